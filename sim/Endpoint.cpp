@@ -1,0 +1,28 @@
+#include "Endpoint.h"
+
+namespace sim {
+
+Endpoint::Endpoint(QObject* parent) : QObject(parent) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &Endpoint::writeDue);
+}
+
+void Endpoint::send(const QByteArray& bytes, int delayMs) {
+    if (bytes.isEmpty())
+        return;
+    if (m_pending.isEmpty() && delayMs <= 0) {
+        writeNow(bytes);
+        return;
+    }
+    m_pending.append({delayMs, bytes});
+    if (!m_timer.isActive() && m_pending.size() == 1)
+        m_timer.start(delayMs);
+}
+
+void Endpoint::writeDue() {
+    writeNow(m_pending.takeFirst().bytes);
+    if (!m_pending.isEmpty())
+        m_timer.start(m_pending.first().delayMs);
+}
+
+} // namespace sim

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace sim {
+
+// Misbehaviour on request, so that tests can see how the tool copes.
+struct Faults {
+    bool silent = false;             // no reply at all
+    int dropReplies = 0;             // the next N replies are swallowed
+    bool badCrc = false;             // replies carry a wrong CRC
+    QByteArray noise;                // bytes sent in front of every reply
+    int burstSize = 0;               // > 0: replies leave in pieces of this many bytes ...
+    int burstGapMs = 0;              // ... this far apart
+    int replyDelayMs = 0;            // slow line: every reply waits this long before its first byte
+    bool dropAfterNextFrame = false; // the next frame on TCP is taken, not answered,
+                                     // and the connection is closed
+};
+
+} // namespace sim

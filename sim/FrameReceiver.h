@@ -1,0 +1,34 @@
+#pragma once
+
+#include "SimFrame.h"
+
+#include <optional>
+
+namespace sim {
+
+// Pulls frames out of a byte stream that may carry noise, partial frames and
+// several frames per read. Bytes outside frames are kept (bounded) so that a
+// modem line can read its text commands from them.
+class FrameReceiver {
+public:
+    void feed(const QByteArray& bytes);
+    // The next frame with a good CRC (or a CRC field of 00 00), if complete.
+    std::optional<Frame> next();
+    // Bytes skipped as noise since the last call.
+    QByteArray takeNoise();
+    // Frames dropped for a bad CRC or a length that does not match.
+    int rejectedCount() const { return m_rejected; }
+
+private:
+    std::optional<Frame> frameAt(qsizetype end);
+    void skipNoise(qsizetype count);
+
+    QByteArray m_buffer;
+    QByteArray m_noise;
+    int m_rejected = 0;
+};
+
+// Removes 7D escapes from a frame body; nullopt when an escape is cut short.
+std::optional<QByteArray> unescapeBytes(const QByteArray& body);
+
+} // namespace sim

@@ -1,0 +1,174 @@
+#include "Simulator.h"
+
+#include "DeviceEndpoint.h"
+#include "FdEndpoint.h"
+#include "PtyPair.h"
+#include "TcpListener.h"
+
+#include <QSerialPort>
+
+namespace sim {
+
+namespace {
+constexpr int kTraceIntervalMs = 200;
+} // namespace
+
+Simulator::Simulator(QObject* parent) : QObject(parent), m_tcp(new TcpListener(this)) {
+    connect(m_tcp, &TcpListener::clientConnected, this, &Simulator::attach);
+    m_traceTimer.setInterval(kTraceIntervalMs);
+    connect(&m_traceTimer, &QTimer::timeout, this, &Simulator::writeTraceLine);
+    m_clock.start();
+}
+
+// The endpoints must go before the ptys whose descriptors they watch.
+Simulator::~Simulator() {
+    for (const auto& line : m_serialLines)
+        delete line.data();
+}
+
+bool Simulator::listenTcp(const QHostAddress& address, quint16 port) {
+    if (m_tcp->listen(address, port))
+        return true;
+    m_error = m_tcp->errorString();
+    return false;
+}
+
+quint16 Simulator::tcpPort() const {
+    return m_tcp->port();
+}
+
+void Simulator::dropConnection() {
+    m_tcp->dropClient();
+}
+
+QString Simulator::openPty() {
+    auto pty = std::make_unique<PtyPair>();
+    if (!pty->isOpen()) {
+        m_error = pty->errorString();
+        return {};
+    }
+    attachPtyMaster(pty->masterFd());
+    m_ptys.push_back(std::move(pty));
+    return m_ptys.back()->slavePath();
+}
+
+void Simulator::attachPtyMaster(int fd) {
+    attachSerialLine(new FdEndpoint(fd, this));
+}
+
+bool Simulator::openSerial(const QString& path) {
+    auto* port = new QSerialPort(path);
+    if (!port->open(QIODevice::ReadWrite)) {
+        m_error = port->errorString();
+        delete port;
+        return false;
+    }
+    // A vanished device floods errors while still "open": close it once.
+    connect(port, &QSerialPort::errorOccurred, port, [port](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::ReadError || e == QSerialPort::ResourceError)
+            port->close();
+    });
+    attachSerialLine(new DeviceEndpoint(port, this));
+    return true;
+}
+
+void Simulator::setModemMode(bool on) {
+    m_modemMode = on;
+    for (const auto& line : m_serialLines)
+        if (line)
+            line->modem = on;
+}
+
+void Simulator::clearRecords() {
+    m_received.clear();
+    m_sent.clear();
+    m_receivedCounts.clear();
+    m_rejected = 0;
+}
+
+void Simulator::attachSerialLine(Endpoint* line) {
+    line->modem = m_modemMode;
+    m_serialLines.append(line);
+    attach(line);
+}
+
+void Simulator::attach(Endpoint* line) {
+    m_activeLine = line;
+    connect(line, &Endpoint::received, this,
+            [this, line](const QByteArray& bytes) { receive(line, bytes); });
+}
+
+void Simulator::receive(Endpoint* line, const QByteArray& bytes) {
+    m_activeLine = line;
+    FrameReceiver& receiver = line->receiver;
+    receiver.feed(bytes);
+    const int rejectedBefore = receiver.rejectedCount();
+    while (const auto frame = receiver.next()) {
+        answerModem(line); // text that came in front of this frame
+        handleFrame(line, *frame);
+    }
+    answerModem(line);
+    m_rejected += receiver.rejectedCount() - rejectedBefore;
+}
+
+void Simulator::answerModem(Endpoint* line) {
+    const QByteArray noise = line->receiver.takeNoise();
+    if (line->modem)
+        line->send(m_modem.feed(noise));
+}
+
+void Simulator::handleFrame(Endpoint* line, const Frame& frame) {
+    if (line->modem && !m_modem.connected())
+        return; // the modem is not connected: nothing reaches the unit
+    m_received.append(frame);
+    ++m_receivedCounts[frame.code()];
+    emit frameReceived(frame);
+    if (m_faults.dropAfterNextFrame && line == m_tcp->client()) {
+        m_faults.dropAfterNextFrame = false;
+        line->close();
+        return;
+    }
+    if (frame.id() != m_state.identifier)
+        return;
+    if (const auto reply = handleCommand(m_state, frame.code(), frame.payload()))
+        sendReply(line, frame.id(), *reply);
+    followDebugMode();
+}
+
+void Simulator::sendReply(Endpoint* line, quint16 id, const Reply& reply) {
+    if (m_faults.silent)
+        return;
+    if (m_faults.dropReplies > 0) {
+        --m_faults.dropReplies;
+        return;
+    }
+    const Frame frame = encodeFrame(id, reply.code, reply.payload,
+                                    m_faults.badCrc ? CrcMode::Corrupt : CrcMode::Correct);
+    m_sent.append(frame);
+    emit frameSent(frame);
+    const QByteArray bytes = m_faults.noise + frame.wire;
+    const qsizetype piece = m_faults.burstSize > 0 ? m_faults.burstSize : bytes.size();
+    for (qsizetype at = 0; at < bytes.size(); at += piece)
+        line->send(bytes.mid(at, piece), at == 0 ? m_faults.replyDelayMs : m_faults.burstGapMs);
+}
+
+void Simulator::followDebugMode() {
+    if (m_state.debug && !m_traceTimer.isActive())
+        m_traceTimer.start();
+    else if (!m_state.debug)
+        m_traceTimer.stop();
+}
+
+// Debug output is plain text, not framed, on the line the tool uses now.
+void Simulator::writeTraceLine() {
+    if (!m_activeLine)
+        return;
+    QString line = QStringLiteral("dbg: t=%1 state=%2")
+                       .arg(m_clock.elapsed())
+                       .arg(m_state.running ? QStringLiteral("run") : QStringLiteral("idle"));
+    if (!m_state.debugText.isEmpty())
+        line += QLatin1Char(' ') + m_state.debugText;
+    m_activeLine->send((line + QStringLiteral("\r\n")).toLatin1());
+}
+
+} // namespace sim

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <optional>
+
+namespace sim {
+
+// What the simulated unit knows and remembers. Plain data: the command
+// handlers change it, tests set it up and inspect it.
+struct UnitState {
+    quint16 identifier = 1;
+    QString password = QStringLiteral("8073");  // decimal digits, one byte each on the wire
+    std::array<quint8, 4> firmware{2, 3, 1, 0}; // V1, V2, V3, build
+    std::optional<quint8> pic;                  // sixth byte of the version reply when set
+    // A wrong password gets no answer (the tool then fails by time-out);
+    // when set, it gets an acknowledgment carrying 0 instead of 12.
+    bool answerWrongLogin = false;
+
+    bool loggedIn = false;
+    bool running = false;
+    bool debug = false;
+
+    QMap<quint8, QByteArray> parameters;   // by parameter number, as last written
+    std::array<QByteArray, 4> memoryParts; // parameter memory, parts 0 to 3
+    QByteArray firmwareMemory;             // filled by memory block writes
+
+    quint8 inputMask = 0;
+    quint8 outputMask = 0;
+    quint16 analogValue = 512;
+    quint8 signal = 17;
+    quint8 activeSim = 1;
+    QByteArray status = QByteArray(37, '\0'); // status report from its offset 2 on
+    QString moduleInfo = QStringLiteral("GSM RADIO MODULE REV 1.0\r\n");
+    QString debugText; // appended to every trace line
+
+    // V4 + 100 V3 + 1000 V2 + 10000 V1: selects the unit's behaviour by band.
+    int firmwareNumber() const {
+        return firmware[3] + 100 * firmware[2] + 1000 * firmware[1] + 10000 * firmware[0];
+    }
+};
+
+} // namespace sim
+
+namespace sim {
+
+// "V1.V2.V3.V4" or "V1.V2.V3.V4.PIC", each 0 to 255; false leaves state alone.
+bool setFirmwareFromText(UnitState& state, const QString& text);
+
+} // namespace sim

@@ -1,0 +1,125 @@
+// fieldbeacon-sim: plays a Fieldbeacon unit on TCP, a serial line, a pty or a modem.
+#include "QuitOnSignal.h"
+#include "sim/Simulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+
+QTextStream& out() {
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+[[noreturn]] void fail(const QString& message) {
+    QTextStream(stderr) << "fieldbeacon-sim: " << message << Qt::endl;
+    std::exit(1);
+}
+
+void addOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(QStringLiteral("Plays a Fieldbeacon unit for Quellmar."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("tcp"), QStringLiteral("Listen as the relay on HOST:PORT (port 0: any)."),
+         QStringLiteral("HOST:PORT")},
+        {QStringLiteral("serial"), QStringLiteral("Speak on a serial device or pty."),
+         QStringLiteral("PATH")},
+        {QStringLiteral("modem"), QStringLiteral("Like --serial, answering AT and ATDT first."),
+         QStringLiteral("PATH")},
+        {QStringLiteral("pty"), QStringLiteral("Make a pty pair and speak on it.")},
+        {QStringLiteral("id"), QStringLiteral("Unit identifier (default 1)."), QStringLiteral("N"),
+         QStringLiteral("1")},
+        {QStringLiteral("password"), QStringLiteral("Unit password digits (default 8073)."),
+         QStringLiteral("DIGITS"), QStringLiteral("8073")},
+        {QStringLiteral("firmware"), QStringLiteral("Firmware version (default 2.3.1.0)."),
+         QStringLiteral("V1.V2.V3.V4[.PIC]"), QStringLiteral("2.3.1.0")},
+        {QStringLiteral("log"), QStringLiteral("Print every frame received (rx) and sent (tx).")},
+    });
+}
+
+void applyUnitOptions(const QCommandLineParser& parser, sim::UnitState& state) {
+    bool ok = false;
+    const uint id = parser.value(QStringLiteral("id")).toUInt(&ok);
+    if (!ok || id > 0xFFFF)
+        fail(QStringLiteral("--id wants a number from 0 to 65535"));
+    state.identifier = quint16(id);
+    state.password = parser.value(QStringLiteral("password"));
+    if (!std::all_of(state.password.cbegin(), state.password.cend(),
+                     [](QChar c) { return c.isDigit(); }))
+        fail(QStringLiteral("--password wants decimal digits"));
+    if (!sim::setFirmwareFromText(state, parser.value(QStringLiteral("firmware"))))
+        fail(QStringLiteral("--firmware wants V1.V2.V3.V4 or V1.V2.V3.V4.PIC, each 0 to 255"));
+}
+
+void startTcp(sim::Simulator& simulator, const QString& hostPort) {
+    const qsizetype colon = hostPort.lastIndexOf(QLatin1Char(':'));
+    const QHostAddress host(hostPort.left(colon));
+    bool ok = false;
+    const uint port = hostPort.mid(colon + 1).toUInt(&ok);
+    if (colon < 0 || host.isNull() || !ok || port > 0xFFFF)
+        fail(QStringLiteral("--tcp wants HOST:PORT, for example 127.0.0.1:0"));
+    if (!simulator.listenTcp(host, quint16(port)))
+        fail(simulator.errorString());
+    out() << "listening " << host.toString() << ':' << simulator.tcpPort() << Qt::endl;
+}
+
+void startSerial(sim::Simulator& simulator, const QString& path) {
+    if (!simulator.openSerial(path))
+        fail(path + QStringLiteral(": ") + simulator.errorString());
+    out() << "serial " << path << Qt::endl;
+}
+
+void startPty(sim::Simulator& simulator) {
+    const QString path = simulator.openPty();
+    if (path.isEmpty())
+        fail(QStringLiteral("no pty: ") + simulator.errorString());
+    out() << "pty " << path << Qt::endl;
+}
+
+void startTransports(const QCommandLineParser& parser, sim::Simulator& simulator) {
+    const bool modem = parser.isSet(QStringLiteral("modem"));
+    if (modem && parser.isSet(QStringLiteral("serial")))
+        fail(QStringLiteral("--serial and --modem exclude each other"));
+    simulator.setModemMode(modem);
+    if (parser.isSet(QStringLiteral("tcp")))
+        startTcp(simulator, parser.value(QStringLiteral("tcp")));
+    if (parser.isSet(QStringLiteral("pty")))
+        startPty(simulator);
+    for (const QString& name : {QStringLiteral("serial"), QStringLiteral("modem")})
+        if (parser.isSet(name))
+            startSerial(simulator, parser.value(name));
+}
+
+void logFrames(sim::Simulator& simulator) {
+    QObject::connect(&simulator, &sim::Simulator::frameReceived, [](const sim::Frame& frame) {
+        out() << "rx " << sim::hexBytes(frame.wire) << Qt::endl;
+    });
+    QObject::connect(&simulator, &sim::Simulator::frameSent, [](const sim::Frame& frame) {
+        out() << "tx " << sim::hexBytes(frame.wire) << Qt::endl;
+    });
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("fieldbeacon-sim"));
+    QCommandLineParser parser;
+    addOptions(parser);
+    parser.process(app);
+    const QStringList transports{QStringLiteral("tcp"), QStringLiteral("serial"),
+                                 QStringLiteral("modem"), QStringLiteral("pty")};
+    if (std::none_of(transports.cbegin(), transports.cend(),
+                     [&](const QString& t) { return parser.isSet(t); }))
+        fail(QStringLiteral("choose a line: --tcp, --serial, --modem or --pty (see --help)"));
+
+    sim::Simulator simulator;
+    applyUnitOptions(parser, simulator.state());
+    if (parser.isSet(QStringLiteral("log")))
+        logFrames(simulator);
+    startTransports(parser, simulator);
+    sim::quitOnTerminationSignals();
+    return app.exec();
+}
