@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test (offscreen, no display needed).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/deps.sh build fuzz
+
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build" -j"$(nproc)"
+(cd "$build" && ctest --output-on-failure -j"$(nproc)")
+
+# The frame receiver is fed arbitrary bytes for a bounded time when clang is here.
+if command -v clang++ >/dev/null 2>&1; then
+  ./scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
+else
+  echo "fuzzing skipped: install clang and libclang-rt-14-dev"
+fi

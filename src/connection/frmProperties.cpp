@@ -1,0 +1,321 @@
+#include "frmProperties.h"
+
+#include "ConnectionFlags.h"
+#include "link/Frame.h"
+#include "link/Numbers.h"
+#include "link/Report.h"
+#include "platform/Prompts.h"
+#include "platform/SerialPort.h"
+#include "platform/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QSerialPortInfo>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kApp = QStringLiteral("Quellmar");
+const QString kSection = QStringLiteral("Properties");
+const QStringList kSpeeds = {QStringLiteral("600"),   QStringLiteral("1200"),
+                             QStringLiteral("2400"),  QStringLiteral("4800"),
+                             QStringLiteral("9600"),  QStringLiteral("19200"),
+                             QStringLiteral("38400"), QStringLiteral("57600"),
+                             QStringLiteral("115200")};
+const QStringList kParities = {QStringLiteral("None"), QStringLiteral("Even"),
+                               QStringLiteral("Odd")};
+
+QPointer<frmProperties> g_properties;
+SerialPort* g_mainPort = nullptr;
+
+// Failures while filling or storing are skipped step by step, without a report.
+template <typename Step> void skipOnFailure(Step&& step) {
+    Attempt(QString(), ReportVariant::Silent, std::forward<Step>(step));
+}
+
+QString stored(const QString& key) { return SettingsStore::GetSetting(kApp, kSection, key); }
+
+void store(const QString& key, const QString& value) {
+    skipOnFailure([&] { SettingsStore::SaveSetting(kApp, kSection, key, value); });
+}
+
+// A stored check-box state: "0" or "1"; anything else leaves the box unticked.
+void loadCheckBox(QCheckBox* box, const QString& key) {
+    bool ok = false;
+    const int state = stored(key).toInt(&ok);
+    if (ok && (state == 0 || state == 1))
+        box->setChecked(state == 1);
+}
+
+QString checkState(const QCheckBox* box) {
+    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QLineEdit* field() { return new QLineEdit; }
+
+} // namespace
+
+ConnectionFlags& Flags() {
+    static ConnectionFlags flags;
+    return flags;
+}
+
+frmProperties::frmProperties(QWidget* parent)
+    : QDialog(parent), cboPort(new QComboBox), cboSpeed(new QComboBox), cboParity(new QComboBox),
+      txtWait(field()), txtRetry(field()),
+      ckIgnoreAnswer(new QCheckBox(QStringLiteral("Ignora resposta do hardware"))),
+      ckAutoLoadFile(new QCheckBox(
+          QStringLiteral("Carregar último arquivo automaticamente na inicialização"))),
+      ckEnableSerial(new QCheckBox(QStringLiteral("Comunica via porta serial"))),
+      ckEnableTCP(new QCheckBox(QStringLiteral("Comunica via porta TCP"))),
+      ckBypassChecksum(new QCheckBox(QStringLiteral("Bypass Checksum"))),
+      ckEnableModem(new QCheckBox(QStringLiteral("Comunica via modem na porta serial"))),
+      txtHostIp(field()), txtHostPort(field()), txtLocalPort(field()), cboDevice(new QComboBox),
+      lblDevice(new QLabel) {
+    setWindowTitle(QStringLiteral("CommPort Properties"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    ckAutoLoadFile->setEnabled(false);
+    cboDevice->setEditable(true);
+    txtHostPort->setToolTip(QStringLiteral("Porta de serviço configurada no Quorvix."));
+
+    tabs = new QTabWidget;
+    tabs->addTab(buildSerialTab(), QStringLiteral("Porta Serial"));
+    tabs->addTab(buildGeneralTab(), QStringLiteral("Geral "));
+    tabs->addTab(buildTcpTab(), QStringLiteral("Porta TCP"));
+    tabs->setCurrentIndex(1);
+
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel =
+        buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &frmProperties::cmdOK_Click);
+    connect(cancel, &QPushButton::clicked, this, &frmProperties::cmdCancel_Click);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+
+    applyClickRules();
+    connect(cboPort, &QComboBox::currentIndexChanged, this,
+            &frmProperties::showDeviceOfSelectedPort);
+    LoadPropertySettings();
+
+    adjustSize();
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QWidget* frmProperties::buildSerialTab() {
+    auto* speedFrame = new QGroupBox(QStringLiteral("Maximum Speed"));
+    (new QVBoxLayout(speedFrame))->addWidget(cboSpeed);
+
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    form->addRow(QStringLiteral("Port:"), cboPort);
+    form->addRow(QStringLiteral("Dispositivo:"), cboDevice);
+    form->addRow(QString(), lblDevice);
+    form->addRow(speedFrame);
+    form->addRow(QStringLiteral("Paridade:"), cboParity);
+    form->addRow(QStringLiteral("Tempo de espera (seg):"), txtWait);
+    form->addRow(QStringLiteral("Retentativas:"), txtRetry);
+    form->addRow(ckIgnoreAnswer);
+    return page;
+}
+
+QWidget* frmProperties::buildGeneralTab() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    for (QCheckBox* box :
+         {ckAutoLoadFile, ckEnableSerial, ckEnableTCP, ckBypassChecksum, ckEnableModem})
+        layout->addWidget(box);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* frmProperties::buildTcpTab() {
+    auto* frame = new QGroupBox(QStringLiteral("Configurações de Conexão Remota "));
+    auto* form = new QFormLayout(frame);
+    form->addRow(QStringLiteral("IP do host:"), txtHostIp);
+    form->addRow(QStringLiteral("Porta de serviço:"), txtHostPort);
+    form->addRow(QStringLiteral("Porta local:"), txtLocalPort);
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(frame);
+    layout->addStretch();
+    return page;
+}
+
+// Ticking one transport unticks the other two; unticking changes nothing else.
+void frmProperties::applyClickRules() {
+    connect(ckEnableSerial, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            return;
+        ckEnableTCP->setChecked(false);
+        ckEnableModem->setChecked(false);
+        txtWait->setText(QStringLiteral("1"));
+    });
+    connect(ckEnableTCP, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            return;
+        ckEnableSerial->setChecked(false);
+        ckEnableModem->setChecked(false);
+        txtWait->setText(QStringLiteral("3"));
+    });
+    connect(ckEnableModem, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on)
+            return;
+        ckEnableTCP->setChecked(false);
+        ckEnableSerial->setChecked(false);
+    });
+}
+
+void frmProperties::LoadPropertySettings() {
+    skipOnFailure([&] {
+        for (int n = 1; n <= 16; ++n)
+            cboPort->addItem(QStringLiteral("COM%1").arg(n), n);
+        cboSpeed->addItems(kSpeeds);
+        cboParity->clear();
+        cboParity->addItems(kParities);
+    });
+    const SerialPort& port = MainWindowPort();
+    const QString s = port.settings();
+    const int a = s.contains(QLatin1Char('.')) ? 2 : 0;
+    skipOnFailure([&] { cboSpeed->setCurrentIndex(kSpeeds.indexOf(s.left(s.size() - a - 6))); });
+    skipOnFailure([&] { cboPort->setCurrentIndex(port.commPort() - 1); });
+    skipOnFailure([&] {
+        const int at = s.size() - a - 5;
+        const QChar letter = at >= 0 && at < s.size() ? s[at] : QChar();
+        cboParity->setCurrentIndex(QStringLiteral("neo").indexOf(letter));
+    });
+    Flags().echo = false;
+    loadCheckBox(ckIgnoreAnswer, QStringLiteral("IgnoreAnswer"));
+    loadCheckBox(ckEnableTCP, QStringLiteral("EnableTCP"));
+    loadCheckBox(ckEnableSerial, QStringLiteral("EnableSerial"));
+    loadCheckBox(ckEnableModem, QStringLiteral("EnableModem"));
+    loadCheckBox(ckBypassChecksum, QStringLiteral("BypassChecksum"));
+    for (auto [box, key] : {std::pair{txtWait, "Wait"}, std::pair{txtRetry, "Retry"},
+                            std::pair{txtHostIp, "HostIp"}, std::pair{txtHostPort, "HostPort"},
+                            std::pair{txtLocalPort, "LocalPort"}})
+        box->setText(stored(QString::fromLatin1(key)));
+    showDeviceOfSelectedPort();
+}
+
+void frmProperties::showDeviceOfSelectedPort() {
+    const int number = cboPort->currentData().toInt();
+    if (number < 1)
+        return;
+    const QString path = SerialPort::DevicePathFor(number);
+    cboDevice->clear();
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        cboDevice->addItem(info.systemLocation());
+    cboDevice->setCurrentText(path);
+    lblDevice->setText(QStringLiteral("COM%1 = %2").arg(number).arg(path));
+}
+
+bool frmProperties::applyLineSettings() {
+    SerialPort& port = MainWindowPort();
+    QString failure;
+    auto attempt = [&](auto&& step) {
+        try {
+            step();
+        } catch (const Failure& f) {
+            failure = f.description();
+        }
+    };
+    attempt([&] {
+        port.setSettings(cboSpeed->currentText().trimmed() + QLatin1Char(',') +
+                         cboParity->currentText().left(1) + QStringLiteral(",8,2"));
+    });
+    attempt([&] { port.setCommPort(cboPort->currentIndex() + 1); });
+    if (failure.isEmpty())
+        attempt([&] { port.setHandshaking(0); });
+    if (failure.isEmpty())
+        return true;
+    Prompts::MsgBox(failure, Prompts::Buttons::Ok, Prompts::Icon::Warning);
+    return false;
+}
+
+void frmProperties::storeKeys() {
+    const SerialPort& port = MainWindowPort();
+    const std::pair<const char*, QString> keys[] = {
+        {"Settings", port.settings()},
+        {"CommPort", QString::number(port.commPort())},
+        {"Handshaking", QStringLiteral("0")},
+        {"Echo", QStringLiteral("False")},
+        {"Wait", txtWait->text()},
+        {"Retry", txtRetry->text()},
+        {"IgnoreAnswer", checkState(ckIgnoreAnswer)},
+        {"EnableSerial", checkState(ckEnableSerial)},
+        {"EnableTCP", checkState(ckEnableTCP)},
+        {"EnableModem", checkState(ckEnableModem)},
+        {"BypassChecksum", checkState(ckBypassChecksum)},
+        {"Parity", cboParity->currentText()},
+        {"HostIp", txtHostIp->text()},
+        {"HostPort", txtHostPort->text()},
+        {"LocalPort", txtLocalPort->text()},
+    };
+    for (const auto& [key, value] : keys)
+        store(QString::fromLatin1(key), value);
+    const int number = cboPort->currentData().toInt();
+    if (number >= 1 && !cboDevice->currentText().trimmed().isEmpty())
+        skipOnFailure([&] {
+            SettingsStore::SaveSetting(kApp, QStringLiteral("Ports"),
+                                       QStringLiteral("COM%1").arg(number),
+                                       cboDevice->currentText().trimmed());
+        });
+}
+
+void frmProperties::cmdOK_Click() {
+    Flags().echo = false;
+    if (!applyLineSettings())
+        return;
+    storeKeys();
+    accept();
+    UnloadProperties();
+}
+
+void frmProperties::cmdCancel_Click() {
+    reject();
+    UnloadProperties();
+}
+
+frmProperties& Properties() {
+    if (!g_properties) {
+        g_properties = new frmProperties;
+        SetBypassChecksumSource([] { return Properties().ckBypassChecksum->isChecked(); });
+    }
+    return *g_properties;
+}
+
+bool PropertiesLoaded() { return !g_properties.isNull(); }
+
+void UnloadProperties() {
+    if (g_properties) {
+        g_properties->hide();
+        g_properties->deleteLater();
+        g_properties = nullptr;
+    }
+}
+
+SerialPort& MainWindowPort() {
+    // Until the main window hands over its own, a program-lifetime object carries the values.
+    static SerialPort standalone;
+    return g_mainPort ? *g_mainPort : standalone;
+}
+
+void SetMainWindowPort(SerialPort* port) { g_mainPort = port; }
+
+double WaitSeconds() { return LeadingNumber(Properties().txtWait->text()); }
+
+int RetryCount() { return ToInt16(LeadingNumber(Properties().txtRetry->text())); }

@@ -1,0 +1,66 @@
+#pragma once
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class SerialPort;
+
+// "CommPort Properties": how the tool reaches the unit.  Every other window
+// reads these fields at the moment it needs them; there is no separate copy.
+// The dialog is created on first use (filled from the store), and destroyed by
+// OK or Cancel; the next use creates it again.
+class frmProperties : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmProperties(QWidget* parent = nullptr);
+
+    QTabWidget* tabs;
+    QComboBox* cboPort;
+    QComboBox* cboSpeed;
+    QComboBox* cboParity;
+    QLineEdit* txtWait;
+    QLineEdit* txtRetry;
+    QCheckBox* ckIgnoreAnswer;
+    QCheckBox* ckAutoLoadFile;
+    QCheckBox* ckEnableSerial;
+    QCheckBox* ckEnableTCP;
+    QCheckBox* ckBypassChecksum;
+    QCheckBox* ckEnableModem;
+    QLineEdit* txtHostIp;
+    QLineEdit* txtHostPort;
+    QLineEdit* txtLocalPort;
+    // Which Linux device each COM number means (section "Ports").
+    QComboBox* cboDevice;
+    QLabel* lblDevice;
+
+    void cmdOK_Click();
+    void cmdCancel_Click();
+
+private:
+    void LoadPropertySettings();
+    void applyClickRules();
+    void showDeviceOfSelectedPort();
+    QWidget* buildSerialTab();
+    QWidget* buildGeneralTab();
+    QWidget* buildTcpTab();
+    bool applyLineSettings();
+    void storeKeys();
+};
+
+// The settings dialog, created (and filled from the store) on first use.
+frmProperties& Properties();
+bool PropertiesLoaded();
+// Destroys the dialog; the next use of Properties() creates it again.
+void UnloadProperties();
+
+// The main window's serial-port object: it carries the line settings and port
+// number between the store and the dialog and is never opened for traffic.
+SerialPort& MainWindowPort();
+void SetMainWindowPort(SerialPort* port);
+
+// Runner time-out and retry count as the connection settings give them.
+double WaitSeconds();
+int RetryCount();

@@ -1,0 +1,48 @@
+#pragma once
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+
+// The link frame every message to and from the unit travels in:
+//   7E | id lo | id hi | code | len lo | len hi | payload | crc lo | crc hi | 7F
+// Bytes between the start and end byte that are 7D, 7E or 7F go on the wire
+// as 7D, byte XOR 20.  The CRC is CRC-16 (reflected polynomial A001, start
+// FFFF) over the unescaped bytes from the identifier to the payload, sent low
+// byte first so that a run over a whole correct frame ends at 0.
+
+constexpr std::uint8_t kFrameStart = 0x7E;
+constexpr std::uint8_t kFrameEnd = 0x7F;
+constexpr std::uint8_t kFrameEscape = 0x7D;
+constexpr std::uint8_t kReplyAck = 254;
+constexpr std::uint8_t kReplyAlternative = 58;
+
+int LoByte(int value);
+int HiByte(int value);
+int WordFromBytes(std::uint8_t high, std::uint8_t low);
+QByteArray Vetor(std::uint8_t byte);
+
+// The running CRC: one register that the encoder, the receiver and the
+// synchronous exchange reset to FFFF before each frame or check.
+int RunningCrc();
+void SetRunningCrc(int value);
+
+// Feeds the first count bytes into the running CRC and returns their escaped copy.
+QByteArray calccks(const QByteArray& bytes, int count);
+// Feeds one byte into the running CRC and appends its escaped form to list.
+void AcumulaDados(std::uint8_t byte, QByteArray& list);
+// The complete escaped frame.  The CRC field is 00 00 while "Bypass Checksum" is ticked.
+QByteArray MontaComando(std::int16_t id, std::uint8_t cmd, std::int16_t n,
+                        const QByteArray& payload);
+
+// Where the encoder learns whether "Bypass Checksum" is ticked at the moment a frame is built.
+void SetBypassChecksumSource(std::function<bool()> source);
+
+// Takes the first valid frame out of the first count bytes of buffer.  On
+// success bytesMsg is its unescaped length, btNextMsg the unescaped frame and
+// the frame's bytes are removed from buffer (noise in front stays).  Else
+// bytesMsg is -1 and btNextMsg is left as it was.
+void ValidaPacote(QByteArray& buffer, int& count, int& bytesMsg, QByteArray& btNextMsg);
+int ContaCharEsc(const QByteArray& buffer, int count, int start, int finish);
+void TiraCharEsc(QByteArray& buffer, int& count, int start, int finish);
+void tiraBytes(QByteArray& buffer, int& count, int start, int n);

@@ -1,0 +1,15 @@
+#pragma once
+#include <QDateTime>
+
+// Time as the waits and the error log see it.
+namespace Clock {
+// Seconds on a monotonic clock: keeps growing across midnight, so waits measure real elapsed time.
+double MonotonicSeconds();
+// Seconds since midnight, with fractions, as a 32-bit float (what the error log's milliseconds use).
+float TimeOfDay(const QTime& time);
+QDateTime Now();
+// Serves pending window, timer and port events.
+void PumpEvents();
+// Serves pending events, then rests a moment, for loops that wait on the clock.
+void PumpEventsAndRest();
+} // namespace Clock

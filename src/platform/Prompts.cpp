@@ -1,0 +1,139 @@
+#include "Prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QQueue>
+
+namespace Prompts {
+namespace {
+
+struct Scripted {
+    QQueue<Answer> answers;
+    QQueue<QString> texts;
+    QList<Record> shown;
+};
+Scripted* g_script = nullptr;
+
+struct ButtonSet {
+    QMessageBox::StandardButtons standard;
+    Answer first;
+};
+
+ButtonSet buttonSet(Buttons b) {
+    switch (b) {
+    case Buttons::Ok:
+        return {QMessageBox::Ok, Answer::Ok};
+    case Buttons::OkCancel:
+        return {QMessageBox::Ok | QMessageBox::Cancel, Answer::Ok};
+    case Buttons::AbortRetryIgnore:
+        return {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, Answer::Abort};
+    case Buttons::YesNoCancel:
+        return {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Answer::Yes};
+    case Buttons::YesNo:
+        return {QMessageBox::Yes | QMessageBox::No, Answer::Yes};
+    case Buttons::RetryCancel:
+        return {QMessageBox::Retry | QMessageBox::Cancel, Answer::Retry};
+    }
+    return {QMessageBox::Ok, Answer::Ok};
+}
+
+Answer fromStandard(int button) {
+    switch (button) {
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    case QMessageBox::Abort:
+        return Answer::Abort;
+    case QMessageBox::Retry:
+        return Answer::Retry;
+    case QMessageBox::Ignore:
+        return Answer::Ignore;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Ok;
+    }
+}
+
+QMessageBox::Icon toQt(Icon icon) {
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Critical:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString scriptedText() {
+    return g_script->texts.isEmpty() ? QString() : g_script->texts.dequeue();
+}
+
+} // namespace
+
+Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& title) {
+    const ButtonSet set = buttonSet(buttons);
+    if (g_script) {
+        g_script->shown.append({Kind::Message, title, text, icon, buttons});
+        return g_script->answers.isEmpty() ? set.first : g_script->answers.dequeue();
+    }
+    QMessageBox box(toQt(icon), title, text, set.standard, QApplication::activeWindow());
+    return fromStandard(box.exec());
+}
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    if (g_script) {
+        g_script->shown.append({Kind::Input, title, prompt});
+        return scriptedText();
+    }
+    return QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal,
+                                 defaultText);
+}
+
+QString OpenFileName(const QString& title, const QString& filter, const QString& dir) {
+    if (g_script) {
+        g_script->shown.append({Kind::OpenFile, title, filter});
+        return scriptedText();
+    }
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, dir, filter);
+}
+
+QString SaveFileName(const QString& title, const QString& filter, const QString& suggested) {
+    if (g_script) {
+        g_script->shown.append({Kind::SaveFile, title, filter});
+        return scriptedText();
+    }
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggested, filter);
+}
+
+Script::Script() {
+    Q_ASSERT(!g_script);
+    g_script = new Scripted;
+}
+Script::~Script() {
+    delete g_script;
+    g_script = nullptr;
+}
+void Script::answer(Answer a) { g_script->answers.enqueue(a); }
+void Script::text(const QString& t) { g_script->texts.enqueue(t); }
+const QList<Record>& Script::shown() const { return g_script->shown; }
+QStringList Script::messages() const {
+    QStringList out;
+    for (const Record& r : g_script->shown) {
+        if (r.kind == Kind::Message)
+            out << r.text;
+    }
+    return out;
+}
+void Script::clear() { g_script->shown.clear(); }
+
+} // namespace Prompts

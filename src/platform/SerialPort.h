@@ -1,0 +1,64 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+class QSerialPort;
+
+// A serial port as the windows use it: a COM number 1 … 16, a line-settings
+// text such as "9600,n,8,1", binary or text input, and counts of waiting bytes.
+// On Linux "COMn" is the device path stored in section "Ports", key "COMn",
+// or /dev/ttyS(n-1) when none is stored.
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    enum class InputMode { Binary, Text };
+
+    explicit SerialPort(QObject* parent = nullptr);
+    ~SerialPort() override;
+
+    int commPort() const { return m_commPort; }
+    void setCommPort(int number); // Failure when not 1 … 16
+    // Speed, parity letter (always read back in lower case), data bits, stop bits.
+    QString settings() const;
+    void setSettings(const QString& text); // Failure when the text is not valid
+    int handshaking() const { return m_handshaking; }
+    void setHandshaking(int mode); // only 0 (none) is offered
+    InputMode inputMode() const { return m_inputMode; }
+    void setInputMode(InputMode mode) { m_inputMode = mode; }
+    // Received 0x00 bytes are always delivered; the switch is kept for the callers that set it.
+    void setNullDiscard(bool discard) { m_nullDiscard = discard; }
+
+    bool isOpen() const;
+    void open(); // Failure with a text that says what to do
+    void close();
+
+    void write(const QByteArray& bytes);
+    void write(const QString& text); // sent in the unit's code page
+    QByteArray readAll();
+    QString readAllText();
+    void clearInput();
+    int inBufferCount() const;
+    int outBufferCount() const;
+
+    QString devicePath() const;
+    static QString DevicePathFor(int commPort);
+
+signals:
+    void received();
+    // The line failed (device gone, read error): the port has been closed.
+    void lineFailed(const QString& description);
+
+private:
+    void applyLineSettings();
+    void onError();
+
+    QSerialPort* m_port;
+    int m_commPort = 1;
+    int m_speed = 9600;
+    char m_parity = 'n';
+    int m_dataBits = 8;
+    QString m_stopBits = QStringLiteral("1");
+    int m_handshaking = 0;
+    InputMode m_inputMode = InputMode::Binary;
+    bool m_nullDiscard = false;
+};
