@@ -13,3 +13,19 @@ function(quellmar_add_qtest name)
     TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_RUNTIME_DIR=${home}/runtime;HOME=${home}")
 endfunction()
+
+# quellmar_add_test_folder([LIBS <targets...>])
+# Every tst_*.cpp in the calling folder becomes one QtTest program that links
+# the application library, the unit simulator and the shared test support.
+function(quellmar_add_test_folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(test ${tests})
+    get_filename_component(name ${test} NAME_WE)
+    set(support)
+    if(TARGET quellmar_testsupport)
+      set(support quellmar_testsupport)
+    endif()
+    quellmar_add_qtest(${name} SOURCES ${test} LIBS quellmar_lib ${support} ${ARG_LIBS})
+  endforeach()
+endfunction()
