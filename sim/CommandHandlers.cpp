@@ -1,5 +1,6 @@
 #include "CommandHandlers.h"
 
+#include <initializer_list>
 #include <map>
 
 namespace sim {
@@ -7,6 +8,13 @@ namespace sim {
 namespace {
 
 using Handler = std::optional<Reply> (*)(UnitState&, quint8 code, const QByteArray& payload);
+
+QByteArray bytesOf(std::initializer_list<quint8> values) {
+    QByteArray out;
+    for (const quint8 v : values)
+        out.append(char(v));
+    return out;
+}
 
 Reply ack(quint8 code, const QByteArray& data = {}) {
     return Reply{kAckCode, char(code) + data};
@@ -67,7 +75,7 @@ std::optional<Reply> login(UnitState& state, quint8 code, const QByteArray& payl
     if (state.loggedIn)
         return ack(code);
     if (state.answerWrongLogin)
-        return Reply{kAckCode, QByteArray(1, '\0')};
+        return Reply{kAckCode, bytesOf({0})};
     return std::nullopt;
 }
 
@@ -114,11 +122,11 @@ std::optional<Reply> statusReport(UnitState& state, quint8 code, const QByteArra
         state.status.replace(kCountersAt, kCountersSize, QByteArray(kCountersSize, '\0'));
         return ack(code);
     }
-    return ack(code, QByteArray(1, '\0') + state.status);
+    return ack(code, bytesOf({0}) + state.status);
 }
 
 std::optional<Reply> readIo(UnitState& state, quint8 code, const QByteArray&) {
-    return ack(code, QByteArray{char(state.inputMask), char(state.outputMask)});
+    return ack(code, bytesOf({state.inputMask, state.outputMask}));
 }
 
 // Payload 1, output mask, 0.
@@ -129,22 +137,22 @@ std::optional<Reply> setOutputs(UnitState& state, quint8 code, const QByteArray&
 
 // The answer names the card in use when asked; the switch follows it.
 std::optional<Reply> switchSim(UnitState& state, quint8 code, const QByteArray&) {
-    const Reply reply = ack(code, QByteArray(1, char(state.activeSim)));
+    const Reply reply = ack(code, bytesOf({state.activeSim}));
     state.activeSim = state.activeSim == 1 ? 2 : 1;
     return reply;
 }
 
 std::optional<Reply> readSim(UnitState& state, quint8 code, const QByteArray&) {
-    return ack(code, QByteArray(1, char(state.activeSim)));
+    return ack(code, bytesOf({state.activeSim}));
 }
 
 std::optional<Reply> signalLevel(UnitState& state, quint8 code, const QByteArray&) {
-    return ack(code, QByteArray(1, char(state.signal)));
+    return ack(code, bytesOf({state.signal}));
 }
 
 // The converter value, high byte first, in place of the acknowledged code.
 std::optional<Reply> analogInput(UnitState& state, quint8, const QByteArray&) {
-    return Reply{kAckCode, QByteArray{char(state.analogValue >> 8), char(state.analogValue)}};
+    return Reply{kAckCode, bytesOf({quint8(state.analogValue >> 8), quint8(state.analogValue)})};
 }
 
 const std::map<quint8, Handler>& handlers() {
