@@ -17,7 +17,7 @@ double MonotonicSeconds() {
 }
 
 float TimeOfDay(const QTime& time) {
-    return static_cast<float>(time.msecsSinceStartOfDay()) / 1000.0f;
+    return static_cast<float>(time.msecsSinceStartOfDay() / 1000.0);
 }
 
 QDateTime Now() { return QDateTime::currentDateTime(); }
