@@ -6,7 +6,6 @@ DeviceEndpoint::DeviceEndpoint(QIODevice* device, QObject* parent)
     : Endpoint(parent), m_device(device) {
     device->setParent(this);
     connect(device, &QIODevice::readyRead, this, [this] { emit received(m_device->readAll()); });
-    connect(device, &QIODevice::aboutToClose, this, &Endpoint::closed);
 }
 
 void DeviceEndpoint::close() {

@@ -15,7 +15,7 @@ void Endpoint::send(const QByteArray& bytes, int delayMs) {
         return;
     }
     m_pending.append({delayMs, bytes});
-    if (!m_timer.isActive() && m_pending.size() == 1)
+    if (m_pending.size() == 1)
         m_timer.start(delayMs);
 }
 

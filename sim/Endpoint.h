@@ -25,7 +25,6 @@ public:
 
 signals:
     void received(const QByteArray& bytes);
-    void closed();
 
 protected:
     virtual void writeNow(const QByteArray& bytes) = 0;

@@ -15,6 +15,7 @@ struct Faults {
     int replyDelayMs = 0;            // slow line: every reply waits this long before its first byte
     bool dropAfterNextFrame = false; // the next frame on TCP is taken, not answered,
                                      // and the connection is closed
+    QByteArray replaceReplies;       // non-empty: these bytes go out in place of every reply
 };
 
 } // namespace sim

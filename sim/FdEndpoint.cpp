@@ -23,7 +23,6 @@ FdEndpoint::FdEndpoint(int fd, QObject* parent)
 void FdEndpoint::close() {
     m_readNotifier.setEnabled(false);
     m_writeNotifier.setEnabled(false);
-    emit closed();
 }
 
 void FdEndpoint::readReady() {

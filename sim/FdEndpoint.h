@@ -7,7 +7,8 @@
 namespace sim {
 
 // A line over a non-blocking file descriptor (the master side of a pty). The
-// descriptor belongs to whoever made it; this only reads and writes it.
+// descriptor belongs to whoever made it; this only reads and writes it. A
+// hang-up (the slave closed everywhere) ends the line, so keep a slave open.
 class FdEndpoint : public Endpoint {
     Q_OBJECT
 public:

@@ -142,6 +142,10 @@ void Simulator::sendReply(Endpoint* line, quint16 id, const Reply& reply) {
         --m_faults.dropReplies;
         return;
     }
+    if (!m_faults.replaceReplies.isEmpty()) {
+        line->send(m_faults.replaceReplies, m_faults.replyDelayMs);
+        return;
+    }
     const Frame frame = encodeFrame(id, reply.code, reply.payload,
                                     m_faults.badCrc ? CrcMode::Corrupt : CrcMode::Correct);
     m_sent.append(frame);

@@ -40,6 +40,7 @@ public:
     void dropConnection(); // closes the current TCP client
     // Makes a pty pair and serves its master; returns the slave path, empty on failure.
     QString openPty();
+    // Serves a pty master made elsewhere; some slave descriptor must stay open.
     void attachPtyMaster(int fd);
     bool openSerial(const QString& path);
     // Serial lines (pty or device) answer the modem dialogue before the unit speaks.

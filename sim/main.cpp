@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 QTextStream& out() {

@@ -11,14 +11,14 @@ class QTestData;
 class SimTest : public QObject {
     Q_OBJECT
 private slots:
-    // tst_codec.cpp
+    // SimCodecTests.cpp
     void crcCheckValue();
     void encodeVectors_data();
     void encodeVectors();
     void receiver_data();
     void receiver();
 
-    // tst_lines.cpp
+    // SimLineTests.cpp
     void replies_data();
     void replies();
     void queryReplies_data();
@@ -35,7 +35,7 @@ private slots:
     void ptyReopened();
     void newTcpClientReplacesOld();
 
-    // tst_faults.cpp
+    // SimFaultTests.cpp
     void faults_data();
     void faults();
     void badCrcReply_data();
@@ -44,7 +44,7 @@ private slots:
     void dropConnection();
     void replyGoesToRequester();
 
-    // tst_program.cpp
+    // SimProgramTests.cpp
     void program_data();
     void program();
     void programLogsFrames();

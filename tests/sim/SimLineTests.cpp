@@ -32,6 +32,7 @@ void SimTest::replies_data() {
     QTest::addColumn<QByteArray>("requests");
     QTest::addColumn<int>("pieceSize");
     QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("rejected"); // frames the unit threw away
 
     const QByteArray version = request(1, 9, hex("00"));
     const QByteArray wrongLogin = request(1, 12, hex("01 02 03 04"));
@@ -47,6 +48,7 @@ void SimTest::replies_data() {
         QByteArray requests;
         int pieceSize;
         QByteArray reply;
+        int rejected = 0;
     } rows[] = {
         {"run", standard, false, kRun, 0, kAck17},
         {"version, 5 bytes", standard, false, version, 0,
@@ -59,7 +61,7 @@ void SimTest::replies_data() {
         {"login, wrong password refused", standard, true, wrongLogin, 0,
          hex("7E 01 00 FE 01 00 00 61 E2 7F")},
         {"other identifier ignored", standard, false, request(2, 17, hex("01")) + kRun, 0, kAck17},
-        {"bad CRC ignored", standard, false, badCrc + kRun, 0, kAck17},
+        {"bad CRC ignored", standard, false, badCrc + kRun, 0, kAck17, 1},
         {"zero CRC answered", standard, false, unchecked, 0, kAck17},
         {"unknown command unanswered", standard, false, request(1, 200, hex("00")) + kRun, 0,
          kAck17},
@@ -70,7 +72,7 @@ void SimTest::replies_data() {
     for (const auto& row : rows)
         addTransportRows(row.name, [&](QTestData& data) {
             data << row.firmware << row.answerWrongLogin << row.requests << row.pieceSize
-                 << row.reply;
+                 << row.reply << row.rejected;
         });
 }
 
@@ -81,6 +83,7 @@ void SimTest::replies() {
     QFETCH(QByteArray, requests);
     QFETCH(int, pieceSize);
     QFETCH(QByteArray, reply);
+    QFETCH(int, rejected);
 
     sim::Simulator simulator;
     QVERIFY(sim::setFirmwareFromText(simulator.state(), firmware));
@@ -91,40 +94,55 @@ void SimTest::replies() {
     writeInPieces(*line, requests, pieceSize);
     QVERIFY(line->waitForBytes(reply.size()));
     QCOMPARE(line->received.toHex(' '), reply.toHex(' '));
+    QCOMPARE(simulator.rejectedCount(), rejected);
 }
 
 void SimTest::queryReplies_data() {
+    QTest::addColumn<QString>("firmware");
     QTest::addColumn<QByteArray>("requests");
     QTest::addColumn<QByteArray>("lastPayload");
 
-    QTest::newRow("read I/O") << request(1, 68, hex("00")) << hex("44 05 02");
+    const QString standard = QStringLiteral("2.3.1.0");
+
+    QTest::newRow("read I/O") << standard << request(1, 68, hex("00")) << hex("44 05 02");
     QTest::newRow("set outputs, read I/O")
-        << request(1, 69, hex("01 04 00")) + request(1, 68, hex("00")) << hex("44 05 04");
-    QTest::newRow("active SIM") << request(1, 82, hex("00")) << hex("52 01");
+        << standard << request(1, 69, hex("01 04 00")) + request(1, 68, hex("00"))
+        << hex("44 05 04");
+    QTest::newRow("active SIM") << standard << request(1, 82, hex("00")) << hex("52 01");
     QTest::newRow("switch SIM answers the card in use")
-        << request(1, 81, hex("00")) << hex("51 01");
+        << standard << request(1, 81, hex("00")) << hex("51 01");
     QTest::newRow("switch SIM, then read")
-        << request(1, 81, hex("00")) + request(1, 82, hex("00")) << hex("52 02");
-    QTest::newRow("signal level") << request(1, 83, {}) << hex("53 11");
+        << standard << request(1, 81, hex("00")) + request(1, 82, hex("00")) << hex("52 02");
+    QTest::newRow("signal level") << standard << request(1, 83, {}) << hex("53 11");
     QTest::newRow("signal as radio text")
-        << request(1, 15, "AT+CSQ\r\n") << QByteArray("\x0F+CSQ: 17,0\r\n");
-    QTest::newRow("analog input, high byte first") << request(1, 92, hex("00")) << hex("01 23");
+        << standard << request(1, 15, "AT+CSQ\r\n") << hex("0F") + "+CSQ: 17,0\r\n";
+    QTest::newRow("analog input, high byte first")
+        << standard << request(1, 92, hex("00")) << hex("01 23");
     QTest::newRow("parameter read back with its number")
-        << request(1, 18, "1234") + request(1, 63, hex("12"))
-        << QByteArray("\x3F"
-                      "1234\x12");
+        << standard << request(1, 18, "1234") + request(1, 63, hex("12"))
+        << hex("3F") + "1234" + hex("12");
     QTest::newRow("status report")
-        << request(1, 65, hex("3F")) << hex("41 00") + hex("07") + QByteArray(36, '\0');
-    QTest::newRow("counter reset") << request(1, 65, hex("21") + QByteArray(44, '\0')) << hex("41");
+        << standard << request(1, 65, hex("3F")) << hex("41 00") + hex("07") + QByteArray(36, '\0');
+    QTest::newRow("counter reset")
+        << standard << request(1, 65, hex("21") + QByteArray(44, '\0')) << hex("41");
+    QTest::newRow("parameter read back, 2.3.0 build 4")
+        << QStringLiteral("2.3.0.4") << request(1, 18, "1234") + request(1, 63, hex("12"))
+        << hex("3F") + "1234";
+    QTest::newRow("memory part, 2.2.9")
+        << QStringLiteral("2.2.9.0") << request(1, 63, hex("01")) << hex("3F") + "part 1";
 }
 
 // Query answers; how they travel is the same on every line, so TCP only.
 void SimTest::queryReplies() {
+    QFETCH(QString, firmware);
     QFETCH(QByteArray, requests);
     QFETCH(QByteArray, lastPayload);
 
     sim::Simulator simulator;
     sim::UnitState& unit = simulator.state();
+    QVERIFY(sim::setFirmwareFromText(unit, firmware));
+    for (int part = 0; part < 4; ++part)
+        unit.memoryParts[part] = "part " + QByteArray::number(part);
     unit.inputMask = 0x05;
     unit.outputMask = 0x02;
     unit.analogValue = 0x0123;
