@@ -26,7 +26,7 @@ struct Frame {
     QByteArray payload() const;
 };
 
-// The CRC field as sent; a body is everything between start and end byte.
+// How an encoded frame fills its CRC field: Zero is the unit's "not checked".
 enum class CrcMode { Correct, Zero, Corrupt };
 
 // Builds a frame: 7E idLo idHi code lenLo lenHi payload crcLo crcHi 7F, escaped.
