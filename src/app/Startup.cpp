@@ -1,12 +1,20 @@
 #include "Startup.h"
 
+#include "TerminalStates.h"
+#include "config/ParameterSettings.h"
+#include "frmSplash.h"
 #include "frmTerminal.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QTranslator>
 
 namespace {
+
+const QString kAppTitle = QStringLiteral("Quellmar");
+
 // Qt's own texts (standard buttons, file dialogs) in Portuguese, whatever the locale.
 void loadPortugueseQtTexts(QApplication& app) {
     auto* translator = new QTranslator(&app);
@@ -14,12 +22,35 @@ void loadPortugueseQtTexts(QApplication& app) {
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
 }
+
+void centreOnScreen(frmTerminal& w) {
+    w.adjustSize();
+    if (const QScreen* screen = w.screen())
+        w.move(screen->geometry().center() - w.rect().center());
+}
+
 } // namespace
 
+void StartMainWindow(frmTerminal& w) {
+    {
+        frmSplash splash;
+        splash.exec();
+    }
+    ShowProgress(w, 0, QString());
+    w.mnuDepurar->setChecked(false);
+    QApplication::setApplicationName(kAppTitle);
+    w.setWindowTitle(kAppTitle);
+    centreOnScreen(w);
+    ApplyLoggedOutState(w);
+    LoadStartupFile(w);
+    w.tbButton(frmTerminal::kCancelButton)->setEnabled(false);
+}
+
 int RunQuellmar(QApplication& app) {
-    QApplication::setApplicationName(QStringLiteral("Quellmar"));
+    QApplication::setApplicationName(kAppTitle);
     loadPortugueseQtTexts(app);
     frmTerminal window;
+    StartMainWindow(window);
     window.show();
     return QApplication::exec();
 }

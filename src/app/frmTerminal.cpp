@@ -1,16 +1,105 @@
 #include "frmTerminal.h"
 
+#include "TerminalClose.h"
+#include "TerminalCommands.h"
+#include "TerminalGroups.h"
+#include "TerminalMenus.h"
+#include "TerminalToolBar.h"
+#include "config/ParameterWindowRules.h"
 #include "connection/frmProperties.h"
 #include "platform/SerialPort.h"
+#include "platform/Socket.h"
 
-#include <QMenuBar>
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
 
-frmTerminal::frmTerminal(QWidget* parent) : QMainWindow(parent), MSComm1(new SerialPort(this)) {
-    setWindowTitle(QStringLiteral("Quellmar"));
-    SetMainWindowPort(MSComm1);
-    QMenu* settings = menuBar()->addMenu(QStringLiteral("&Configurações"));
-    mnuProperties = settings->addAction(QStringLiteral("Porta Serial"));
-    connect(mnuProperties, &QAction::triggered, this, [] { Properties().exec(); });
+namespace {
+
+const QStringList kSpeeds = {QStringLiteral("600"),    QStringLiteral("1200"),
+                             QStringLiteral("2400"),   QStringLiteral("4800"),
+                             QStringLiteral("9600"),   QStringLiteral("19200"),
+                             QStringLiteral("38400"),  QStringLiteral("57600"),
+                             QStringLiteral("115200"), QString()};
+const QStringList kParities = {QStringLiteral("None"), QStringLiteral("Even"),
+                               QStringLiteral("Odd")};
+
+// The lists offer only their entries, and nothing is selected until a value is loaded or chosen.
+void fillList(QComboBox* list, const QStringList& entries) {
+    list->addItems(entries);
+    list->setCurrentIndex(-1);
 }
 
-frmTerminal::~frmTerminal() { SetMainWindowPort(nullptr); }
+} // namespace
+
+frmTerminal::frmTerminal(QWidget* parent)
+    : QMainWindow(parent), MSComm1(new SerialPort(this)), sckTerminal(new Socket(this)) {
+    SetMainWindowPort(MSComm1);
+    buildWindow();
+    ConnectParameterWindowRules(*this);
+    ConnectCommands(*this);
+}
+
+frmTerminal::~frmTerminal() {
+    SetMainWindowPort(nullptr);
+}
+
+void frmTerminal::buildWindow() {
+    setWindowTitle(QStringLiteral("Quellmar"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    BuildMenuBar(*this);
+    BuildToolBar(*this);
+
+    lblFirmware = new QLabel(QStringLiteral("Versão Firmware:"));
+    lblSinal = new QLabel(QStringLiteral("Nível Sinal:"));
+    auto* labels = new QHBoxLayout;
+    labels->addWidget(lblFirmware, 1);
+    labels->addWidget(lblSinal, 1);
+
+    ProgressBar1 = new QProgressBar;
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->addLayout(labels);
+    layout->addWidget(BuildParameterGroups(*this));
+    layout->addWidget(ProgressBar1);
+    setCentralWidget(central);
+
+    sbrStatus = new QStatusBar;
+    sbrStatus->setSizeGripEnabled(false);
+    setStatusBar(sbrStatus);
+
+    fillList(cboSpeed, kSpeeds);
+    fillList(cboParity, kParities);
+    // A fixed single border: the window keeps the size its contents need.
+    this->layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmTerminal::tbToolBar_ButtonClick(const QString& key) {
+    // The same handler as the menu item of that command, whatever its check mark.
+    if (QAction* command = ToolbarCommand(*this, key))
+        emit command->triggered(command->isChecked());
+}
+
+bool frmTerminal::event(QEvent* e) {
+    // The status bar carries the commands' status text; hovering a menu must not clear it.
+    if (e->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(e);
+}
+
+void frmTerminal::closeEvent(QCloseEvent* e) {
+    if (CloseTerminal(*this))
+        e->accept();
+    else
+        e->ignore();
+}

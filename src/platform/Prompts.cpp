@@ -58,6 +58,26 @@ Answer fromStandard(int button) {
     }
 }
 
+QMessageBox::StandardButton toStandard(Answer a) {
+    switch (a) {
+    case Answer::Ok:
+        return QMessageBox::Ok;
+    case Answer::Cancel:
+        return QMessageBox::Cancel;
+    case Answer::Abort:
+        return QMessageBox::Abort;
+    case Answer::Retry:
+        return QMessageBox::Retry;
+    case Answer::Ignore:
+        return QMessageBox::Ignore;
+    case Answer::Yes:
+        return QMessageBox::Yes;
+    case Answer::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
 QMessageBox::Icon toQt(Icon icon) {
     switch (icon) {
     case Icon::Information:
@@ -80,13 +100,18 @@ QString scriptedText() {
 
 } // namespace
 
-Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& title) {
+Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
+              std::optional<Answer> defaultButton) {
     const ButtonSet set = buttonSet(buttons);
     if (g_script) {
-        g_script->shown.append({Kind::Message, title, text, icon, buttons});
-        return g_script->answers.isEmpty() ? set.first : g_script->answers.dequeue();
+        g_script->shown.append({Kind::Message, title, text, icon, buttons, defaultButton});
+        if (!g_script->answers.isEmpty())
+            return g_script->answers.dequeue();
+        return defaultButton.value_or(set.first);
     }
     QMessageBox box(toQt(icon), title, text, set.standard, QApplication::activeWindow());
+    if (defaultButton)
+        box.setDefaultButton(toStandard(*defaultButton));
     return fromStandard(box.exec());
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QWidget;
 
 // Message box, input box and file dialogs.  Tests install a scripted responder
@@ -15,8 +17,9 @@ enum class Answer { Ok, Cancel, Abort, Retry, Ignore, Yes, No };
 
 inline const QString kAppTitle = QStringLiteral("Quellmar");
 
+// defaultButton: the button Enter presses (the box's own choice when not given).
 Answer MsgBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
-              const QString& title = kAppTitle);
+              const QString& title = kAppTitle, std::optional<Answer> defaultButton = {});
 // Returns the typed text; an empty text when the user cancels.
 QString InputBox(const QString& prompt, const QString& title = kAppTitle,
                  const QString& defaultText = {});
@@ -32,10 +35,12 @@ struct Record {
     QString text; // message text, input prompt or file filter
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
+    std::optional<Answer> defaultButton = {};
 };
 
 // Scripted responder for tests.  Answers are taken in order; when none is
-// queued a message box takes its first button and the other prompts cancel.
+// queued a message box takes its default button (else its first) and the
+// other prompts cancel.
 class Script {
 public:
     Script();

@@ -1,0 +1,10 @@
+#pragma once
+class frmTerminal;
+
+// "Sai&r": asks while the parameter set has unsaved changes, then closes the
+// main window (whose close may still be refused).
+void mnuExit_Click(frmTerminal& w);
+// "&Conteúdo": the help file "quellmar.hlp" of the current folder.
+void mnContent_Click(frmTerminal& w);
+// "&Sobre": the About window, modal.
+void mnuSobre_Click(frmTerminal& w);

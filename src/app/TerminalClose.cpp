@@ -1,0 +1,58 @@
+#include "TerminalClose.h"
+
+#include "config/ParameterSettings.h"
+#include "connection/frmProperties.h"
+#include "frmTerminal.h"
+#include "link/Report.h"
+#include "platform/Clock.h"
+#include "platform/Prompts.h"
+#include "platform/SerialPort.h"
+
+#include <QApplication>
+
+namespace {
+
+// Waits, serving events, until the serial port has sent everything; asks
+// after w.drainSeconds.  False when the operator chose Abort.
+bool drainSerialOutput(const frmTerminal& w) {
+    double start = Clock::MonotonicSeconds();
+    while (w.MSComm1->outBufferCount() > 0) {
+        Clock::PumpEventsAndRest();
+        if (Clock::MonotonicSeconds() - start <= w.drainSeconds)
+            continue;
+        switch (Prompts::MsgBox(QStringLiteral("Data cannot be sent"),
+                                Prompts::Buttons::AbortRetryIgnore, Prompts::Icon::Question)) {
+        case Prompts::Answer::Abort:
+            return false;
+        case Prompts::Answer::Retry:
+            start = Clock::MonotonicSeconds();
+            break;
+        default:
+            return true;
+        }
+    }
+    return true;
+}
+
+void closeOtherWindows(const frmTerminal& w) {
+    UnloadProperties();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != &w && window->isVisible())
+            window->close();
+    }
+}
+
+} // namespace
+
+bool CloseTerminal(frmTerminal& w) {
+    if (w.MSComm1->isOpen()) {
+        if (!drainSerialOutput(w))
+            return false;
+        w.MSComm1->close();
+    }
+    SaveSettings(w);
+    Attempt(QStringLiteral("CloseTerminal"), ReportVariant::LogAndBox,
+            [&w] { SaveStartupFile(w); });
+    closeOtherWindows(w);
+    return true;
+}
