@@ -26,11 +26,10 @@ namespace {
 
 const QString kApp = QStringLiteral("Quellmar");
 const QString kSection = QStringLiteral("Properties");
-const QStringList kSpeeds = {QStringLiteral("600"),   QStringLiteral("1200"),
-                             QStringLiteral("2400"),  QStringLiteral("4800"),
-                             QStringLiteral("9600"),  QStringLiteral("19200"),
-                             QStringLiteral("38400"), QStringLiteral("57600"),
-                             QStringLiteral("115200")};
+const QStringList kSpeeds = {
+    QStringLiteral("600"),   QStringLiteral("1200"),  QStringLiteral("2400"),
+    QStringLiteral("4800"),  QStringLiteral("9600"),  QStringLiteral("19200"),
+    QStringLiteral("38400"), QStringLiteral("57600"), QStringLiteral("115200")};
 const QStringList kParities = {QStringLiteral("None"), QStringLiteral("Even"),
                                QStringLiteral("Odd")};
 
@@ -42,7 +41,9 @@ template <typename Step> void skipOnFailure(Step&& step) {
     Attempt(QString(), ReportVariant::Silent, std::forward<Step>(step));
 }
 
-QString stored(const QString& key) { return SettingsStore::GetSetting(kApp, kSection, key); }
+QString stored(const QString& key) {
+    return SettingsStore::GetSetting(kApp, kSection, key);
+}
 
 void store(const QString& key, const QString& value) {
     skipOnFailure([&] { SettingsStore::SaveSetting(kApp, kSection, key, value); });
@@ -60,7 +61,9 @@ QString checkState(const QCheckBox* box) {
     return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-QLineEdit* field() { return new QLineEdit; }
+QLineEdit* field() {
+    return new QLineEdit;
+}
 
 } // namespace
 
@@ -204,9 +207,9 @@ void frmProperties::LoadPropertySettings() {
     loadCheckBox(ckEnableSerial, QStringLiteral("EnableSerial"));
     loadCheckBox(ckEnableModem, QStringLiteral("EnableModem"));
     loadCheckBox(ckBypassChecksum, QStringLiteral("BypassChecksum"));
-    for (auto [box, key] : {std::pair{txtWait, "Wait"}, std::pair{txtRetry, "Retry"},
-                            std::pair{txtHostIp, "HostIp"}, std::pair{txtHostPort, "HostPort"},
-                            std::pair{txtLocalPort, "LocalPort"}})
+    for (auto [box, key] :
+         {std::pair{txtWait, "Wait"}, std::pair{txtRetry, "Retry"}, std::pair{txtHostIp, "HostIp"},
+          std::pair{txtHostPort, "HostPort"}, std::pair{txtLocalPort, "LocalPort"}})
         box->setText(stored(QString::fromLatin1(key)));
     showDeviceOfSelectedPort();
 }
@@ -298,7 +301,9 @@ frmProperties& Properties() {
     return *g_properties;
 }
 
-bool PropertiesLoaded() { return !g_properties.isNull(); }
+bool PropertiesLoaded() {
+    return !g_properties.isNull();
+}
 
 void UnloadProperties() {
     if (g_properties) {
@@ -314,8 +319,14 @@ SerialPort& MainWindowPort() {
     return g_mainPort ? *g_mainPort : standalone;
 }
 
-void SetMainWindowPort(SerialPort* port) { g_mainPort = port; }
+void SetMainWindowPort(SerialPort* port) {
+    g_mainPort = port;
+}
 
-double WaitSeconds() { return LeadingNumber(Properties().txtWait->text()); }
+double WaitSeconds() {
+    return LeadingNumber(Properties().txtWait->text());
+}
 
-int RetryCount() { return ToInt16(LeadingNumber(Properties().txtRetry->text())); }
+int RetryCount() {
+    return ToInt16(LeadingNumber(Properties().txtRetry->text()));
+}

@@ -30,4 +30,6 @@ void LogErrorAt(const QDateTime& at, const QString& text) {
     file.write((LogLine(at, text) + QStringLiteral("\r\n")).toUtf8());
 }
 
-void LogError(const QString& text) { LogErrorAt(Clock::Now(), text); }
+void LogError(const QString& text) {
+    LogErrorAt(Clock::Now(), text);
+}

@@ -58,17 +58,29 @@ bool crcMatches(const QByteArray& buffer, int j, int payloadLength) {
 
 } // namespace
 
-int LoByte(int value) { return value & 0xFF; }
+int LoByte(int value) {
+    return value & 0xFF;
+}
 
-int HiByte(int value) { return value == 0 ? 0 : (value / 256) & 0xFF; }
+int HiByte(int value) {
+    return value == 0 ? 0 : (value / 256) & 0xFF;
+}
 
-int WordFromBytes(std::uint8_t high, std::uint8_t low) { return high * 256 + low; }
+int WordFromBytes(std::uint8_t high, std::uint8_t low) {
+    return high * 256 + low;
+}
 
-QByteArray Vetor(std::uint8_t byte) { return QByteArray(1, static_cast<char>(byte)); }
+QByteArray Vetor(std::uint8_t byte) {
+    return QByteArray(1, static_cast<char>(byte));
+}
 
-int RunningCrc() { return g_runningCrc; }
+int RunningCrc() {
+    return g_runningCrc;
+}
 
-void SetRunningCrc(int value) { g_runningCrc = value & 0xFFFF; }
+void SetRunningCrc(int value) {
+    g_runningCrc = value & 0xFFFF;
+}
 
 void SetBypassChecksumSource(std::function<bool()> source) {
     g_bypassChecksum = std::move(source);
@@ -86,7 +98,9 @@ QByteArray calccks(const QByteArray& bytes, int count) {
     return escaped;
 }
 
-void AcumulaDados(std::uint8_t byte, QByteArray& list) { list.append(calccks(Vetor(byte), 1)); }
+void AcumulaDados(std::uint8_t byte, QByteArray& list) {
+    list.append(calccks(Vetor(byte), 1));
+}
 
 QByteArray MontaComando(std::int16_t id, std::uint8_t cmd, std::int16_t n,
                         const QByteArray& payload) {

@@ -6,7 +6,9 @@
 
 namespace {
 
-bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 // Length of the decimal number at the start of s (no spaces in s), 0 when none.
 int numberPrefix(const QString& s) {

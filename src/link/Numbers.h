@@ -14,5 +14,9 @@ int WholeNumber(double value, int min, int max);
 // The same from a text, which must be a number as a whole (else "Type mismatch").
 int WholeNumber(const QString& text, int min, int max);
 
-inline int ToByte(double value) { return WholeNumber(value, 0, 255); }
-inline int ToInt16(double value) { return WholeNumber(value, -32768, 32767); }
+inline int ToByte(double value) {
+    return WholeNumber(value, 0, 255);
+}
+inline int ToInt16(double value) {
+    return WholeNumber(value, -32768, 32767);
+}

@@ -20,9 +20,13 @@ float TimeOfDay(const QTime& time) {
     return static_cast<float>(time.msecsSinceStartOfDay() / 1000.0);
 }
 
-QDateTime Now() { return QDateTime::currentDateTime(); }
+QDateTime Now() {
+    return QDateTime::currentDateTime();
+}
 
-void PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void PumpEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void PumpEventsAndRest() {
     PumpEvents();

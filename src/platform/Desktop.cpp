@@ -11,11 +11,17 @@
 
 namespace Desktop {
 
-void ClearClipboard() { QGuiApplication::clipboard()->clear(); }
+void ClearClipboard() {
+    QGuiApplication::clipboard()->clear();
+}
 
-void SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+void SetClipboardText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+}
 
-QString ClipboardText() { return QGuiApplication::clipboard()->text(); }
+QString ClipboardText() {
+    return QGuiApplication::clipboard()->text();
+}
 
 bool OpenDocument(const QString& path) {
     if (!QFileInfo::exists(path))
@@ -30,8 +36,12 @@ bool StartProgram(const QString& program, const QString& workingDirectory) {
     return QProcess::startDetached(absolute, {}, dir);
 }
 
-QString ExecutablePath() { return QCoreApplication::applicationFilePath(); }
+QString ExecutablePath() {
+    return QCoreApplication::applicationFilePath();
+}
 
-QDateTime ExecutableModified() { return QFileInfo(ExecutablePath()).lastModified(); }
+QDateTime ExecutableModified() {
+    return QFileInfo(ExecutablePath()).lastModified();
+}
 
 } // namespace Desktop

@@ -148,9 +148,15 @@ Script::~Script() {
     delete g_script;
     g_script = nullptr;
 }
-void Script::answer(Answer a) { g_script->answers.enqueue(a); }
-void Script::text(const QString& t) { g_script->texts.enqueue(t); }
-const QList<Record>& Script::shown() const { return g_script->shown; }
+void Script::answer(Answer a) {
+    g_script->answers.enqueue(a);
+}
+void Script::text(const QString& t) {
+    g_script->texts.enqueue(t);
+}
+const QList<Record>& Script::shown() const {
+    return g_script->shown;
+}
 QStringList Script::messages() const {
     QStringList out;
     for (const Record& r : g_script->shown) {
@@ -159,6 +165,8 @@ QStringList Script::messages() const {
     }
     return out;
 }
-void Script::clear() { g_script->shown.clear(); }
+void Script::clear() {
+    g_script->shown.clear();
+}
 
 } // namespace Prompts

@@ -72,8 +72,8 @@ void SerialPort::setSettings(const QString& text) {
     const int dataBits = parts[2].trimmed().toInt(&bitsOk);
     const QString parity = parts[1].trimmed().toLower();
     const QString stopBits = parts[3].trimmed();
-    if (!speedOk || speed <= 0 || !bitsOk || dataBits < 5 || dataBits > 8 ||
-        parity.size() != 1 || !QStringLiteral("neoms").contains(parity) ||
+    if (!speedOk || speed <= 0 || !bitsOk || dataBits < 5 || dataBits > 8 || parity.size() != 1 ||
+        !QStringLiteral("neoms").contains(parity) ||
         !QStringList{QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")}.contains(
             stopBits))
         throw invalidSettings(text);
@@ -91,7 +91,9 @@ void SerialPort::setHandshaking(int mode) {
     m_handshaking = mode;
 }
 
-bool SerialPort::isOpen() const { return m_port->isOpen(); }
+bool SerialPort::isOpen() const {
+    return m_port->isOpen();
+}
 
 QString SerialPort::DevicePathFor(int commPort) {
     return SettingsStore::GetSetting(kApp, QStringLiteral("Ports"),
@@ -99,7 +101,9 @@ QString SerialPort::DevicePathFor(int commPort) {
                                      QStringLiteral("/dev/ttyS%1").arg(commPort - 1));
 }
 
-QString SerialPort::devicePath() const { return DevicePathFor(m_commPort); }
+QString SerialPort::devicePath() const {
+    return DevicePathFor(m_commPort);
+}
 
 void SerialPort::open() {
     if (isOpen())
@@ -156,11 +160,17 @@ void SerialPort::write(const QByteArray& bytes) {
     m_port->write(bytes);
 }
 
-void SerialPort::write(const QString& text) { write(ToCp1252(text)); }
+void SerialPort::write(const QString& text) {
+    write(ToCp1252(text));
+}
 
-QByteArray SerialPort::readAll() { return isOpen() ? m_port->readAll() : QByteArray(); }
+QByteArray SerialPort::readAll() {
+    return isOpen() ? m_port->readAll() : QByteArray();
+}
 
-QString SerialPort::readAllText() { return FromCp1252(readAll()); }
+QString SerialPort::readAllText() {
+    return FromCp1252(readAll());
+}
 
 void SerialPort::clearInput() {
     if (isOpen()) {

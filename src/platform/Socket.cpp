@@ -34,15 +34,18 @@ void Socket::connectTo(const QString& host, const QString& port) {
         throw Failure(FailureNumber::InvalidPropertyValue,
                       QStringLiteral("Porta de serviço inválida: \"%1\"").arg(port));
     if (host.trimmed().isEmpty())
-        throw Failure(FailureNumber::InvalidPropertyValue,
-                      QStringLiteral("Informe o IP do host."));
+        throw Failure(FailureNumber::InvalidPropertyValue, QStringLiteral("Informe o IP do host."));
     m_socket->abort();
     m_socket->connectToHost(host.trimmed(), static_cast<quint16>(number));
 }
 
-int Socket::bytesReceived() const { return static_cast<int>(m_socket->bytesAvailable()); }
+int Socket::bytesReceived() const {
+    return static_cast<int>(m_socket->bytesAvailable());
+}
 
-QByteArray Socket::getData() { return m_socket->readAll(); }
+QByteArray Socket::getData() {
+    return m_socket->readAll();
+}
 
 void Socket::sendData(const QByteArray& bytes) {
     if (m_socket->state() != QAbstractSocket::ConnectedState)

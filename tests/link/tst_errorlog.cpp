@@ -78,10 +78,12 @@ private slots:
         QTest::addColumn<QString>("boxText");
         QTest::newRow("log and box") << int(ReportVariant::LogAndBox) << true << "OpenPort"
                                      << "OpenPort: 6 Overflow";
-        QTest::newRow("log only") << int(ReportVariant::LogOnly) << true << "" << "";
+        QTest::newRow("log only") << int(ReportVariant::LogOnly) << true << ""
+                                  << "";
         QTest::newRow("Erro box") << int(ReportVariant::BoxErro) << false << "Erro"
                                   << "Erro 6, Overflow";
-        QTest::newRow("silent") << int(ReportVariant::Silent) << false << "" << "";
+        QTest::newRow("silent") << int(ReportVariant::Silent) << false << ""
+                                << "";
     }
     void reportVariants() {
         QFETCH(int, variant);
@@ -90,8 +92,8 @@ private slots:
         QFETCH(QString, boxText);
         Prompts::Script prompts;
         bool after = false;
-        const bool completed = Attempt("OpenPort", ReportVariant(variant),
-                                       [] { throw Failure::overflow(); });
+        const bool completed =
+            Attempt("OpenPort", ReportVariant(variant), [] { throw Failure::overflow(); });
         after = true; // the caller goes on with its next statement
         QVERIFY(!completed && after);
         const QByteArray log = readAll(LogFileName(QDate::currentDate()));

@@ -5,7 +5,9 @@
 
 namespace {
 
-QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
 
 // Builds a frame with a correct CRC by the receiver's own rule: the unescaped
 // frame, then escaped on the wire.
@@ -81,16 +83,16 @@ private slots:
         QTest::addColumn<QByteArray>("payload");
         QTest::addColumn<bool>("bypass");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("run command") << 1 << 17 << hex("01") << false
-                                     << hex("7E 01 00 11 01 00 01 94 F6 7F");
-        QTest::newRow("acknowledgment") << 1 << 254 << hex("11") << false
-                                        << hex("7E 01 00 FE 01 00 11 A1 EE 7F");
-        QTest::newRow("escaped identifier") << 126 << 9 << hex("00") << false
-                                            << hex("7E 7D 5E 00 09 01 00 00 58 59 7F");
-        QTest::newRow("bypass checksum") << 1 << 17 << hex("01") << true
-                                         << hex("7E 01 00 11 01 00 01 00 00 7F");
-        QTest::newRow("no payload") << 1 << 83 << QByteArray() << true
-                                    << hex("7E 01 00 53 00 00 00 00 7F");
+        QTest::newRow("run command")
+            << 1 << 17 << hex("01") << false << hex("7E 01 00 11 01 00 01 94 F6 7F");
+        QTest::newRow("acknowledgment")
+            << 1 << 254 << hex("11") << false << hex("7E 01 00 FE 01 00 11 A1 EE 7F");
+        QTest::newRow("escaped identifier")
+            << 126 << 9 << hex("00") << false << hex("7E 7D 5E 00 09 01 00 00 58 59 7F");
+        QTest::newRow("bypass checksum")
+            << 1 << 17 << hex("01") << true << hex("7E 01 00 11 01 00 01 00 00 7F");
+        QTest::newRow("no payload")
+            << 1 << 83 << QByteArray() << true << hex("7E 01 00 53 00 00 00 00 7F");
         QTest::newRow("payload escapes") << 1 << 3 << hex("7D 7E 7F") << true
                                          << hex("7E 01 00 03 03 00 7D 5D 7D 5E 7D 5F 00 00 7F");
     }
@@ -142,8 +144,8 @@ private slots:
         QTest::newRow("payload 7E de-escaped")
             << hex("7E 01 00 03 01 00 7D 5E 00 00 7F") << 10 << hex("7E 01 00 03 01 00 7E 00 00 7F")
             << QByteArray();
-        QTest::newRow("short buffer") << hex("7E 01 00 FE 01 00 11") << -1 << untouched
-                                      << hex("7E 01 00 FE 01 00 11");
+        QTest::newRow("short buffer")
+            << hex("7E 01 00 FE 01 00 11") << -1 << untouched << hex("7E 01 00 FE 01 00 11");
         QTest::newRow("noise stays in front")
             << hex("55 AA 7E") + ack << 10 << ack << hex("55 AA 7E");
         QTest::newRow("end byte missing") << hex("7E 01 00 FE 01 00 11 A1 EE") + hex("00") << -1
@@ -161,7 +163,8 @@ private slots:
             << wire(hex("7E 01 00 7E 00 00 00 00 7F"));
         QTest::newRow("escaped length not recognised")
             << wire(hex("7E 01 00 03 7D 00") + QByteArray(0x7D, 'a') + hex("00 00 7F")) << -1
-            << untouched << wire(hex("7E 01 00 03 7D 00") + QByteArray(0x7D, 'a') + hex("00 00 7F"));
+            << untouched
+            << wire(hex("7E 01 00 03 7D 00") + QByteArray(0x7D, 'a') + hex("00 00 7F"));
     }
     void receiveFrame() {
         QFETCH(QByteArray, buffer);

@@ -47,13 +47,20 @@ private slots:
     void lineSettings_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("readBack"); // empty: rejected
-        QTest::newRow("default") << "9600,n,8,1" << "9600,n,8,1";
-        QTest::newRow("upper-case parity reads back lower") << "19200,E,8,2" << "19200,e,8,2";
-        QTest::newRow("one and a half stop bits") << "9600,o,8,1.5" << "9600,o,8,1.5";
-        QTest::newRow("no speed") << ",N,8,2" << "";
-        QTest::newRow("no parity") << "9600,,8,2" << "";
-        QTest::newRow("three fields") << "9600,n,8" << "";
-        QTest::newRow("odd stop bits") << "9600,n,8,3" << "";
+        QTest::newRow("default") << "9600,n,8,1"
+                                 << "9600,n,8,1";
+        QTest::newRow("upper-case parity reads back lower") << "19200,E,8,2"
+                                                            << "19200,e,8,2";
+        QTest::newRow("one and a half stop bits") << "9600,o,8,1.5"
+                                                  << "9600,o,8,1.5";
+        QTest::newRow("no speed") << ",N,8,2"
+                                  << "";
+        QTest::newRow("no parity") << "9600,,8,2"
+                                   << "";
+        QTest::newRow("three fields") << "9600,n,8"
+                                      << "";
+        QTest::newRow("odd stop bits") << "9600,n,8,3"
+                                       << "";
     }
     void lineSettings() {
         QFETCH(QString, text);

@@ -33,12 +33,21 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("line settings") << "Properties" << "Settings" << "9600,n,8,1";
-        QTest::newRow("unit password from the installed defaults")
-            << "Fieldbeacon" << "HwPassword" << "8073";
-        QTest::newRow("PIN from the installed defaults") << "Fieldbeacon" << "PIN" << "6185";
-        QTest::newRow("duty cycle total") << "Fieldbeacon" << "DutyCicleTotal" << "255";
-        QTest::newRow("unknown key") << "Fieldbeacon" << "Nothing" << "";
+        QTest::newRow("line settings") << "Properties"
+                                       << "Settings"
+                                       << "9600,n,8,1";
+        QTest::newRow("unit password from the installed defaults") << "Fieldbeacon"
+                                                                   << "HwPassword"
+                                                                   << "8073";
+        QTest::newRow("PIN from the installed defaults") << "Fieldbeacon"
+                                                         << "PIN"
+                                                         << "6185";
+        QTest::newRow("duty cycle total") << "Fieldbeacon"
+                                          << "DutyCicleTotal"
+                                          << "255";
+        QTest::newRow("unknown key") << "Fieldbeacon"
+                                     << "Nothing"
+                                     << "";
     }
     void firstStartValues() {
         QFETCH(QString, section);

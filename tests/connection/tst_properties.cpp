@@ -1,0 +1,224 @@
+#include "connection/frmProperties.h"
+#include "link/Frame.h"
+#include "platform/Prompts.h"
+#include "platform/SerialPort.h"
+#include "platform/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+QString stored(const QString& key) {
+    return SettingsStore::GetSetting("Quellmar", "Properties", key, "<absent>");
+}
+
+void store(const QString& key, const QString& value) {
+    SettingsStore::SaveSetting("Quellmar", "Properties", key, value);
+}
+
+// Lets the destroyed dialog go, as the event loop would after OK or Cancel.
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class tst_Properties : public QObject {
+    Q_OBJECT
+    SerialPort m_mainPort;
+
+private slots:
+    void init() {
+        QFile::remove(SettingsStore::FilePath("Quellmar"));
+        m_mainPort.setSettings("9600,n,8,1");
+        m_mainPort.setCommPort(1);
+        SetMainWindowPort(&m_mainPort);
+    }
+    void cleanup() {
+        UnloadProperties();
+        settle();
+    }
+
+    void firstStartShowsAnEmptyDialog() {
+        frmProperties& p = Properties();
+        QCOMPARE(p.windowTitle(), QStringLiteral("CommPort Properties"));
+        QCOMPARE(p.tabs->count(), 3);
+        QCOMPARE(p.tabs->tabText(0), QStringLiteral("Porta Serial"));
+        QCOMPARE(p.tabs->tabText(1), QStringLiteral("Geral "));
+        QCOMPARE(p.tabs->tabText(2), QStringLiteral("Porta TCP"));
+        QCOMPARE(p.tabs->currentIndex(), 1);
+        QCOMPARE(p.cboPort->count(), 16);
+        QCOMPARE(p.cboPort->itemText(15), QStringLiteral("COM16"));
+        QCOMPARE(p.cboPort->itemData(15).toInt(), 16);
+        QCOMPARE(p.cboPort->currentText(), QStringLiteral("COM1"));
+        QCOMPARE(p.cboSpeed->currentText(), QStringLiteral("9600"));
+        QCOMPARE(p.cboParity->currentText(), QStringLiteral("None"));
+        for (QCheckBox* box : {p.ckEnableSerial, p.ckEnableTCP, p.ckEnableModem, p.ckBypassChecksum,
+                               p.ckIgnoreAnswer})
+            QVERIFY2(!box->isChecked(), qPrintable(box->text()));
+        QVERIFY(!p.ckAutoLoadFile->isEnabled());
+        QVERIFY(p.txtWait->text().isEmpty() && p.txtHostIp->text().isEmpty());
+        QCOMPARE(p.txtHostPort->toolTip(),
+                 QStringLiteral("Porta de serviço configurada no Quorvix."));
+    }
+
+    void clickRules_data() {
+        QTest::addColumn<QString>("ticks"); // S serial, T tcp, M modem, in order
+        QTest::addColumn<QString>("ticked");
+        QTest::addColumn<QString>("wait");
+        QTest::newRow("tcp sets the wait to 3") << "T"
+                                                << "T"
+                                                << "3";
+        QTest::newRow("serial after tcp sets it back to 1") << "TS"
+                                                            << "S"
+                                                            << "1";
+        QTest::newRow("modem leaves the wait alone") << "TM"
+                                                     << "M"
+                                                     << "3";
+        QTest::newRow("serial after modem") << "MS"
+                                            << "S"
+                                            << "1";
+    }
+    void clickRules() {
+        QFETCH(QString, ticks);
+        QFETCH(QString, ticked);
+        QFETCH(QString, wait);
+        frmProperties& p = Properties();
+        const QMap<QChar, QCheckBox*> boxes{
+            {'S', p.ckEnableSerial}, {'T', p.ckEnableTCP}, {'M', p.ckEnableModem}};
+        for (QChar c : ticks)
+            boxes[c]->click();
+        for (auto it = boxes.begin(); it != boxes.end(); ++it)
+            QCOMPARE(it.value()->isChecked(), ticked.contains(it.key()));
+        QCOMPARE(p.txtWait->text(), wait);
+    }
+
+    void untickingTheOnlyTransportStoresNone() {
+        store("EnableSerial", "1");
+        frmProperties& p = Properties();
+        QVERIFY(p.ckEnableSerial->isChecked());
+        p.ckEnableSerial->click();
+        p.cmdOK_Click();
+        for (const char* key : {"EnableSerial", "EnableTCP", "EnableModem"})
+            QCOMPARE(stored(key), QStringLiteral("0"));
+    }
+
+    void okStoresTwoStopBitsAndTheDialogReadsThemBack() {
+        frmProperties& p = Properties();
+        p.cboSpeed->setCurrentText("19200");
+        p.cboParity->setCurrentText("Even");
+        p.cboPort->setCurrentIndex(2);
+        p.txtWait->setText("0.5");
+        p.txtRetry->setText("4");
+        p.cmdOK_Click();
+        settle();
+        QVERIFY(!PropertiesLoaded());
+        const QStringList expected = {"Settings", "19200,e,8,2", "CommPort", "3",    "Handshaking",
+                                      "0",        "Echo",        "False",    "Wait", "0.5",
+                                      "Retry",    "4",           "Parity",   "Even"};
+        for (int i = 0; i < expected.size(); i += 2)
+            QCOMPARE(stored(expected[i]), expected[i + 1]);
+        QCOMPARE(m_mainPort.settings(), QStringLiteral("19200,e,8,2"));
+
+        frmProperties& again = Properties();
+        QCOMPARE(again.cboSpeed->currentText(), QStringLiteral("19200"));
+        QCOMPARE(again.cboParity->currentText(), QStringLiteral("Even"));
+        QCOMPARE(again.cboPort->currentText(), QStringLiteral("COM3"));
+        QCOMPARE(again.txtWait->text(), QStringLiteral("0.5"));
+    }
+
+    void lineSettingsAreSplitFromTheText_data() {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("speed");
+        QTest::addColumn<QString>("parity");
+        QTest::newRow("one stop bit") << "115200,o,8,1"
+                                      << "115200"
+                                      << "Odd";
+        QTest::newRow("one and a half stop bits") << "9600,e,8,1.5"
+                                                  << "9600"
+                                                  << "Even";
+        QTest::newRow("speed not in the list") << "300,n,8,1"
+                                               << ""
+                                               << "None";
+    }
+    void lineSettingsAreSplitFromTheText() {
+        QFETCH(QString, settings);
+        QFETCH(QString, speed);
+        QFETCH(QString, parity);
+        m_mainPort.setSettings(settings);
+        frmProperties& p = Properties();
+        QCOMPARE(p.cboSpeed->currentText(), speed);
+        QCOMPARE(p.cboParity->currentText(), parity);
+    }
+
+    // The store keeps "True"/"False" from the main window's save; the dialog reads
+    // a check-box state, so the box shows unticked and OK turns it into "0".
+    void ignoreAnswerTrueShowsUnticked() {
+        store("IgnoreAnswer", "True");
+        frmProperties& p = Properties();
+        QVERIFY(!p.ckIgnoreAnswer->isChecked());
+        p.cmdOK_Click();
+        QCOMPARE(stored("IgnoreAnswer"), QStringLiteral("0"));
+    }
+
+    void laterTextsWinOverTheWaitAClickRuleSets() {
+        store("EnableTCP", "1");
+        store("Wait", "7");
+        QCOMPARE(Properties().txtWait->text(), QStringLiteral("7"));
+    }
+
+    void bypassChecksumZeroesTheCrcFromThenOn() {
+        frmProperties& p = Properties();
+        p.ckBypassChecksum->click();
+        p.cmdOK_Click();
+        settle();
+        QCOMPARE(stored("BypassChecksum"), QStringLiteral("1"));
+        QVERIFY(Properties().ckBypassChecksum->isChecked());
+        QCOMPARE(MontaComando(1, 17, 1, QByteArray(1, 1)).toHex(' '),
+                 QByteArray("7e 01 00 11 01 00 01 00 00 7f"));
+    }
+
+    void cancelStoresNothing() {
+        frmProperties& p = Properties();
+        p.txtHostIp->setText("10.1.1.1");
+        p.cmdCancel_Click();
+        settle();
+        QCOMPARE(stored("HostIp"), QStringLiteral("<absent>"));
+        QVERIFY(Properties().txtHostIp->text().isEmpty());
+    }
+
+    void rejectedLineSettingsKeepTheDialogOpen() {
+        Prompts::Script prompts;
+        frmProperties& p = Properties();
+        p.show();
+        p.cboParity->setCurrentIndex(-1);
+        p.cmdOK_Click();
+        QCOMPARE(prompts.shown().size(), 1);
+        QCOMPARE(prompts.shown()[0].icon, Prompts::Icon::Warning);
+        QCOMPARE(prompts.shown()[0].text,
+                 QStringLiteral("Configuração de porta inválida: \"9600,,8,2\""));
+        QVERIFY(PropertiesLoaded() && p.isVisible());
+        QCOMPARE(stored("Settings"), QStringLiteral("<absent>"));
+    }
+
+    void deviceOfEachComNumberIsShownAndStored() {
+        frmProperties& p = Properties();
+        QCOMPARE(p.lblDevice->text(), QStringLiteral("COM1 = /dev/ttyS0"));
+        p.cboPort->setCurrentIndex(1);
+        QCOMPARE(p.lblDevice->text(), QStringLiteral("COM2 = /dev/ttyS1"));
+        p.cboDevice->setCurrentText("/dev/ttyUSB0");
+        p.cmdOK_Click();
+        QCOMPARE(SerialPort::DevicePathFor(2), QStringLiteral("/dev/ttyUSB0"));
+        settle();
+        Properties().cboPort->setCurrentIndex(1);
+        QCOMPARE(Properties().lblDevice->text(), QStringLiteral("COM2 = /dev/ttyUSB0"));
+    }
+};
+
+QTEST_MAIN(tst_Properties)
+#include "tst_properties.moc"
