@@ -127,12 +127,15 @@ bool mayReplace(const QString& chosen, const QString& name) {
 }
 
 // Writes beside the old file and replaces it only when every byte is written,
-// so a failed save leaves the previous file as it was.
+// so a failed save leaves the previous file as it was.  Unbuffered, so that a
+// short write (a full disk) shows in the count instead of passing unnoticed.
 bool writeConfigFile(const frmTerminal& w, const QString& name) {
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    file.write(ConfigFileBytes(w));
+    const QByteArray bytes = ConfigFileBytes(w);
+    if (file.write(bytes) != bytes.size())
+        file.cancelWriting();
     return file.commit();
 }
 

@@ -1,0 +1,413 @@
+#include "app/frmTerminal.h"
+#include "config/ConfigFile.h"
+#include "connection/frmProperties.h"
+#include "platform/Prompts.h"
+#include "platform/SerialPort.h"
+#include "platform/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A parameter set with a different value in every field, some outside ASCII.
+void fillEveryField(frmTerminal& w) {
+    const std::pair<QLineEdit*, const char*> texts[] = {
+        {w.txtHwPassword, "4321"}, {w.txtPIN, "1111"},
+        {w.txtAPN, "açaí.net"},    {w.txtUsername, "usuário"},
+        {w.txtPassword, "s€nha"},  {w.txtIP, "10.1.2.3"},
+        {w.txtPort, "5000"},       {w.txtId, "77"},
+        {w.txtDelay, "12"},        {w.txtTmpAutentica, "5"},
+        {w.txtFone1, "5511999"},   {w.txtFone2, "5511888"},
+        {w.txtNewId, "78"},        {w.txtIP2, "srv.example"},
+        {w.txtPort2, "5001"},      {w.txtAPN2, "apn2"},
+        {w.txtUsername2, "user2"}, {w.txtPassword2, "pw2"},
+        {w.txtDutyCicleOn, "10"},  {w.txtDutyCicleTotal, "60"},
+    };
+    for (const auto& [field, text] : texts)
+        field->setText(QString::fromUtf8(text));
+    w.cboSpeed->setCurrentText(QStringLiteral("19200"));
+    w.cboParity->setCurrentIndex(0);
+    w.ckStopBit->setChecked(true);
+    w.ckCriptografia->setChecked(true);
+    w.ckEnableDutyCicle->setChecked(true);
+    w.MSComm1->setSettings(QStringLiteral("19200,e,8,2"));
+    w.MSComm1->setCommPort(3);
+    Properties().txtWait->setText(QStringLiteral("0.5"));
+    Properties().txtRetry->setText(QStringLiteral("4"));
+}
+
+// The 29 lines fillEveryField gives, in the unit's code page.
+const QByteArray kEveryFieldFile =
+    "4321\r\n1111\r\na\xe7\x61\xed.net\r\nusu\xe1rio\r\ns\x80nha\r\n"
+    "10.1.2.3\r\n5000\r\n19200,e,8,2\r\n77\r\n19200\r\nNone\r\n12\r\n"
+    " 3 \r\n0.5\r\n5\r\n4\r\n5511999\r\n5511888\r\n78\r\n"
+    "srv.example\r\n5001\r\n1\r\napn2\r\nuser2\r\npw2\r\n 1 \r\n"
+    " 1 \r\n10\r\n60\r\n";
+
+// Every destination of the file as text, to compare one window with another.
+QStringList destinations(const frmTerminal& w) {
+    QStringList out;
+    for (QLineEdit* field : {w.txtHwPassword,
+                             w.txtPIN,
+                             w.txtAPN,
+                             w.txtUsername,
+                             w.txtPassword,
+                             w.txtIP,
+                             w.txtPort,
+                             w.txtId,
+                             w.txtDelay,
+                             w.txtTmpAutentica,
+                             w.txtFone1,
+                             w.txtFone2,
+                             w.txtNewId,
+                             w.txtIP2,
+                             w.txtPort2,
+                             w.txtAPN2,
+                             w.txtUsername2,
+                             w.txtPassword2,
+                             w.txtDutyCicleOn,
+                             w.txtDutyCicleTotal,
+                             Properties().txtWait,
+                             Properties().txtRetry})
+        out << field->text();
+    out << w.cboSpeed->currentText() << w.cboParity->currentText()
+        << QString::number(w.ckStopBit->isChecked())
+        << QString::number(w.ckCriptografia->isChecked())
+        << QString::number(w.ckEnableDutyCicle->isChecked()) << w.MSComm1->settings()
+        << QString::number(w.MSComm1->commPort());
+    return out;
+}
+
+} // namespace
+
+// The configuration file of one unit: 29 CR LF lines in Windows-1252.
+class ConfigFileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void saveWritesTheLinesByteForByte();
+    void saveThenOpenRestoresEveryField();
+    void saveAddsTheDefaultExtension();
+    void saveCancelledWritesNothing();
+    void failingSaveLeavesTheOldFileIntact();
+    void shortFileFillsItsLinesSilently();
+    void lfOnlyFileGivesOneValue();
+    void unknownSpeedEndsTheLoad();
+    void emptyParityLineLoadsAsNoSelection();
+    void missingFileEndsSilently();
+    void retiraExtensao_data();
+    void retiraExtensao();
+    void retiraExtensaoWithoutExtensionReports();
+    void newKeepsPhonesAndDutyCycle();
+    void unsavedChangesAsk_data();
+    void unsavedChangesAsk();
+    void openCancelledLoadsNothing();
+    void dialogFilterAndFileName();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString path(const char* name) const { return m_folder->filePath(QString::fromLatin1(name)); }
+};
+
+void ConfigFileTest::init() {
+    m_folder = std::make_unique<QTemporaryDir>();
+    UnloadProperties();
+    QFile::remove(SettingsStore::FilePath(QStringLiteral("Quellmar")));
+}
+
+void ConfigFileTest::saveWritesTheLinesByteForByte() {
+    frmTerminal w;
+    fillEveryField(w);
+    QCOMPARE(ConfigFileBytes(w), kEveryFieldFile);
+    Prompts::Script script;
+    script.text(path("unit.k57"));
+    mnuSave_Click(w);
+    QCOMPARE(readFile(path("unit.k57")), kEveryFieldFile);
+    QCOMPARE(w.currentFileName, path("unit"));
+    QVERIFY(script.messages().isEmpty());
+}
+
+void ConfigFileTest::saveThenOpenRestoresEveryField() {
+    frmTerminal w;
+    fillEveryField(w);
+    const QStringList saved = destinations(w);
+    w.unsavedChanges = true;
+    Prompts::Script script;
+    script.text(path("unit.k57"));
+    mnuSave_Click(w);
+    QVERIFY(!w.unsavedChanges);
+
+    frmTerminal other;
+    UnloadProperties();
+    script.text(path("unit.k57"));
+    mnuOpen_Click(other);
+    QCOMPARE(destinations(other), saved);
+    QCOMPARE(other.currentFileName, path("unit"));
+    QVERIFY(script.messages().isEmpty());
+    // Open stores what it loaded.
+    QCOMPARE(SettingsStore::GetSetting(QStringLiteral("Quellmar"), QStringLiteral("Fieldbeacon"),
+                                       QStringLiteral("APN")),
+             QStringLiteral("açaí.net"));
+}
+
+void ConfigFileTest::saveAddsTheDefaultExtension() {
+    frmTerminal w;
+    Prompts::Script script;
+    script.text(path("semextensao"));
+    mnuSave_Click(w);
+    QVERIFY(QFile::exists(path("semextensao.k57")));
+    QCOMPARE(w.currentFileName, path("semextensao"));
+}
+
+void ConfigFileTest::saveCancelledWritesNothing() {
+    frmTerminal w;
+    w.currentFileName = QStringLiteral("before");
+    w.unsavedChanges = true;
+    Prompts::Script script;
+    mnuSave_Click(w);
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(w.currentFileName, QStringLiteral("before"));
+    QVERIFY(w.unsavedChanges);
+}
+
+// The disk refuses the save part-way (a file-size limit stands in for a full disk).
+void ConfigFileTest::failingSaveLeavesTheOldFileIntact() {
+    const QByteArray old = "previous contents\r\n";
+    writeFile(path("unit.k57"), old);
+    frmTerminal w;
+    fillEveryField(w);
+    w.txtAPN->setText(QString(4096, QLatin1Char('a')));
+    w.currentFileName = QStringLiteral("before");
+    w.unsavedChanges = true;
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Prompts::Script script;
+    script.text(path("unit.k57"));
+    mnuSave_Click(w);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QCOMPARE(readFile(path("unit.k57")), old);
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("unit.k57")});
+    QCOMPARE(w.currentFileName, QStringLiteral("before"));
+    QVERIFY(w.unsavedChanges);
+    QVERIFY(script.messages().isEmpty());
+}
+
+void ConfigFileTest::shortFileFillsItsLinesSilently() {
+    QList<QByteArray> lines = kEveryFieldFile.split('\n');
+    const QByteArray twenty = lines.mid(0, 20).join('\n') + '\n';
+    writeFile(path("short.k57"), twenty);
+    frmTerminal w;
+    w.txtPort2->setText(QStringLiteral("kept21"));
+    w.txtAPN2->setText(QStringLiteral("kept23"));
+    w.txtDutyCicleTotal->setText(QStringLiteral("kept29"));
+    Prompts::Script script;
+    CarregaArquivo(w, path("short.k57"));
+    QCOMPARE(w.txtHwPassword->text(), QStringLiteral("4321"));
+    QCOMPARE(w.txtIP2->text(), QStringLiteral("srv.example")); // line 20
+    QCOMPARE(w.txtPort2->text(), QStringLiteral("kept21"));
+    QCOMPARE(w.txtAPN2->text(), QStringLiteral("kept23"));
+    QCOMPARE(w.txtDutyCicleTotal->text(), QStringLiteral("kept29"));
+    QVERIFY(!w.ckStopBit->isChecked());
+    QVERIFY(script.shown().isEmpty());
+}
+
+void ConfigFileTest::lfOnlyFileGivesOneValue() {
+    writeFile(path("lf.k57"), "4321\n1111\napn\n");
+    frmTerminal w;
+    w.txtPIN->setText(QStringLiteral("kept"));
+    Prompts::Script script;
+    CarregaArquivo(w, path("lf.k57"));
+    QCOMPARE(w.txtHwPassword->text(), QStringLiteral("4321\n1111\napn\n"));
+    QCOMPARE(w.txtPIN->text(), QStringLiteral("kept"));
+    QVERIFY(script.shown().isEmpty());
+}
+
+void ConfigFileTest::unknownSpeedEndsTheLoad() {
+    QByteArray file = kEveryFieldFile;
+    file.replace("\r\n19200\r\n", "\r\n14400\r\n");
+    writeFile(path("speed.k57"), file);
+    frmTerminal w;
+    Prompts::Script script;
+    CarregaArquivo(w, path("speed.k57"));
+    QCOMPARE(w.txtId->text(), QStringLiteral("77")); // line 9
+    QCOMPARE(w.cboSpeed->currentIndex(), -1);
+    QCOMPARE(w.cboParity->currentIndex(), -1);
+    QCOMPARE(w.txtDelay->text(), QString());
+    QVERIFY(script.shown().isEmpty());
+}
+
+// A set saved without a parity must load back whole.
+void ConfigFileTest::emptyParityLineLoadsAsNoSelection() {
+    frmTerminal w;
+    fillEveryField(w);
+    w.cboParity->setCurrentIndex(-1);
+    w.ckStopBit->setChecked(false);
+    writeFile(path("noparity.k57"), ConfigFileBytes(w));
+    frmTerminal other;
+    other.cboParity->setCurrentIndex(2);
+    CarregaArquivo(other, path("noparity.k57"));
+    QCOMPARE(other.cboParity->currentIndex(), -1);
+    QCOMPARE(other.txtDutyCicleTotal->text(), QStringLiteral("60"));
+}
+
+void ConfigFileTest::missingFileEndsSilently() {
+    frmTerminal w;
+    w.txtHwPassword->setText(QStringLiteral("kept"));
+    Prompts::Script script;
+    CarregaArquivo(w, path("nothere.k57"));
+    QCOMPARE(w.txtHwPassword->text(), QStringLiteral("kept"));
+    QVERIFY(script.shown().isEmpty());
+}
+
+void ConfigFileTest::retiraExtensao_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cut");
+    QTest::newRow("lower case") << "/units/a.k57"
+                                << "/units/a";
+    QTest::newRow("upper case") << "/units/A.K57"
+                                << "/units/A";
+    QTest::newRow("folder holding .k57") << "/units/old.k57files/a.k57"
+                                         << "/units/old";
+    QTest::newRow("only the extension") << ".k57"
+                                        << "";
+}
+
+void ConfigFileTest::retiraExtensao() {
+    QFETCH(QString, text);
+    QFETCH(QString, cut);
+    frmTerminal w;
+    Prompts::Script script;
+    QCOMPARE(RetiraExtensao(w, text), cut);
+    QCOMPARE(w.currentFileName, cut);
+    QVERIFY(script.shown().isEmpty());
+}
+
+void ConfigFileTest::retiraExtensaoWithoutExtensionReports() {
+    frmTerminal w;
+    Prompts::Script script;
+    QCOMPARE(RetiraExtensao(w, QStringLiteral("/units/a.txt")), QStringLiteral("/units/a.txt"));
+    QCOMPARE(w.currentFileName, QStringLiteral("/units/a.txt"));
+    QCOMPARE(script.messages(),
+             QStringList{QStringLiteral("RetiraExtensao: 5 Invalid procedure call or argument")});
+    QCOMPARE(script.shown().first().title, QStringLiteral("RetiraExtensao"));
+}
+
+void ConfigFileTest::newKeepsPhonesAndDutyCycle() {
+    frmTerminal w;
+    fillEveryField(w);
+    w.currentFileName = QStringLiteral("unit");
+    Prompts::Script script;
+    mnuNew_Click(w);
+    for (QLineEdit* field :
+         {w.txtHwPassword, w.txtPIN, w.txtAPN, w.txtAPN2, w.txtUsername, w.txtUsername2,
+          w.txtPassword, w.txtPassword2, w.txtIP, w.txtIP2, w.txtPort, w.txtPort2, w.txtId,
+          w.txtNewId, w.txtDelay, w.txtTmpAutentica, w.txtKey})
+        QCOMPARE(field->text(), QString());
+    QCOMPARE(w.cboSpeed->currentIndex(), -1);
+    QCOMPARE(w.cboParity->currentIndex(), -1);
+    QVERIFY(!w.ckStopBit->isChecked());
+    QVERIFY(!w.ckCriptografia->isChecked());
+    QCOMPARE(w.txtFone1->text(), QStringLiteral("5511999"));
+    QCOMPARE(w.txtFone2->text(), QStringLiteral("5511888"));
+    QVERIFY(w.ckEnableDutyCicle->isChecked());
+    QCOMPARE(w.txtDutyCicleOn->text(), QStringLiteral("10"));
+    QCOMPARE(w.txtDutyCicleTotal->text(), QStringLiteral("60"));
+    QCOMPARE(w.currentFileName, QString());
+    QVERIFY(script.shown().isEmpty());
+}
+
+// New and Open ask first while the parameter set has unsaved changes.
+void ConfigFileTest::unsavedChangesAsk_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("New, No") << "new" << int(Prompts::Answer::No) << false;
+    QTest::newRow("New, Yes") << "new" << int(Prompts::Answer::Yes) << true;
+    QTest::newRow("Open, No") << "open" << int(Prompts::Answer::No) << false;
+    QTest::newRow("Open, Yes") << "open" << int(Prompts::Answer::Yes) << true;
+}
+
+void ConfigFileTest::unsavedChangesAsk() {
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    QFETCH(bool, goesOn);
+    frmTerminal w;
+    w.txtAPN->setText(QStringLiteral("edited"));
+    w.unsavedChanges = true;
+    Prompts::Script script;
+    script.answer(static_cast<Prompts::Answer>(answer));
+    if (command == QLatin1String("new"))
+        mnuNew_Click(w);
+    else
+        mnuOpen_Click(w); // the open dialog is then cancelled
+    QCOMPARE(script.messages(),
+             QStringList{QStringLiteral("Arquivo não está salvo. Deseja continuar mesmo assim?")});
+    const Prompts::Record& asked = script.shown().first();
+    QCOMPARE(asked.title, QStringLiteral("Aviso"));
+    QCOMPARE(asked.icon, Prompts::Icon::Critical);
+    QCOMPARE(asked.buttons, Prompts::Buttons::YesNo);
+    QCOMPARE(asked.defaultButton, std::optional(Prompts::Answer::No));
+    const bool dialogShown = script.shown().size() == 2;
+    const bool cleared = w.txtAPN->text().isEmpty();
+    QCOMPARE(command == QLatin1String("new") ? cleared : dialogShown, goesOn);
+}
+
+void ConfigFileTest::openCancelledLoadsNothing() {
+    frmTerminal w;
+    w.txtAPN->setText(QStringLiteral("kept"));
+    Prompts::Script script;
+    mnuOpen_Click(w);
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown().first().kind, Prompts::Kind::OpenFile);
+    QCOMPARE(w.txtAPN->text(), QStringLiteral("kept"));
+    QVERIFY(!QFile::exists(SettingsStore::FilePath(QStringLiteral("Quellmar"))));
+}
+
+// The dialog starts with the "K57mv Files" filter; Open replaces it by "*.k57" for good.
+void ConfigFileTest::dialogFilterAndFileName() {
+    frmTerminal w;
+    Prompts::Script script;
+    mnuSave_Click(w);
+    mnuOpen_Click(w);
+    mnuSave_Click(w);
+    QCOMPARE(script.shown().size(), 3);
+    QCOMPARE(script.shown().at(0).text, QStringLiteral("K57mv Files (*.k57)"));
+    QCOMPARE(script.shown().at(1).text, QStringLiteral("*.k57"));
+    QCOMPARE(script.shown().at(2).text, QStringLiteral("*.k57"));
+    script.text(path("chosen.k57"));
+    mnuSave_Click(w);
+    QCOMPARE(w.dlgCommonDialog.fileName, path("chosen.k57"));
+}
+
+QTEST_MAIN(ConfigFileTest)
+#include "tst_configfile.moc"
