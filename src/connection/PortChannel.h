@@ -1,0 +1,93 @@
+#pragma once
+#include "platform/SerialPort.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class Socket;
+
+// How one window's channel differs from the others'.  Everything else about
+// opening, closing, sending and reading is the same for every window.
+struct PortChannelOptions {
+    // OpenPort sets port number and line settings from the connection settings.
+    bool setsLineSettings = true;
+    // OpenPort closes an open serial port before it configures it again.
+    bool closesSerialBeforeReconfiguring = false;
+    // Text: reads are meant as text (GetText); the port object is put in text mode.
+    SerialPort::InputMode inputMode = SerialPort::InputMode::Binary;
+    // OpenPort and ClosePort act on the main window's socket instead of the
+    // channel's own (sending, reading and counting still use the own socket).
+    bool opensMainWindowSocket = false;
+    // OpenPort closes the socket before it requests the connection.
+    bool closesSocketBeforeConnecting = false;
+    // The modem dialogue waits the reply wait ("Tempo de espera") before each answer.
+    bool modemWaits = false;
+
+    // The presets of the windows that talk to the unit.
+    static PortChannelOptions CommandRunner(); // frmProgressBar, frmProgressBar2
+    static PortChannelOptions SignalMonitor(); // frmCommunication
+    static PortChannelOptions Debugger();      // frmDebug
+    static PortChannelOptions PollingWindow(); // frmIO, frmAnalog
+};
+
+// A window's own line to the unit: one serial-port object, one socket object,
+// and the five operations over them.  The transport is chosen at every call
+// from the connection settings (serial, TCP or modem box).
+//
+// Modem: OpenPort opens the serial port as it stands, asks for the number,
+// sends "AT" CR and expects the answer line "OK", then "ATDT" number CR and
+// expects a line starting with "CONNECT".  An answer is recognised as a whole
+// line (ended by CR or LF) among the bytes received, which are collected for
+// a bounded time; a failure line ("ERROR", "NO CARRIER", "BUSY", "NO DIALTONE",
+// "NO ANSWER") ends the dialogue at once.  While the modem box is ticked the
+// traffic (send, read, count) goes over the serial port, which is the modem's
+// line; ClosePort leaves it alone.
+class PortChannel : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kModemNumberPrompt =
+        QStringLiteral("Digite o numero do telefone a ser conectado");
+    static constexpr double kModemCommandAnswerSeconds = 3.0;
+    static constexpr double kModemConnectAnswerSeconds = 60.0;
+
+    explicit PortChannel(PortChannelOptions options, QObject* parent = nullptr);
+
+    // True when the selected transport is ready for traffic (TCP: the
+    // connection has been requested).  A failure shows its text in a box
+    // titled "Quellmar" and gives false.
+    bool OpenPort();
+    void ClosePort();
+    void SendData(const QByteArray& frame);
+    // Everything received so far, in arrival order, removed from the line.
+    QByteArray GetData();
+    // The same, as text in the unit's code page (for text-mode windows).
+    QString GetText();
+    int InBufferCount();
+
+    SerialPort& serialPort() { return *m_serial; }
+    Socket& socket() { return *m_socket; }
+    const PortChannelOptions& options() const { return m_options; }
+
+    // Asked while the modem dialogue waits for an answer: true ends the wait
+    // (the window was cancelled).
+    void setAbortCheck(std::function<bool()> check) { m_abortCheck = std::move(check); }
+
+private:
+    enum class Transport { None, Serial, Tcp, Modem };
+    static Transport SelectedTransport();
+
+    void openSerial();
+    void connectSocket();
+    bool dialModem();
+    enum class ModemAnswer { Expected, Failed, None };
+    ModemAnswer awaitModemAnswer(const QByteArray& expected, double seconds);
+    Socket& openCloseSocket();
+
+    PortChannelOptions m_options;
+    SerialPort* m_serial;
+    Socket* m_socket;
+    std::function<bool()> m_abortCheck;
+};

@@ -1,0 +1,352 @@
+#include "frmProgressBar.h"
+
+#include "connection/PortChannel.h"
+#include "connection/frmProperties.h"
+#include "link/Frame.h"
+#include "link/Numbers.h"
+#include "link/Report.h"
+#include "platform/Clock.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kFastTickMs = 50;
+constexpr int kSlowTickMs = 500;
+constexpr double kSlowLineSpeed = 1200;
+constexpr int kDesignIntervalMs = 200;
+constexpr int kTicksPerTimeoutSecond = 50;
+constexpr int kMinimumReplyBytes = 4;
+
+const QString kOpening = QStringLiteral("Abrindo serial...");
+const QString kSending = QStringLiteral("Enviando configuração...   ");
+const QString kClosing = QStringLiteral("Fechando serial...");
+
+QPointer<frmProgressBar> g_progressBar;
+
+bool isAcknowledgment(const QByteArray& frame) {
+    return frame.size() > 3 && static_cast<std::uint8_t>(frame[3]) == kReplyAck;
+}
+
+// The head of a queue; a queue shorter than the others is a failure of the statement.
+template <typename List> auto head(const List& list) {
+    if (list.isEmpty())
+        throw Failure::subscript();
+    return list.first();
+}
+
+template <typename List> void removeHead(List& list) {
+    if (list.isEmpty())
+        throw Failure::subscript();
+    list.removeFirst();
+}
+
+} // namespace
+
+frmProgressBar::frmProgressBar(QWidget* parent)
+    : QDialog(parent), lbl1(new QLabel), lbl2(new QLabel), ProgressBar1(new QProgressBar),
+      cmdCancel(new QPushButton(QStringLiteral("Cancelar"))), Timer1(new QTimer(this)),
+      m_channel(new PortChannel(PortChannelOptions::CommandRunner(), this)) {
+    setWindowTitle(QStringLiteral("Realizando comandos..."));
+    // No close box: the run ends by itself or through "Cancelar".
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+
+    ProgressBar1->setTextVisible(false);
+    cmdCancel->setAutoDefault(false);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmProgressBar::cmdCancel_Click);
+
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(kDesignIntervalMs);
+    connect(Timer1, &QTimer::timeout, this, &frmProgressBar::Timer1_Timer);
+    m_channel->setAbortCheck([this] { return m_cancelled; });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdCancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbl1);
+    layout->addWidget(lbl2);
+    layout->addWidget(ProgressBar1);
+    layout->addLayout(buttons);
+    setMinimumWidth(420);
+}
+
+frmProgressBar::~frmProgressBar() = default;
+
+bool frmProgressBar::OpenPort() {
+    return m_channel->OpenPort();
+}
+void frmProgressBar::ClosePort() {
+    m_channel->ClosePort();
+}
+void frmProgressBar::SendData(const QByteArray& frame) {
+    m_channel->SendData(frame);
+}
+QByteArray frmProgressBar::GetData() {
+    return m_channel->GetData();
+}
+int frmProgressBar::InBufferCount() {
+    return m_channel->InBufferCount();
+}
+
+// Activation: every show starts a new job in state 0.
+void frmProgressBar::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    est_estado = 0;
+    m_bOK = false;
+    m_cancelled = false;
+    Timer1->start();
+}
+
+void frmProgressBar::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
+
+void frmProgressBar::reject() {
+    cmdCancel_Click();
+}
+
+void frmProgressBar::cmdCancel_Click() {
+    m_bOK = false;
+    est_estado = 3;
+    m_cancelled = true;
+    hide();
+}
+
+template <typename Step> void frmProgressBar::Statement(Step&& step) {
+    Attempt(kTimerProcedure, ReportVariant::LogOnly, std::forward<Step>(step));
+}
+
+void frmProgressBar::TimerOn() {
+    Timer1->start();
+}
+
+int frmProgressBar::TickInterval() const {
+    return LeadingNumber(Properties().cboSpeed->currentText()) <= kSlowLineSpeed ? kSlowTickMs
+                                                                                 : kFastTickMs;
+}
+
+// Share of the job done, in percent: one decimal above 100 steps, else whole.
+double frmProgressBar::Percentage(double stepsDone) const {
+    const int maximum = ProgressBar1->maximum();
+    const double p = stepsDone * 100.0 / maximum;
+    return maximum > 100 ? std::nearbyint(p * 10.0) / 10.0 : std::trunc(p);
+}
+
+void frmProgressBar::ShowProgress(double percentage) {
+    const QString text = kSending +
+                         QLocale().toString(percentage, 'g', QLocale::FloatingPointShortest) +
+                         QLatin1Char('%');
+    lbl1->setText(text);
+    ProgressBar1->setValue(
+        static_cast<int>(std::nearbyint(percentage / 100.0 * ProgressBar1->maximum())));
+    emit progressShown(text, ProgressBar1->value());
+}
+
+bool frmProgressBar::PumpAndCheckCancel() {
+    Clock::PumpEvents();
+    return m_cancelled;
+}
+
+void frmProgressBar::Timer1_Timer() {
+    Timer1->stop();
+    Statement([&] { Timer1->setInterval(TickInterval()); });
+    switch (est_estado) {
+    case 0:
+        Start();
+        break;
+    case 1:
+        SendHeadStep();
+        break;
+    case 2:
+        AwaitReply();
+        break;
+    case 3:
+        Finish();
+        break;
+    default:
+        break;
+    }
+}
+
+// State 0: open the channel and get ready for the first step.
+void frmProgressBar::Start() {
+    Statement([&] { OpenPort(); });
+    if (m_cancelled) { // cancelled during the modem dialogue
+        TimerOn();
+        return;
+    }
+    Statement([&] {
+        ProgressBar1->setMinimum(0);
+        ProgressBar1->setMaximum(static_cast<int>(col_dados.size()));
+        ProgressBar1->setValue(0);
+    });
+    lbl1->setText(kOpening);
+    lbl2->clear();
+    emit progressShown(kOpening, 0);
+    est_estado = col_dados.isEmpty() ? 3 : 1;
+    i_dado = 0;
+    n_retryDado = 0;
+    i_counter = 0;
+    TimerOn();
+}
+
+// State 1: send the head step (unless it is being waited for, or the time-out is 0).
+void frmProgressBar::SendHeadStep() {
+    if (!col_dados.isEmpty() && i_counter == 0 && i_timeout > 0) {
+        Statement([&] { lbl2->setText(head(col_strings)); });
+        Statement([&] { SendData(head(col_dados)); });
+        Statement(
+            [&] { ShowProgress(Percentage(ProgressBar1->maximum() - col_dados.size() + 0.5)); });
+    }
+    est_estado = 2;
+    TimerOn();
+}
+
+// State 2: wait until the received count stops growing, then look for an
+// acceptable reply among the frames received.
+void frmProgressBar::AwaitReply() {
+    ++i_counter;
+    int waiting = 0;
+    Statement([&] { waiting = InBufferCount(); });
+    if (waiting > 0) {
+        if (PumpAndCheckCancel()) {
+            TimerOn();
+            return;
+        }
+        Statement([&] { waiting = InBufferCount(); });
+        if (waiting > m_previousCount) { // still arriving
+            m_previousCount = static_cast<std::int16_t>(waiting);
+            TimerOn();
+            return;
+        }
+        m_previousCount = 0;
+    }
+
+    QByteArray buffer;
+    int count = 0;
+    bool hasData = false;
+    if (!col_resp.isEmpty()) {
+        Statement([&] {
+            if (InBufferCount() >= kMinimumReplyBytes) {
+                buffer = GetData();
+                count = static_cast<int>(buffer.size());
+                hasData = true;
+            }
+        });
+    }
+    if (!hasData && i_counter < i_timeout * kTicksPerTimeoutSecond) {
+        TimerOn();
+        return;
+    }
+    i_counter = 0;
+    if (!hasData) {
+        buffer = QByteArray(1, '\0');
+        count = 0;
+    }
+
+    while (true) {
+        int bytesMsg = -1;
+        QByteArray frame;
+        if (hasData)
+            Statement([&] { ValidaPacote(buffer, count, bytesMsg, frame); });
+        QByteArray expected;
+        Statement([&] {
+            QByteArray copy = head(col_resp);
+            int copyCount = static_cast<int>(copy.size());
+            int expectedBytes = -1;
+            ValidaPacote(copy, copyCount, expectedBytes, expected);
+        });
+        if (!hasData || bytesMsg == -1) {
+            FailedTry();
+            TimerOn();
+            return;
+        }
+        if (!b_ComparaRespostas || frame == expected ||
+            (isAcknowledgment(frame) && isAcknowledgment(expected))) {
+            AcceptStep(frame);
+            return;
+        }
+        // Not the reply looked for: dropped; on to the next frame received.
+    }
+}
+
+void frmProgressBar::FailedTry() {
+    ++n_retryDado;
+    if (n_retryDado > m_iRetries) {
+        est_estado = 3;
+        n_retryDado = 0;
+        m_bOK = false;
+    } else {
+        est_estado = 1; // the same step again
+    }
+}
+
+void frmProgressBar::AcceptStep(const QByteArray& frame) {
+    n_retryDado = 0;
+    m_bOK = true;
+    Statement([&] { removeHead(col_dados); });
+    Statement([&] { removeHead(col_resp); });
+    Statement([&] { removeHead(col_strings); });
+    if (col_dados.isEmpty()) {
+        est_estado = 3;
+        b_Answerdata = frame;
+    } else {
+        ++i_dado;
+        Statement([&] { ShowProgress(Percentage(ProgressBar1->maximum() - col_dados.size())); });
+        if (PumpAndCheckCancel()) {
+            TimerOn();
+            return;
+        }
+        est_estado = 1;
+    }
+    TimerOn();
+}
+
+// State 3: close the channel, empty the queues and hide, which ends the modal show.
+void frmProgressBar::Finish() {
+    Timer1->stop();
+    Statement([&] {
+        if (m_channel->serialPort().isOpen())
+            m_channel->serialPort().close();
+    });
+    Statement([&] { ClosePort(); });
+    dados_clean();
+    resp_clean();
+    string_clean();
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    lbl1->setText(kClosing);
+    emit progressShown(kClosing, ProgressBar1->value());
+    m_cancelled = false;
+    est_estado = 0;
+    hide();
+}
+
+frmProgressBar& ProgressBar() {
+    if (!g_progressBar)
+        g_progressBar = new frmProgressBar;
+    return *g_progressBar;
+}
+
+void UnloadProgressBar() {
+    if (g_progressBar) {
+        g_progressBar->hide();
+        delete g_progressBar.data();
+    }
+}

@@ -1,0 +1,411 @@
+// The command queue runner end to end against the unit simulator, over a pty
+// and over loopback TCP.
+#include "connection/PortChannel.h"
+#include "connection/frmProperties.h"
+#include "link/ErrorLog.h"
+#include "link/Frame.h"
+#include "platform/Prompts.h"
+#include "runner/frmProgressBar.h"
+#include "sim/SimFrame.h"
+#include "support/SimulatorFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+class RunnerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void oneStepAcknowledged_data() { AddTransportRows(); }
+    void oneStepAcknowledged();
+    void fourStepsShowTheirShare_data() { AddTransportRows(); }
+    void fourStepsShowTheirShare();
+    void noReplyIsRetried_data() { AddTransportRows(); }
+    void noReplyIsRetried();
+    void acknowledgmentWithAnswerDataIsAccepted_data() { AddTransportRows(); }
+    void acknowledgmentWithAnswerDataIsAccepted();
+    void otherReplyCodeIsDropped_data() { AddTransportRows(); }
+    void otherReplyCodeIsDropped();
+    void noiseAndOtherFramesBeforeTheReply_data() { AddTransportRows(); }
+    void noiseAndOtherFramesBeforeTheReply();
+    void fewerThanFourBytesNeverCount_data() { AddTransportRows(); }
+    void fewerThanFourBytesNeverCount();
+    void replyInBurstsIsReadWhole_data() { AddTransportRows(); }
+    void replyInBurstsIsReadWhole();
+    void comparisonOffAcceptsAnyValidFrame_data() { AddTransportRows(); }
+    void comparisonOffAcceptsAnyValidFrame();
+    void cancelDuringTheWait_data();
+    void cancelDuringTheWait();
+    void cancelWinsOverATickThatPumpsEvents();
+    void zeroTimeoutSendsNothing();
+    void emptyQueueEndsAtOnce();
+    void tickFailuresAreLoggedAndTheRunGoesOn();
+    void hundredFiftyStepsShowOneDecimal();
+    void modemDialogueThenAJob();
+
+private:
+    void queueStep(quint8 command, const QByteArray& payload = QByteArray(1, '\0'));
+    // Shows the runner modally; a watchdog cancels a run that never ends.
+    void run();
+    QString sending(double percentage) const;
+
+    frmProgressBar* runner = nullptr;
+    QStringList shown; // lbl1 texts, in order
+    bool watchdogFired = false;
+};
+
+namespace {
+constexpr int kWatchdogMs = 60000;
+constexpr quint16 kUnit = 1;
+} // namespace
+
+void RunnerTest::init() {
+    runner = &ProgressBar();
+    runner->dados_clean();
+    runner->resp_clean();
+    runner->string_clean();
+    runner->i_timeout = 0.1f;
+    runner->m_iRetries = 2;
+    runner->b_ComparaRespostas = true;
+    runner->b_Answerdata.clear();
+    shown.clear();
+    watchdogFired = false;
+    connect(runner, &frmProgressBar::progressShown, this,
+            [this](const QString& text) { shown << text; });
+}
+
+void RunnerTest::cleanup() {
+    disconnect(runner, nullptr, this, nullptr);
+    // Let a pending finish run, so the next test starts with the channel closed.
+    QVERIFY(WaitUntil([this] { return runner->est_estado == 0; }));
+}
+
+void RunnerTest::queueStep(quint8 command, const QByteArray& payload) {
+    runner->dados_add(
+        MontaComando(kUnit, command, static_cast<std::int16_t>(payload.size()), payload));
+    runner->resp_add(MontaComando(kUnit, kReplyAck, 1, Vetor(command)));
+    runner->string_add(QStringLiteral("Comando %1").arg(command));
+}
+
+void RunnerTest::run() {
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, this, [this] {
+        watchdogFired = true;
+        runner->cmdCancel_Click();
+    });
+    watchdog.start(kWatchdogMs);
+    runner->exec();
+    QVERIFY2(!watchdogFired, "the run did not end");
+}
+
+QString RunnerTest::sending(double percentage) const {
+    return QStringLiteral("Enviando configuração...   ") +
+           QLocale().toString(percentage, 'g', QLocale::FloatingPointShortest) + QLatin1Char('%');
+}
+
+void RunnerTest::oneStepAcknowledged() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    queueStep(17, Vetor(1));
+
+    run();
+
+    QVERIFY(runner->m_bOK);
+    QCOMPARE(unit.simulator().receivedCount(17), 1);
+    QCOMPARE(runner->b_Answerdata, unit.simulator().sentFrames().last().unescaped);
+    QCOMPARE(runner->b_Answerdata, QByteArray::fromHex("7E0100FE010011A1EE7F"));
+    QCOMPARE(shown, QStringList({QStringLiteral("Abrindo serial..."), sending(50),
+                                 QStringLiteral("Fechando serial...")}));
+    QCOMPARE(runner->lbl1->text(), QStringLiteral("Fechando serial..."));
+    QCOMPARE(runner->lbl2->text(), QStringLiteral("Comando 17"));
+    QCOMPARE(runner->ProgressBar1->value(), 1);
+    QVERIFY(runner->col_dados.isEmpty() && runner->col_resp.isEmpty() &&
+            runner->col_strings.isEmpty());
+    QVERIFY(!runner->isVisible());
+    QVERIFY(!runner->channel().serialPort().isOpen());
+}
+
+void RunnerTest::fourStepsShowTheirShare() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    for (quint8 command : {11, 13, 17, 64})
+        queueStep(command);
+
+    run();
+
+    QVERIFY(runner->m_bOK);
+    QCOMPARE(unit.simulator().receivedFrames().size(), 4);
+    QCOMPARE(shown, QStringList({QStringLiteral("Abrindo serial..."), sending(12), sending(25),
+                                 sending(37), sending(50), sending(62), sending(75), sending(87),
+                                 QStringLiteral("Fechando serial...")}));
+    QCOMPARE(runner->b_Answerdata, unit.simulator().sentFrames().last().unescaped);
+}
+
+void RunnerTest::noReplyIsRetried() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    unit.faults().silent = true;
+    runner->b_Answerdata = "previous";
+    queueStep(17, Vetor(1));
+
+    run();
+
+    QVERIFY(!runner->m_bOK);
+    QCOMPARE(unit.simulator().receivedCount(17), 3);
+    QCOMPARE(runner->b_Answerdata, QByteArray("previous"));
+    QVERIFY(runner->col_dados.isEmpty());
+}
+
+void RunnerTest::acknowledgmentWithAnswerDataIsAccepted() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    unit.unit().firmware = {2, 3, 1, 7};
+    queueStep(9); // expects 254 [9]; the unit answers 254 [9, 2, 3, 1, 7]
+
+    run();
+
+    QVERIFY(runner->m_bOK);
+    QCOMPARE(unit.simulator().receivedCount(9), 1);
+    QCOMPARE(runner->b_Answerdata.mid(3, 8), QByteArray::fromHex("FE0500"
+                                                                 "0902030107"));
+}
+
+void RunnerTest::otherReplyCodeIsDropped() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    unit.faults().replaceReplies = sim::encodeFrame(kUnit, 0x55, QByteArray(1, 17)).wire;
+    runner->m_iRetries = 0;
+    queueStep(17, Vetor(1));
+
+    run();
+
+    QVERIFY(!runner->m_bOK);
+    QCOMPARE(unit.simulator().receivedCount(17), 1);
+    QVERIFY(runner->b_Answerdata.isEmpty());
+}
+
+void RunnerTest::noiseAndOtherFramesBeforeTheReply() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    unit.faults().noise = QByteArray("\x01\x7F garbage \x7E", 12) +
+                          sim::encodeFrame(kUnit, 0x55, QByteArray(1, 17)).wire;
+    runner->m_iRetries = 0;
+    queueStep(17, Vetor(1));
+
+    run();
+
+    QVERIFY(runner->m_bOK);
+    QCOMPARE(unit.simulator().receivedCount(17), 1);
+    QCOMPARE(runner->b_Answerdata, unit.simulator().sentFrames().last().unescaped);
+}
+
+void RunnerTest::fewerThanFourBytesNeverCount() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    unit.faults().replaceReplies = QByteArray("\x7E\x01\x00", 3);
+    runner->m_iRetries = 0;
+    queueStep(17, Vetor(1));
+    int mostWaiting = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this,
+            [&] { mostWaiting = qMax(mostWaiting, runner->InBufferCount()); });
+    watch.start(10);
+
+    run();
+
+    QVERIFY(!runner->m_bOK);
+    QCOMPARE(unit.simulator().receivedCount(17), 1);
+    QCOMPARE(mostWaiting, 3); // they arrived, and were left where they were
+}
+
+void RunnerTest::replyInBurstsIsReadWhole() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    unit.faults().burstSize = 3;
+    unit.faults().burstGapMs = 30;
+    runner->m_iRetries = 0;
+    queueStep(9);
+
+    run();
+
+    QVERIFY(runner->m_bOK);
+    QCOMPARE(runner->b_Answerdata, unit.simulator().sentFrames().last().unescaped);
+}
+
+void RunnerTest::comparisonOffAcceptsAnyValidFrame() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    const sim::Frame other = sim::encodeFrame(kUnit, 0x55, QByteArray("\x11\x7E", 2));
+    unit.faults().replaceReplies = other.wire;
+    runner->b_ComparaRespostas = false;
+    queueStep(17, Vetor(1));
+
+    run();
+
+    QVERIFY(runner->m_bOK);
+    QCOMPARE(unit.simulator().receivedCount(17), 1);
+    QCOMPARE(runner->b_Answerdata, other.unescaped);
+}
+
+void RunnerTest::cancelDuringTheWait_data() {
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<bool>("escapeKey");
+    QTest::newRow("pty, Cancelar") << QStringLiteral("pty") << false;
+    QTest::newRow("tcp, Cancelar") << QStringLiteral("tcp") << false;
+    QTest::newRow("pty, Esc") << QStringLiteral("pty") << true;
+}
+
+void RunnerTest::cancelDuringTheWait() {
+    QFETCH(QString, transport);
+    QFETCH(bool, escapeKey);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    unit.faults().silent = true;
+    runner->i_timeout = 2.0f;
+    queueStep(17, Vetor(1));
+    queueStep(13);
+    connect(&unit.simulator(), &sim::Simulator::frameReceived, this, [&] {
+        QTimer::singleShot(0, runner, [&] {
+            if (escapeKey)
+                QTest::keyClick(runner, Qt::Key_Escape);
+            else
+                runner->cmdCancel->click();
+        });
+    });
+
+    run();
+
+    // The caller continues at once and sees failure; the channel closes at the next tick.
+    QVERIFY(!runner->m_bOK);
+    QCOMPARE(runner->est_estado, 3);
+    QCOMPARE(runner->col_dados.size(), 2);
+    QVERIFY(WaitUntil([&] { return runner->est_estado == 0; }));
+    QVERIFY(runner->col_dados.isEmpty());
+    QVERIFY(!runner->channel().serialPort().isOpen());
+    QTest::qWait(300);
+    QCOMPARE(unit.simulator().receivedFrames().size(), 1);
+}
+
+void RunnerTest::cancelWinsOverATickThatPumpsEvents() {
+    SimulatorFixture unit;
+    QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
+    for (quint8 command : {11, 13, 17, 64})
+        queueStep(command);
+    // Delivered while the tick that accepted the first reply pumps events.
+    connect(
+        runner, &frmProgressBar::progressShown, this,
+        [&](const QString& text) {
+            if (text == sending(25))
+                runner->cmdCancel->click();
+        },
+        Qt::QueuedConnection);
+
+    run();
+
+    QVERIFY(!runner->m_bOK);
+    QVERIFY(WaitUntil([&] { return runner->est_estado == 0; }));
+    QTest::qWait(300);
+    QCOMPARE(unit.simulator().receivedFrames().size(), 1);
+    QCOMPARE(shown.last(), QStringLiteral("Fechando serial..."));
+}
+
+void RunnerTest::zeroTimeoutSendsNothing() {
+    SimulatorFixture unit;
+    QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
+    runner->i_timeout = 0.0f;
+    queueStep(17, Vetor(1));
+
+    run();
+
+    QVERIFY(!runner->m_bOK);
+    QCOMPARE(unit.simulator().receivedFrames().size(), 0);
+}
+
+void RunnerTest::emptyQueueEndsAtOnce() {
+    SimulatorFixture unit;
+    QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
+    runner->m_bOK = true;
+
+    run();
+
+    QVERIFY(!runner->m_bOK);
+    QCOMPARE(shown, QStringList({QStringLiteral("Abrindo serial..."),
+                                 QStringLiteral("Fechando serial...")}));
+}
+
+void RunnerTest::tickFailuresAreLoggedAndTheRunGoesOn() {
+    SimulatorFixture unit;
+    QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
+    queueStep(17, Vetor(1));
+    runner->string_clean(); // a caption missing: showing it fails
+    const QString log = QDir::current().filePath(LogFileName(QDate::currentDate()));
+    QFile::remove(log);
+    Prompts::Script script;
+
+    run();
+
+    QVERIFY(runner->m_bOK);
+    QVERIFY(script.shown().isEmpty());
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("frmProgressBar.Timer1_Timer: 9 Subscript out of range"));
+}
+
+void RunnerTest::hundredFiftyStepsShowOneDecimal() {
+    SimulatorFixture unit;
+    QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    for (int i = 0; i < 150; ++i)
+        queueStep(17, Vetor(1));
+
+    run();
+    QLocale::setDefault(QLocale::system());
+
+    QVERIFY(runner->m_bOK);
+    QCOMPARE(unit.simulator().receivedCount(17), 150);
+    const QString prefix = QStringLiteral("Enviando configuração...   ");
+    QCOMPARE(shown.at(1), prefix + QStringLiteral("0,3%"));    // (0 + 0.5) of 150 steps
+    QCOMPARE(shown.at(2), prefix + QStringLiteral("0,7%"));    // 1 of 150 done
+    QCOMPARE(shown.at(3), prefix + QStringLiteral("1%"));      // 1.5 of 150
+    QVERIFY(shown.contains(prefix + QStringLiteral("50%")));   // 75 of 150
+    QVERIFY(shown.contains(prefix + QStringLiteral("99,7%"))); // 149.5 of 150
+}
+
+void RunnerTest::modemDialogueThenAJob() {
+    SimulatorFixture unit;
+    QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
+    unit.useModem();
+    Prompts::Script script;
+    script.text(QStringLiteral("5551234"));
+    queueStep(17, Vetor(1));
+
+    run();
+
+    QVERIFY(runner->m_bOK);
+    QVERIFY(unit.simulator().modemConnected());
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(script.shown()[0].text, QStringLiteral("Digite o numero do telefone a ser conectado"));
+    QCOMPARE(unit.simulator().receivedCount(17), 1);
+    QVERIFY(!runner->channel().serialPort().isOpen()); // the runner closes the line at its end
+}
+
+QTEST_MAIN(RunnerTest)
+#include "tst_frmprogressbar.moc"
