@@ -1,17 +1,14 @@
 #include "frmProgressBar.h"
 
+#include "RunnerProgress.h"
 #include "connection/PortChannel.h"
-#include "connection/frmProperties.h"
 #include "link/Frame.h"
-#include "link/Numbers.h"
 #include "link/Report.h"
 #include "platform/Clock.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,15 +20,11 @@
 
 namespace {
 
-constexpr int kFastTickMs = 50;
-constexpr int kSlowTickMs = 500;
-constexpr double kSlowLineSpeed = 1200;
 constexpr int kDesignIntervalMs = 200;
 constexpr int kTicksPerTimeoutSecond = 50;
 constexpr int kMinimumReplyBytes = 4;
 
 const QString kOpening = QStringLiteral("Abrindo serial...");
-const QString kSending = QStringLiteral("Enviando configuração...   ");
 const QString kClosing = QStringLiteral("Fechando serial...");
 
 QPointer<frmProgressBar> g_progressBar;
@@ -137,22 +130,8 @@ void frmProgressBar::TimerOn() {
     Timer1->start();
 }
 
-int frmProgressBar::TickInterval() const {
-    return LeadingNumber(Properties().cboSpeed->currentText()) <= kSlowLineSpeed ? kSlowTickMs
-                                                                                 : kFastTickMs;
-}
-
-// Share of the job done, in percent: one decimal above 100 steps, else whole.
-double frmProgressBar::Percentage(double stepsDone) const {
-    const int maximum = ProgressBar1->maximum();
-    const double p = stepsDone * 100.0 / maximum;
-    return maximum > 100 ? std::nearbyint(p * 10.0) / 10.0 : std::trunc(p);
-}
-
 void frmProgressBar::ShowProgress(double percentage) {
-    const QString text = kSending +
-                         QLocale().toString(percentage, 'g', QLocale::FloatingPointShortest) +
-                         QLatin1Char('%');
+    const QString text = SendingCaption(percentage);
     lbl1->setText(text);
     ProgressBar1->setValue(
         static_cast<int>(std::nearbyint(percentage / 100.0 * ProgressBar1->maximum())));
@@ -166,7 +145,7 @@ bool frmProgressBar::PumpAndCheckCancel() {
 
 void frmProgressBar::Timer1_Timer() {
     Timer1->stop();
-    Statement([&] { Timer1->setInterval(TickInterval()); });
+    Statement([&] { Timer1->setInterval(RunnerTickInterval()); });
     switch (est_estado) {
     case 0:
         Start();
@@ -212,8 +191,10 @@ void frmProgressBar::SendHeadStep() {
     if (!col_dados.isEmpty() && i_counter == 0 && i_timeout > 0) {
         Statement([&] { lbl2->setText(head(col_strings)); });
         Statement([&] { SendData(head(col_dados)); });
-        Statement(
-            [&] { ShowProgress(Percentage(ProgressBar1->maximum() - col_dados.size() + 0.5)); });
+        Statement([&] {
+            ShowProgress(RunnerPercentage(ProgressBar1->maximum() - col_dados.size() + 0.5,
+                                          ProgressBar1->maximum()));
+        });
     }
     est_estado = 2;
     TimerOn();
@@ -309,7 +290,10 @@ void frmProgressBar::AcceptStep(const QByteArray& frame) {
         b_Answerdata = frame;
     } else {
         ++i_dado;
-        Statement([&] { ShowProgress(Percentage(ProgressBar1->maximum() - col_dados.size())); });
+        Statement([&] {
+            ShowProgress(RunnerPercentage(ProgressBar1->maximum() - col_dados.size(),
+                                          ProgressBar1->maximum()));
+        });
         if (PumpAndCheckCancel()) {
             TimerOn();
             return;

@@ -101,8 +101,6 @@ private:
     // One fallible statement of the tick: a failure is logged and the tick goes on.
     template <typename Step> void Statement(Step&& step);
     void TimerOn();
-    int TickInterval() const;
-    double Percentage(double stepsDone) const;
     void ShowProgress(double percentage);
     // Pumps pending events; true when a cancel arrived meanwhile (it wins).
     bool PumpAndCheckCancel();

@@ -5,10 +5,12 @@
 #include "link/ErrorLog.h"
 #include "link/Frame.h"
 #include "platform/Prompts.h"
+#include "runner/RunnerProgress.h"
 #include "runner/frmProgressBar.h"
 #include "sim/SimFrame.h"
 #include "support/SimulatorFixture.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -49,6 +51,9 @@ private slots:
     void emptyQueueEndsAtOnce();
     void tickFailuresAreLoggedAndTheRunGoesOn();
     void hundredFiftyStepsShowOneDecimal();
+    void percentages_data();
+    void percentages();
+    void slowLinesTickEveryHalfSecond();
     void modemDialogueThenAJob();
 
 private:
@@ -84,6 +89,7 @@ void RunnerTest::init() {
 
 void RunnerTest::cleanup() {
     disconnect(runner, nullptr, this, nullptr);
+    disconnect(runner->Timer1, nullptr, this, nullptr);
     // Let a pending finish run, so the next test starts with the channel closed.
     QVERIFY(WaitUntil([this] { return runner->est_estado == 0; }));
 }
@@ -221,17 +227,18 @@ void RunnerTest::fewerThanFourBytesNeverCount() {
     unit.faults().replaceReplies = QByteArray("\x7E\x01\x00", 3);
     runner->m_iRetries = 0;
     queueStep(17, Vetor(1));
-    int mostWaiting = 0;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, this,
-            [&] { mostWaiting = qMax(mostWaiting, runner->InBufferCount()); });
-    watch.start(10);
+    // Right after the tick that gives up on the step (it runs before this slot).
+    int waitingWhenGivenUp = -1;
+    connect(runner->Timer1, &QTimer::timeout, this, [&] {
+        if (runner->est_estado == 3 && waitingWhenGivenUp < 0)
+            waitingWhenGivenUp = runner->InBufferCount();
+    });
 
     run();
 
     QVERIFY(!runner->m_bOK);
     QCOMPARE(unit.simulator().receivedCount(17), 1);
-    QCOMPARE(mostWaiting, 3); // they arrived, and were left where they were
+    QCOMPARE(waitingWhenGivenUp, 3); // they arrived, were never read, and the step timed out
 }
 
 void RunnerTest::replyInBurstsIsReadWhole() {
@@ -387,6 +394,40 @@ void RunnerTest::hundredFiftyStepsShowOneDecimal() {
     QCOMPARE(shown.at(3), prefix + QStringLiteral("1%"));      // 1.5 of 150
     QVERIFY(shown.contains(prefix + QStringLiteral("50%")));   // 75 of 150
     QVERIFY(shown.contains(prefix + QStringLiteral("99,7%"))); // 149.5 of 150
+}
+
+void RunnerTest::percentages_data() {
+    QTest::addColumn<double>("stepsDone");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("half of one") << 0.5 << 1 << 50.0;
+    QTest::newRow("cut below 100 steps") << 2.5 << 3 << 83.0;
+    QTest::newRow("100 steps are whole") << 0.5 << 100 << 0.0;
+    QTest::newRow("101 steps have a decimal") << 0.5 << 101 << 0.5;
+    QTest::newRow("rounded, not cut") << 2.0 << 3000 << 0.1;
+}
+
+void RunnerTest::percentages() {
+    QFETCH(double, stepsDone);
+    QFETCH(int, maximum);
+    QFETCH(double, expected);
+    QCOMPARE(RunnerPercentage(stepsDone, maximum), expected);
+}
+
+void RunnerTest::slowLinesTickEveryHalfSecond() {
+    SimulatorFixture unit;
+    QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
+    Properties().cboSpeed->setCurrentText(QStringLiteral("1200"));
+    QCOMPARE(RunnerTickInterval(), 500);
+    queueStep(17, Vetor(1));
+
+    run();
+
+    QVERIFY(runner->m_bOK);
+    QCOMPARE(runner->Timer1->interval(), 500);
+    QCOMPARE(runner->channel().serialPort().settings(), QStringLiteral("1200,n,8,1"));
+    Properties().cboSpeed->setCurrentText(QStringLiteral("2400"));
+    QCOMPARE(RunnerTickInterval(), 50);
 }
 
 void RunnerTest::modemDialogueThenAJob() {

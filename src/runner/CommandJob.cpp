@@ -1,0 +1,29 @@
+#include "CommandJob.h"
+
+#include "connection/frmProperties.h"
+#include "frmProgressBar.h"
+#include "link/Frame.h"
+
+#include <QCheckBox>
+
+CommandStep AcknowledgedStep(std::int16_t id, std::uint8_t cmd, const QByteArray& payload,
+                             const QString& caption) {
+    return {MontaComando(id, cmd, static_cast<std::int16_t>(payload.size()), payload),
+            MontaComando(id, kReplyAck, 1, Vetor(cmd)), caption};
+}
+
+bool RunCommandJob(const QList<CommandStep>& steps, bool compareReplies) {
+    frmProgressBar& runner = ProgressBar();
+    for (const CommandStep& step : steps) {
+        runner.dados_add(step.frame);
+        runner.resp_add(step.expected);
+        runner.string_add(step.caption);
+    }
+    runner.i_timeout = static_cast<float>(WaitSeconds());
+    runner.m_iRetries = static_cast<std::int16_t>(RetryCount());
+    runner.b_ComparaRespostas = compareReplies;
+    runner.exec();
+    return runner.m_bOK;
+}
+
+bool CompareRepliesSetting() { return !Properties().ckIgnoreAnswer->isChecked(); }

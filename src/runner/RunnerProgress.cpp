@@ -1,0 +1,31 @@
+#include "RunnerProgress.h"
+
+#include "connection/frmProperties.h"
+#include "link/Numbers.h"
+
+#include <QComboBox>
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+constexpr int kFastTickMs = 50;
+constexpr int kSlowTickMs = 500;
+constexpr double kSlowLineSpeed = 1200;
+constexpr int kStepsShownWithDecimals = 100;
+} // namespace
+
+int RunnerTickInterval() {
+    return LeadingNumber(Properties().cboSpeed->currentText()) <= kSlowLineSpeed ? kSlowTickMs
+                                                                                 : kFastTickMs;
+}
+
+double RunnerPercentage(double stepsDone, int maximum) {
+    const double p = stepsDone * 100.0 / maximum;
+    return maximum > kStepsShownWithDecimals ? std::nearbyint(p * 10.0) / 10.0 : std::trunc(p);
+}
+
+QString SendingCaption(double percentage) {
+    return QStringLiteral("Enviando configuração...   ") +
+           QLocale().toString(percentage, 'g', QLocale::FloatingPointShortest) + QLatin1Char('%');
+}

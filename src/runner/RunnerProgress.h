@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+
+// What the runner windows share besides their port channel: the pace of their
+// timers and the way they show how far a job has come.
+
+// Milliseconds between ticks: 500 when the line speed ("Maximum Speed") is
+// 1200 bit/s or less, else 50.
+int RunnerTickInterval();
+
+// stepsDone of maximum, in percent: rounded to one decimal when the job has
+// more than 100 steps, else cut to a whole number.
+double RunnerPercentage(double stepsDone, int maximum);
+
+// "Enviando configuração...   " followed by the percentage (shortest form, in
+// the user's locale) and "%".
+QString SendingCaption(double percentage);
