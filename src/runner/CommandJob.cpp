@@ -26,4 +26,6 @@ bool RunCommandJob(const QList<CommandStep>& steps, bool compareReplies) {
     return runner.m_bOK;
 }
 
-bool CompareRepliesSetting() { return !Properties().ckIgnoreAnswer->isChecked(); }
+bool CompareRepliesSetting() {
+    return !Properties().ckIgnoreAnswer->isChecked();
+}

@@ -204,36 +204,13 @@ void frmProgressBar::SendHeadStep() {
 // acceptable reply among the frames received.
 void frmProgressBar::AwaitReply() {
     ++i_counter;
-    int waiting = 0;
-    Statement([&] { waiting = InBufferCount(); });
-    if (waiting > 0) {
-        if (PumpAndCheckCancel()) {
-            TimerOn();
-            return;
-        }
-        Statement([&] { waiting = InBufferCount(); });
-        if (waiting > m_previousCount) { // still arriving
-            m_previousCount = static_cast<std::int16_t>(waiting);
-            TimerOn();
-            return;
-        }
-        m_previousCount = 0;
-    }
-
+    if (StillArriving())
+        return;
     QByteArray buffer;
     int count = 0;
-    bool hasData = false;
-    if (!col_resp.isEmpty()) {
-        Statement([&] {
-            if (InBufferCount() >= kMinimumReplyBytes) {
-                buffer = GetData();
-                count = static_cast<int>(buffer.size());
-                hasData = true;
-            }
-        });
-    }
+    const bool hasData = TakeReply(buffer, count);
     if (!hasData && i_counter < i_timeout * kTicksPerTimeoutSecond) {
-        TimerOn();
+        TimerOn(); // keep waiting
         return;
     }
     i_counter = 0;
@@ -241,7 +218,48 @@ void frmProgressBar::AwaitReply() {
         buffer = QByteArray(1, '\0');
         count = 0;
     }
+    ExamineReply(buffer, count, hasData);
+}
 
+// True (and the tick ends) while the byte count still grows from tick to tick,
+// or when a cancel arrived while events were pumped.
+bool frmProgressBar::StillArriving() {
+    int waiting = 0;
+    Statement([&] { waiting = InBufferCount(); });
+    if (waiting == 0)
+        return false;
+    if (PumpAndCheckCancel()) {
+        TimerOn();
+        return true;
+    }
+    Statement([&] { waiting = InBufferCount(); });
+    if (waiting > m_previousCount) {
+        m_previousCount = static_cast<std::int16_t>(waiting);
+        TimerOn();
+        return true;
+    }
+    m_previousCount = 0;
+    return false;
+}
+
+// Reads what arrived when a reply is expected and at least 4 bytes wait.
+bool frmProgressBar::TakeReply(QByteArray& buffer, int& count) {
+    bool hasData = false;
+    if (col_resp.isEmpty())
+        return false;
+    Statement([&] {
+        if (InBufferCount() >= kMinimumReplyBytes) {
+            buffer = GetData();
+            count = static_cast<int>(buffer.size());
+            hasData = true;
+        }
+    });
+    return hasData;
+}
+
+// Examines the frames received, in order, until one is accepted; none
+// acceptable (or no data at all) is a failed try of the step.
+void frmProgressBar::ExamineReply(QByteArray& buffer, int& count, bool hasData) {
     while (true) {
         int bytesMsg = -1;
         QByteArray frame;

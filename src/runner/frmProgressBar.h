@@ -95,6 +95,9 @@ private:
     void SendHeadStep();
     void AwaitReply();
     void Finish();
+    bool StillArriving();
+    bool TakeReply(QByteArray& buffer, int& count);
+    void ExamineReply(QByteArray& buffer, int& count, bool hasData);
     void FailedTry();
     void AcceptStep(const QByteArray& frame);
 
