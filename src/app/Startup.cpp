@@ -4,6 +4,7 @@
 #include "config/ParameterSettings.h"
 #include "frmSplash.h"
 #include "frmTerminal.h"
+#include "platform/Prompts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,8 +13,6 @@
 #include <QTranslator>
 
 namespace {
-
-const QString kAppTitle = QStringLiteral("Quellmar");
 
 // Qt's own texts (standard buttons, file dialogs) in Portuguese, whatever the locale.
 void loadPortugueseQtTexts(QApplication& app) {
@@ -38,8 +37,8 @@ void StartMainWindow(frmTerminal& w) {
     }
     ShowProgress(w, 0, QString());
     w.mnuDepurar->setChecked(false);
-    QApplication::setApplicationName(kAppTitle);
-    w.setWindowTitle(kAppTitle);
+    QApplication::setApplicationName(Prompts::kAppTitle);
+    w.setWindowTitle(Prompts::kAppTitle);
     centreOnScreen(w);
     ApplyLoggedOutState(w);
     LoadStartupFile(w);
@@ -47,7 +46,7 @@ void StartMainWindow(frmTerminal& w) {
 }
 
 int RunQuellmar(QApplication& app) {
-    QApplication::setApplicationName(kAppTitle);
+    QApplication::setApplicationName(Prompts::kAppTitle);
     loadPortugueseQtTexts(app);
     frmTerminal window;
     StartMainWindow(window);

@@ -2,6 +2,7 @@
 
 #include "buildinfo.h"
 #include "platform/Desktop.h"
+#include "platform/Prompts.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -19,11 +20,11 @@ QString AboutVersionText() {
 }
 
 frmAbout::frmAbout(QWidget* parent)
-    : QDialog(parent), lblTitle(new QLabel(QApplication::applicationName())),
+    : QDialog(parent), lblTitle(new QLabel(Prompts::kAppTitle)),
       lblVersion(new QLabel(AboutVersionText())),
       lblDescription(new QLabel(QString::fromUtf8(buildinfo::FileDescription))),
       ExitButton(new QPushButton(QStringLiteral("&OK"))) {
-    setWindowTitle(QStringLiteral("About ") + QApplication::applicationName());
+    setWindowTitle(QStringLiteral("About ") + Prompts::kAppTitle);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     QFont font = this->font();
     font.setBold(true);

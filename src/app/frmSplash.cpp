@@ -1,6 +1,7 @@
 #include "frmSplash.h"
 
 #include "buildinfo.h"
+#include "platform/Prompts.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -41,7 +42,7 @@ frmSplash::frmSplash(QWidget* parent) : QDialog(parent) {
     setAttribute(Qt::WA_StyledBackground);
 
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-    lblProductName = label(QApplication::applicationName(), 32.25, true, right);
+    lblProductName = label(Prompts::kAppTitle, 32.25, true, right);
     lblCompanyProduct = label(QString::fromUtf8(buildinfo::ProductName), 12, true, right);
     lblCompanyProduct->setStyleSheet(QStringLiteral("color: #000040"));
     lblPlatform = label(PlatformText(), 15.75, true, right);
@@ -73,7 +74,11 @@ frmSplash::frmSplash(QWidget* parent) : QDialog(parent) {
 
     if (const QScreen* screen = this->screen())
         move(screen->geometry().center() - rect().center());
-    QTimer::singleShot(kShowMilliseconds, this, &QDialog::accept);
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(kShowMilliseconds);
+    connect(Timer1, &QTimer::timeout, this, &QDialog::accept);
+    Timer1->start();
 }
 
 void frmSplash::mousePressEvent(QMouseEvent*) {

@@ -2,6 +2,7 @@
 #include <QDialog>
 
 class QLabel;
+class QTimer;
 
 // The window shown while the program starts: it closes by itself after
 // three seconds, or at once on a click or any key.
@@ -19,6 +20,8 @@ public:
     QLabel* lblCompany;
     QLabel* lblCopyright;
     QLabel* lblWarning;
+    // Closes the window when it has been shown long enough.
+    QTimer* Timer1;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

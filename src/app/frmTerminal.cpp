@@ -6,6 +6,7 @@
 #include "TerminalMenus.h"
 #include "TerminalToolBar.h"
 #include "config/ParameterWindowRules.h"
+#include "connection/MainWindowPorts.h"
 #include "connection/frmProperties.h"
 #include "platform/SerialPort.h"
 #include "platform/Socket.h"
@@ -41,6 +42,8 @@ void fillList(QComboBox* list, const QStringList& entries) {
 frmTerminal::frmTerminal(QWidget* parent)
     : QMainWindow(parent), MSComm1(new SerialPort(this)), sckTerminal(new Socket(this)) {
     SetMainWindowPort(MSComm1);
+    SetMainWindowSocket(sckTerminal);
+    AttachMainWindowPortEvents(*MSComm1, *sckTerminal, unitWait);
     buildWindow();
     ConnectParameterWindowRules(*this);
     ConnectCommands(*this);
@@ -48,6 +51,7 @@ frmTerminal::frmTerminal(QWidget* parent)
 
 frmTerminal::~frmTerminal() {
     SetMainWindowPort(nullptr);
+    SetMainWindowSocket(nullptr);
 }
 
 void frmTerminal::buildWindow() {

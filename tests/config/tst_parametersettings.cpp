@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -321,11 +322,18 @@ void ParameterSettingsTest::connectionDialogSequence() {
     ApplyLoggedInState(w);
     w.unitWait.cancel = true;
     w.txtAPN->setText(QStringLiteral("typed"));
-    QTimer::singleShot(0, [] {
+    // Answer the dialog once its own modal loop runs.
+    QTimer answer;
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, [&answer] {
+        if (QThread::currentThread()->loopLevel() == 0 || !Properties().isVisible())
+            return;
+        answer.stop();
         Properties().txtWait->setText(QStringLiteral("6"));
         Properties().cboSpeed->setCurrentText(QStringLiteral("38400"));
         Properties().cmdOK_Click();
     });
+    answer.start();
     Prompts::Script script;
     mnuProperties_Click(w);
     QVERIFY(script.shown().isEmpty());

@@ -1,0 +1,174 @@
+#include "app/ShellCommands.h"
+#include "app/Startup.h"
+#include "app/frmAbout.h"
+#include "app/frmSplash.h"
+#include "app/frmTerminal.h"
+#include "config/ConfigFile.h"
+#include "connection/frmProperties.h"
+#include "platform/Desktop.h"
+#include "platform/Prompts.h"
+#include "platform/SettingsStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+const QString kApp = QStringLiteral("Quellmar");
+
+// Runs action on the modal window once its own event loop runs.  Events can be
+// served while a window is still being shown, before its loop exists; closing
+// it then would leave the loop waiting for a window that is gone.
+void whenModalLoopRuns(std::function<void(QWidget*)> action) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (QThread::currentThread()->loopLevel() == 0 || !modal || !modal->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action(modal);
+    });
+    poll->start();
+}
+
+void pressKeyOnSplash() {
+    whenModalLoopRuns([](QWidget* modal) {
+        if (qobject_cast<frmSplash*>(modal))
+            QTest::keyClick(modal, Qt::Key_Space);
+    });
+}
+
+} // namespace
+
+// Start-up, splash, About.
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void splashClosesOnAKey();
+    void splashClosesByItself();
+    void splashTexts();
+    void aboutWindow();
+    void startupEndsLoggedOutWithFileThenStore();
+    void startupWithoutRecordedFile();
+};
+
+void ShellTest::init() {
+    UnloadProperties();
+    QFile::remove(SettingsStore::FilePath(kApp));
+}
+
+void ShellTest::splashClosesOnAKey() {
+    frmSplash splash;
+    whenModalLoopRuns([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_A); });
+    splash.exec();
+    QVERIFY(splash.Timer1->isActive()); // closed by the key, not by the time
+    QVERIFY(!splash.isVisible());
+}
+
+void ShellTest::splashClosesByItself() {
+    frmSplash splash;
+    QCOMPARE(splash.Timer1->interval(), 3000);
+    splash.exec();
+    QVERIFY(!splash.Timer1->isActive());
+    QVERIFY(!splash.isVisible());
+}
+
+void ShellTest::splashTexts() {
+    frmSplash splash;
+    QCOMPARE(splash.lblProductName->text(), QStringLiteral("Quellmar"));
+    QCOMPARE(splash.lblVersion->text(), QStringLiteral("Version 1.0.0"));
+    QCOMPARE(splash.lblPlatform->text(), PlatformText());
+    QVERIFY(splash.lblPlatform->text().endsWith(QStringLiteral(" bits")));
+    QVERIFY(splash.windowFlags() & Qt::SplashScreen);
+}
+
+void ShellTest::aboutWindow() {
+    frmTerminal w;
+    QString title, version, exitText;
+    bool exitIsDefault = false;
+    whenModalLoopRuns([&](QWidget* modal) {
+        auto* about = qobject_cast<frmAbout*>(modal);
+        if (!about)
+            return;
+        title = about->windowTitle();
+        version = about->lblVersion->text();
+        exitText = about->ExitButton->text();
+        exitIsDefault = about->ExitButton->isDefault();
+        about->ExitButton->click();
+    });
+    w.mnuSobre->trigger();
+    QCOMPARE(title, QStringLiteral("About Quellmar"));
+    QCOMPARE(version,
+             QStringLiteral("Version 1.0.0 - Build ") +
+                 QLocale::system().toString(Desktop::ExecutableModified(), QLocale::ShortFormat));
+    QCOMPARE(exitText, QStringLiteral("&OK"));
+    QVERIFY(exitIsDefault);
+}
+
+// The splash closes, the window is logged out, the last file is loaded and then the store.
+void ShellTest::startupEndsLoggedOutWithFileThenStore() {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("unit.k57"));
+    {
+        frmTerminal source;
+        source.txtAPN->setText(QStringLiteral("from file"));
+        source.txtIP->setText(QStringLiteral("10.0.0.9"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(ConfigFileBytes(source));
+    }
+    SettingsStore::SaveSetting(kApp, QStringLiteral("Properties"), QStringLiteral("File"), file);
+    SettingsStore::SaveSetting(kApp, QStringLiteral("Fieldbeacon"), QStringLiteral("APN"),
+                               QStringLiteral("from store"));
+    frmTerminal w;
+    w.mnuDepurar->setChecked(true);
+    Prompts::Script script;
+    pressKeyOnSplash();
+    StartMainWindow(w);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<frmSplash*>(window) || !window->isVisible());
+    QVERIFY(script.shown().isEmpty());
+    QVERIFY(!w.mnuDepurar->isChecked());
+    QVERIFY(!w.mnuLogout->isEnabled());
+    QVERIFY(!w.mnuGravar->isEnabled());
+    QVERIFY(w.mnuLogin->isEnabled());
+    QVERIFY(!w.tbButton(frmTerminal::kCancelButton)->isEnabled());
+    QVERIFY(!w.tbButton(12)->isEnabled());
+    QVERIFY(w.tbButton(7)->isEnabled());
+    QCOMPARE(w.currentFileName, folder.filePath(QStringLiteral("unit")));
+    QCOMPARE(w.txtAPN->text(), QStringLiteral("from store"));
+    QCOMPARE(w.txtHwPassword->text(), QStringLiteral("8073"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Quellmar"));
+}
+
+void ShellTest::startupWithoutRecordedFile() {
+    SettingsStore::SaveSetting(kApp, QStringLiteral("Fieldbeacon"), QStringLiteral("Id"),
+                               QStringLiteral("31"));
+    frmTerminal w;
+    Prompts::Script script;
+    pressKeyOnSplash();
+    StartMainWindow(w);
+    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(w.currentFileName, QString());
+    QCOMPARE(w.txtId->text(), QStringLiteral("31"));
+    QCOMPARE(w.dlgCommonDialog.fileName, QString());
+}
+
+QTEST_MAIN(ShellTest)
+#include "tst_shell.moc"
