@@ -35,7 +35,10 @@ frmAbout::frmAbout(QWidget* parent)
     lblDescription->setWordWrap(true);
 
     auto* picture = new QLabel;
-    picture->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+    picture->setPixmap(style()
+                           ->standardIcon(QStyle::SP_ComputerIcon)
+                           .pixmap(32, 32)
+                           .scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     picture->setAlignment(Qt::AlignTop);
 
     ExitButton->setDefault(true);

@@ -56,7 +56,10 @@ frmSplash::frmSplash(QWidget* parent) : QDialog(parent) {
     lblWarning = label(QString::fromUtf8(buildinfo::LegalTrademarks), 8.25, false, Qt::AlignLeft);
 
     auto* picture = new QLabel;
-    picture->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(96, 96));
+    picture->setPixmap(style()
+                           ->standardIcon(QStyle::SP_ComputerIcon)
+                           .pixmap(32, 32)
+                           .scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     picture->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
     auto* grid = new QGridLayout(this);
