@@ -2,8 +2,10 @@
 
 #include "ShellCommands.h"
 #include "config/ConfigFile.h"
+#include "config/FirmwareVersionQuery.h"
 #include "config/ParameterSettings.h"
 #include "frmTerminal.h"
+#include "operations/LoginCommands.h"
 
 #include <QAction>
 
@@ -22,6 +24,13 @@ constexpr CommandRow kCommands[] = {
     {&frmTerminal::mnuProperties, mnuProperties_Click},
     {&frmTerminal::mnContent, mnContent_Click},
     {&frmTerminal::mnuSobre, mnuSobre_Click},
+    {&frmTerminal::mnuLogin, mnuLogin_Click},
+    {&frmTerminal::mnuLogout, mnuLogout_Click},
+    {&frmTerminal::mnuExecutar, mnuExecutar_Click},
+    {&frmTerminal::mnuParar, mnuParar_Click},
+    {&frmTerminal::mnuDepurar, mnuDepurar_Click},
+    {&frmTerminal::mnuCancel, mnuCancel_Click},
+    {&frmTerminal::mnuVersionFirmware, mnuVersionFirmware_Click},
 };
 
 } // namespace

@@ -50,7 +50,7 @@ PortChannelOptions PortChannelOptions::SignalMonitor() {
 PortChannelOptions PortChannelOptions::Debugger() {
     PortChannelOptions o;
     o.inputMode = SerialPort::InputMode::Text;
-    o.opensMainWindowSocket = true;
+    o.usesMainWindowSocket = true;
     return o;
 }
 
@@ -77,8 +77,8 @@ PortChannel::Transport PortChannel::SelectedTransport() {
     return Transport::None;
 }
 
-Socket& PortChannel::openCloseSocket() {
-    return m_options.opensMainWindowSocket ? MainWindowSocket() : *m_socket;
+Socket& PortChannel::tcpSocket() {
+    return m_options.usesMainWindowSocket ? MainWindowSocket() : *m_socket;
 }
 
 bool PortChannel::OpenPort() {
@@ -122,7 +122,7 @@ void PortChannel::openSerial() {
 }
 
 void PortChannel::connectSocket() {
-    Socket& socket = openCloseSocket();
+    Socket& socket = tcpSocket();
     if (m_options.closesSocketBeforeConnecting)
         socket.close();
     socket.connectTo(Properties().txtHostIp->text(), Properties().txtHostPort->text());
@@ -177,7 +177,7 @@ void PortChannel::ClosePort() {
             m_serial->close();
         break;
     case Transport::Tcp:
-        openCloseSocket().close();
+        tcpSocket().close();
         break;
     case Transport::Modem:
     case Transport::None:
@@ -192,7 +192,7 @@ void PortChannel::SendData(const QByteArray& frame) {
         m_serial->write(frame);
         break;
     case Transport::Tcp:
-        m_socket->sendData(frame);
+        tcpSocket().sendData(frame);
         break;
     case Transport::None:
         break;
@@ -205,7 +205,7 @@ QByteArray PortChannel::GetData() {
     case Transport::Modem:
         return m_serial->readAll();
     case Transport::Tcp:
-        return m_socket->getData();
+        return tcpSocket().getData();
     case Transport::None:
         break;
     }
@@ -224,7 +224,7 @@ int PortChannel::InBufferCount() {
         count = m_serial->inBufferCount();
         break;
     case Transport::Tcp:
-        count = m_socket->bytesReceived();
+        count = tcpSocket().bytesReceived();
         break;
     case Transport::None:
         break;

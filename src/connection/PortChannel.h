@@ -18,9 +18,9 @@ struct PortChannelOptions {
     bool closesSerialBeforeReconfiguring = false;
     // Text: reads are meant as text (GetText); the port object is put in text mode.
     SerialPort::InputMode inputMode = SerialPort::InputMode::Binary;
-    // OpenPort and ClosePort act on the main window's socket instead of the
-    // channel's own (sending, reading and counting still use the own socket).
-    bool opensMainWindowSocket = false;
+    // The TCP traffic goes over the main window's socket instead of the
+    // channel's own: the debugger listens on the connection the main window holds.
+    bool usesMainWindowSocket = false;
     // OpenPort closes the socket before it requests the connection.
     bool closesSocketBeforeConnecting = false;
     // The modem dialogue waits the reply wait ("Tempo de espera") before each answer.
@@ -84,7 +84,7 @@ private:
     bool dialModem();
     enum class ModemAnswer { Expected, Failed, None };
     ModemAnswer awaitModemAnswer(const QByteArray& expected, double seconds);
-    Socket& openCloseSocket();
+    Socket& tcpSocket();
 
     PortChannelOptions m_options;
     SerialPort* m_serial;

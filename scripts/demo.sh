@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Starts the unit simulator on a free loopback port and Quellmar with a private
+# settings profile that reaches it over TCP (identifier 1, password 8073).
+# Closing Quellmar stops the simulator.  Usage: scripts/demo.sh [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+
+profile=$(mktemp -d /tmp/quellmar-demo.XXXXXX)
+simlog="$profile/fieldbeacon-sim.log"
+coproc SIM { exec "$build/bin/fieldbeacon-sim" --tcp 127.0.0.1:0 --log; }
+sim_pid=$SIM_PID
+trap 'kill "$sim_pid" 2>/dev/null || true; rm -rf "$profile"' EXIT
+
+read -r -t 10 first <&"${SIM[0]}" || { echo "the simulator did not start" >&2; exit 1; }
+port=${first##*:}
+# Keep reading the simulator's frame log so it never blocks on a full pipe.
+cat <&"${SIM[0]}" >"$simlog" &
+
+mkdir -p "$profile/Quellmar"
+cat >"$profile/Quellmar/Quellmar.ini" <<INI
+[Properties]
+EnableSerial=0
+EnableTCP=1
+HostIp=127.0.0.1
+HostPort=$port
+Wait=1
+Retry=2
+
+[Fieldbeacon]
+Id=1
+HwPassword=8073
+INI
+chmod 600 "$profile/Quellmar/Quellmar.ini"
+
+echo "fieldbeacon-sim on 127.0.0.1:$port (frames logged to $simlog)"
+XDG_CONFIG_HOME="$profile" "$build/bin/quellmar"
