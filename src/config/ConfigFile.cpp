@@ -31,10 +31,6 @@ constexpr FieldBinding kLineSettings = {
     [](const frmTerminal& w) { return w.MSComm1->settings(); },
     [](frmTerminal& w, const QString& v) { w.MSComm1->setSettings(v); }};
 
-constexpr FieldBinding kSpeed = {
-    [](const frmTerminal& w) { return w.cboSpeed->currentText(); },
-    [](frmTerminal& w, const QString& v) { SelectEntry(w.cboSpeed, v); }};
-
 // An empty parity line is what a set without a parity writes; it loads back
 // as no selection instead of ending the load.
 constexpr FieldBinding kParity = {[](const frmTerminal& w) { return w.cboParity->currentText(); },
@@ -61,7 +57,7 @@ const std::array<FieldBinding, kConfigFileLines> kLines = {
     TextOf<&frmTerminal::txtPort>(),
     kLineSettings,
     TextOf<&frmTerminal::txtId>(),
-    kSpeed,
+    SpeedEntry(),
     kParity,
     TextOf<&frmTerminal::txtDelay>(),
     kPortNumber,

@@ -12,6 +12,11 @@ void SelectEntry(QComboBox* list, const QString& text) {
     list->setCurrentIndex(index);
 }
 
+FieldBinding SpeedEntry() {
+    return {[](const frmTerminal& w) { return w.cboSpeed->currentText(); },
+            [](frmTerminal& w, const QString& v) { SelectEntry(w.cboSpeed, v); }};
+}
+
 void SetCheckState(QCheckBox* box, int state) {
     if (state != 0 && state != 1)
         throw Failure::invalidProperty();

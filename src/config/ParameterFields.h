@@ -29,6 +29,9 @@ int IntegerOfLeadingNumber(const QString& text);
 // "True"/"False" in any case, or a number (nonzero is true); Failure otherwise.
 bool TruthValue(const QString& text);
 
+// The unit's serial speed, by the text of its list entry.
+FieldBinding SpeedEntry();
+
 // A text field of the main window.
 template <QLineEdit* frmTerminal::*Field> constexpr FieldBinding TextOf() {
     return {[](const frmTerminal& w) { return (w.*Field)->text(); },

@@ -59,10 +59,6 @@ constexpr FieldBinding kIgnoreAnswer = {
     [](const frmTerminal&) { return truthText(Flags().ignoreAnswer); },
     [](frmTerminal&, const QString& v) { Flags().ignoreAnswer = TruthValue(v); }};
 
-constexpr FieldBinding kSpeed = {
-    [](const frmTerminal& w) { return w.cboSpeed->currentText(); },
-    [](frmTerminal& w, const QString& v) { SelectEntry(w.cboSpeed, v); }};
-
 // Stored as the entry's first letter; a letter other than n, e, o leaves the selection.
 constexpr FieldBinding kParity = {
     [](const frmTerminal& w) { return w.cboParity->currentText().left(1); },
@@ -95,7 +91,7 @@ const std::vector<StoredKey>& storedKeys() {
         {kUnit, "IP", TextOf<&frmTerminal::txtIP>()},
         {kUnit, "Port", TextOf<&frmTerminal::txtPort>()},
         {kUnit, "Id", TextOf<&frmTerminal::txtId>()},
-        {kUnit, "Speed", kSpeed},
+        {kUnit, "Speed", SpeedEntry()},
         {kUnit, "Parity", kParity},
         {kUnit, "Delay", TextOf<&frmTerminal::txtDelay>()},
         {kUnit, "TmpAutentica", TextOf<&frmTerminal::txtTmpAutentica>()},

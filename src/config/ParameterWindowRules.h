@@ -1,8 +1,8 @@
 #pragma once
+#include <array>
+
 class QLineEdit;
 class frmTerminal;
-
-#include <array>
 
 // The 21 text fields of the unit parameter set, in the order the window shows them.
 std::array<QLineEdit*, 21> ParameterTextFields(const frmTerminal& w);
