@@ -8,14 +8,19 @@ build=${1:-build}
 
 profile=$(mktemp -d /tmp/quellmar-demo.XXXXXX)
 simlog="$profile/fieldbeacon-sim.log"
-coproc SIM { exec "$build/bin/fieldbeacon-sim" --tcp 127.0.0.1:0 --log; }
-sim_pid=$SIM_PID
+"$build/bin/fieldbeacon-sim" --tcp 127.0.0.1:0 --log >"$simlog" 2>&1 &
+sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; rm -rf "$profile"' EXIT
 
-read -r -t 10 first <&"${SIM[0]}" || { echo "the simulator did not start" >&2; exit 1; }
-port=${first##*:}
-# Keep reading the simulator's frame log so it never blocks on a full pipe.
-cat <&"${SIM[0]}" >"$simlog" &
+# The simulator's first line names the port it picked.
+port=""
+for _ in $(seq 100); do
+  first=$(head -n 1 "$simlog" 2>/dev/null || true)
+  case "$first" in listening*) port=${first##*:}; break ;; esac
+  kill -0 "$sim_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "the simulator did not start:" >&2; cat "$simlog" >&2; exit 1; }
 
 mkdir -p "$profile/Quellmar"
 cat >"$profile/Quellmar/Quellmar.ini" <<INI
