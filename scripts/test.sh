@@ -8,7 +8,6 @@ cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j"$(nproc)"
-(cd "$build" && ctest --output-on-failure -j"$(nproc)")
 
 # The frame receiver is fed arbitrary bytes for a bounded time when clang is here.
 if command -v clang++ >/dev/null 2>&1; then
@@ -16,3 +15,5 @@ if command -v clang++ >/dev/null 2>&1; then
 else
   echo "fuzzing skipped: install clang and libclang-rt-14-dev"
 fi
+
+cd "$build" && ctest --output-on-failure -j"$(nproc)"
