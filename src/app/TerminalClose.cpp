@@ -4,9 +4,11 @@
 #include "connection/frmProperties.h"
 #include "frmTerminal.h"
 #include "link/Report.h"
+#include "operations/frmDebug.h"
 #include "platform/Clock.h"
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
+#include "runner/frmProgressBar.h"
 
 #include <QApplication>
 
@@ -36,6 +38,8 @@ bool drainSerialOutput(const frmTerminal& w) {
 
 void closeOtherWindows(const frmTerminal& w) {
     UnloadProperties();
+    UnloadProgressBar();
+    UnloadDebugWindow();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window != &w && window->isVisible())
             window->close();
