@@ -1,0 +1,26 @@
+#pragma once
+#include <QByteArray>
+
+#include <cstdint>
+
+class PortChannel;
+
+// The exchange receive buffer and count: what the last exchange read, kept
+// for the caller (the analog window reads its value out of it afterwards).
+QByteArray& ExchangeBuffer();
+int& ExchangeCount();
+
+// Sends one command frame on the window's open channel, waits in place
+// (pumping events) and returns the reply code finally held: 254 or 58 on
+// success, 0 when nothing usable came, else the code of the last frame found.
+// btNextMsg and bytesMsg are the last frame found and its length (-1 when the
+// last search found none).  A retry setting r gives at most r + 1 sends.
+//
+// Serial (and the modem, whose line is the serial port): the frame goes out
+// in one piece and has left when the port holds no unsent bytes.  TCP: the
+// frame goes out piece by piece, each through calccks; it has left once the
+// socket took its last piece, as the socket writes from the event loop that
+// the reply wait pumps.  With no transport ticked nothing can be sent: the
+// result is 0 at once, without waits.
+std::uint8_t SendCommand(PortChannel& channel, std::int16_t id, std::uint8_t cmd, std::int16_t size,
+                         const QByteArray& Arr, int& bytesMsg, QByteArray& btNextMsg);
