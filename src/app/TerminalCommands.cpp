@@ -4,6 +4,7 @@
 #include "config/ConfigFile.h"
 #include "config/FirmwareVersionQuery.h"
 #include "config/ParameterSettings.h"
+#include "config/WriteParameters.h"
 #include "frmTerminal.h"
 #include "operations/LoginCommands.h"
 
@@ -31,6 +32,7 @@ constexpr CommandRow kCommands[] = {
     {&frmTerminal::mnuDepurar, mnuDepurar_Click},
     {&frmTerminal::mnuCancel, mnuCancel_Click},
     {&frmTerminal::mnuVersionFirmware, mnuVersionFirmware_Click},
+    {&frmTerminal::mnuGravar, mnuGravar_Click},
 };
 
 } // namespace
@@ -40,4 +42,5 @@ void ConnectCommands(frmTerminal& w) {
         auto command = row.command;
         QObject::connect(w.*row.item, &QAction::triggered, &w, [&w, command] { command(w); });
     }
+    ConnectGroupWrites(w);
 }

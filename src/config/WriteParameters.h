@@ -1,0 +1,30 @@
+#pragma once
+#include <QByteArray>
+
+class frmTerminal;
+
+// What the unit's firmware accepts, fixed once per write from its version reply.
+struct WriteCapabilities {
+    bool nameAddressing = false;
+    bool secondSim = false;
+    bool encryption = false;
+    bool dutyCycle = false;
+
+    // From the version reply; Failure when it is too short to hold the build
+    // number.  All false when the unit's answers are ignored.
+    static WriteCapabilities FromReply(const QByteArray& reply, bool answersIgnored);
+};
+
+// "&Gravar": writes the whole unit parameter set into the unit.
+void mnuGravar_Click(frmTerminal& w);
+
+// The group writes: server addresses and ports, identifier, SIM card 1
+// profile, SIM card 2 profile, the unit's serial port.
+void Command1_Click(frmTerminal& w);
+void Command2_Click(frmTerminal& w);
+void Command3_Click(frmTerminal& w);
+void Command4_Click(frmTerminal& w);
+void Command5_Click(frmTerminal& w);
+
+// Connects the five group-write buttons to their writes.
+void ConnectGroupWrites(frmTerminal& w);
