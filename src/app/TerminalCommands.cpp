@@ -6,6 +6,7 @@
 #include "config/ParameterSettings.h"
 #include "config/WriteParameters.h"
 #include "frmTerminal.h"
+#include "operations/IOCommands.h"
 #include "operations/LoginCommands.h"
 
 #include <QAction>
@@ -32,6 +33,8 @@ constexpr CommandRow kCommands[] = {
     {&frmTerminal::mnuDepurar, mnuDepurar_Click},
     {&frmTerminal::mnuCancel, mnuCancel_Click},
     {&frmTerminal::mnuVersionFirmware, mnuVersionFirmware_Click},
+    {&frmTerminal::mnuIO, mnuIO_Click},
+    {&frmTerminal::mnuAN, mnuAN_Click},
     {&frmTerminal::mnuGravar, mnuGravar_Click},
 };
 

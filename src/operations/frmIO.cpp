@@ -1,0 +1,199 @@
+#include "frmIO.h"
+
+#include "connection/PortChannel.h"
+#include "link/Frame.h"
+#include "link/Report.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMissesBeforeGrey = 3;
+constexpr int kReadReplySize = 3; // 68, input mask, output mask
+constexpr int kLeastReply = 4;
+
+std::uint8_t byteAt(const QByteArray& bytes, int index) {
+    return std::uint8_t(bytes.at(index));
+}
+
+QGroupBox* BoxRow(const QString& title, const QString& prefix, std::array<QCheckBox*, 4>& boxes,
+                  QWidget* parent) {
+    auto* frame = new QGroupBox(title, parent);
+    auto* row = new QHBoxLayout(frame);
+    for (int i = 0; i < int(boxes.size()); ++i) {
+        boxes[i] = new QCheckBox(prefix + QString::number(i + 1), frame);
+        row->addWidget(boxes[i]);
+    }
+    return frame;
+}
+
+void ShowState(QCheckBox* box, Qt::CheckState state) {
+    box->setTristate(state == Qt::PartiallyChecked);
+    box->setCheckState(state);
+}
+
+void ShowBits(const std::array<QCheckBox*, 4>& boxes, int mask) {
+    for (int i = 0; i < int(boxes.size()); ++i)
+        ShowState(boxes[i], (mask >> i) & 1 ? Qt::Checked : Qt::Unchecked);
+}
+
+} // namespace
+
+int& IoMissCount() {
+    static int misses = 0;
+    return misses;
+}
+
+IoFrame ReadIoFrame(QByteArray bytes) {
+    int count = int(bytes.size());
+    int bytesMsg = -1;
+    QByteArray frame;
+    ValidaPacote(bytes, count, bytesMsg, frame);
+    if (bytesMsg < 0)
+        return {};
+    IoFrame f;
+    f.valid = true;
+    f.id = byteAt(frame, 1) | byteAt(frame, 2) << 8;
+    f.code = byteAt(frame, 3);
+    f.length = byteAt(frame, 4) | byteAt(frame, 5) << 8;
+    f.payload = frame.mid(6, f.length);
+    return f;
+}
+
+// Loading: no change pending, no close request, state 0, the timer on.
+frmIO::frmIO(std::function<std::int16_t()> unitId, QWidget* parent)
+    : QDialog(parent), Command1(new QPushButton(QStringLiteral("Ok"), this)),
+      Timer1(new QTimer(this)), m_unitId(std::move(unitId)),
+      m_channel(new PortChannel(PortChannelOptions::PollingWindow(), this)) {
+    setWindowTitle(QStringLiteral("Entradas e Saídas"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(BoxRow(QStringLiteral("Entradas "), QStringLiteral("E"), ckEntrada, this));
+    layout->addWidget(BoxRow(QStringLiteral("Saídas "), QStringLiteral("S"), ckSaida, this));
+    layout->addWidget(Command1, 0, Qt::AlignHCenter);
+    Command1->setDefault(true);
+    connect(Command1, &QPushButton::clicked, this, &frmIO::Command1_Click);
+    for (QCheckBox* box : ckEntrada)
+        connect(box, &QCheckBox::clicked, this, [] { QCoreApplication::processEvents(); });
+    for (QCheckBox* box : ckSaida)
+        box->installEventFilter(this);
+
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, &frmIO::Timer1_Timer);
+    Timer1->start(kTickMs);
+}
+
+// Unloading: no more ticks, and the serial port is left closed.
+frmIO::~frmIO() {
+    Timer1->stop();
+    b_CloseRequested = true;
+    if (m_channel->serialPort().isOpen())
+        m_channel->serialPort().close();
+}
+
+// Only a mouse release on an output box asks for the outputs to be sent.
+bool frmIO::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease)
+        b_OutputPending = true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmIO::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
+
+void frmIO::reject() {}
+
+void frmIO::Command1_Click() {
+    b_CloseRequested = true;
+}
+
+int frmIO::OutputMask() const {
+    int mask = 0;
+    for (int i = 0; i < int(ckSaida.size()); ++i) {
+        if (ckSaida[i]->checkState() == Qt::Checked)
+            mask |= 1 << i;
+    }
+    return mask;
+}
+
+void frmIO::Timer1_Timer() {
+    Timer1->stop();
+    if (b_CloseRequested)
+        est_estado = 3;
+    switch (est_estado) {
+    case 0:
+        if (m_channel->OpenPort())
+            est_estado = 1;
+        break;
+    case 1:
+        Attempt(kTimerProcedure, ReportVariant::LogAndBox, [&] { SendRequest(); });
+        est_estado = 2;
+        break;
+    case 2:
+        Receive();
+        est_estado = 1;
+        break;
+    default:
+        Close();
+        return;
+    }
+    Timer1->start(kTickMs);
+}
+
+void frmIO::SendRequest() {
+    if (b_OutputPending) {
+        const QByteArray payload = Vetor(1) + Vetor(std::uint8_t(OutputMask())) + Vetor(0);
+        m_channel->SendData(MontaComando(m_unitId(), kSetOutputs, 3, payload));
+    } else {
+        m_channel->SendData(MontaComando(m_unitId(), kReadIo, 1, Vetor(0)));
+    }
+}
+
+// Three bytes or fewer stay waiting and are read with the later ones.
+void frmIO::Receive() {
+    IoFrame frame;
+    Attempt(kTimerProcedure, ReportVariant::LogAndBox, [&] {
+        if (m_channel->InBufferCount() >= kLeastReply)
+            frame = ReadIoFrame(m_channel->GetData());
+    });
+    const int answered = frame.valid && !frame.payload.isEmpty() ? byteAt(frame.payload, 0) : -1;
+    if (answered == kReadIo && frame.payload.size() >= kReadReplySize) {
+        ShowReading(frame.payload);
+    } else if (answered == kSetOutputs) {
+        IoMissCount() = 0;
+        b_OutputPending = false;
+    } else {
+        ShowNoReply();
+    }
+}
+
+void frmIO::ShowReading(const QByteArray& payload) {
+    IoMissCount() = 0;
+    ShowBits(ckEntrada, byteAt(payload, 1));
+    if (!b_OutputPending)
+        ShowBits(ckSaida, byteAt(payload, 2));
+}
+
+void frmIO::ShowNoReply() {
+    if (++IoMissCount() < kMissesBeforeGrey)
+        return;
+    for (const auto& boxes : {ckEntrada, ckSaida}) {
+        for (QCheckBox* box : boxes)
+            ShowState(box, Qt::PartiallyChecked);
+    }
+}
+
+// State 3: the timer stays off; close the channel and hide, which ends the modal show.
+void frmIO::Close() {
+    Attempt(kTimerProcedure, ReportVariant::LogAndBox, [&] { m_channel->ClosePort(); });
+    hide();
+}

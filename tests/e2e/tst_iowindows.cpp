@@ -1,0 +1,349 @@
+// The digital I/O and analog input windows against the unit simulator over a
+// pty and TCP, driven tick by tick and closed through their own buttons.
+#include "app/frmTerminal.h"
+#include "connection/PortChannel.h"
+#include "operations/frmAnalog.h"
+#include "operations/frmIO.h"
+#include "platform/Prompts.h"
+#include "platform/Socket.h"
+#include "sim/SimFrame.h"
+#include "sim/UnitState.h"
+#include "support/SimulatorFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr int kReadReplySize = 12; // 7E id id FE 03 00 44 in out crc crc 7F
+constexpr int kSetReplySize = 10;
+
+std::int16_t UnitOne() {
+    return 1;
+}
+
+QList<Qt::CheckState> states(const std::array<QCheckBox*, 4>& boxes) {
+    QList<Qt::CheckState> out;
+    for (const QCheckBox* box : boxes)
+        out << box->checkState();
+    return out;
+}
+
+QList<Qt::CheckState> bits(int mask) {
+    QList<Qt::CheckState> out;
+    for (int i = 0; i < 4; ++i)
+        out << ((mask >> i) & 1 ? Qt::Checked : Qt::Unchecked);
+    return out;
+}
+
+// A number as the window shows it, with the default decimal separator.
+QString shown(const QString& text) {
+    return QString(text).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+} // namespace
+
+class tst_IoWindows : public QObject {
+    Q_OBJECT
+    std::unique_ptr<SimulatorFixture> unit;
+    std::unique_ptr<Prompts::Script> prompts;
+
+    void startOn(const QString& transport) {
+        QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
+    }
+
+    // Ticks the I/O window from state 0 until its channel is ready for traffic.
+    static bool opened(frmIO& window) {
+        window.Timer1_Timer();
+        return window.est_estado == 1 && WaitUntil([&] {
+                   return window.channel().socket().state() == Socket::kConnected ||
+                          window.channel().serialPort().isOpen();
+               });
+    }
+
+    // One send tick and one receive tick, with the reply in between.
+    static bool cycle(frmIO& window, int replySize, int timeoutMs = SimulatorFixture::kWaitMs) {
+        window.Timer1_Timer();
+        const bool answered =
+            WaitUntil([&] { return window.channel().InBufferCount() >= replySize; }, timeoutMs);
+        window.Timer1_Timer();
+        return answered;
+    }
+
+    QList<int> payloadOf(int index) {
+        const QByteArray p = unit->simulator().receivedFrames().at(index).payload();
+        return {p.begin(), p.end()};
+    }
+
+private slots:
+    void init() {
+        unit = std::make_unique<SimulatorFixture>();
+        prompts = std::make_unique<Prompts::Script>();
+        IoMissCount() = 0;
+    }
+    void cleanup() {
+        prompts.reset();
+        unit.reset();
+    }
+
+    void ioWindowShowsTheUnitsMasks_data() { AddTransportRows(); }
+    void ioWindowShowsTheUnitsMasks() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        unit->unit().inputMask = 0x05;
+        unit->unit().outputMask = 0x02;
+        frmIO window(UnitOne);
+        QVERIFY(opened(window));
+        QVERIFY(cycle(window, kReadReplySize));
+        QCOMPARE(states(window.ckEntrada), bits(0x05));
+        QCOMPARE(states(window.ckSaida), bits(0x02));
+        QCOMPARE(payloadOf(0), QList<int>{0});
+        QCOMPARE(unit->simulator().receivedFrames().at(0).code(), quint8(68));
+        QCOMPARE(prompts->messages(), QStringList());
+    }
+
+    void releasingAnOutputSendsTheMask_data() { AddTransportRows(); }
+    void releasingAnOutputSendsTheMask() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        unit->unit().outputMask = 0x02;
+        frmIO window(UnitOne);
+        window.show();
+        QVERIFY(opened(window));
+        QVERIFY(cycle(window, kReadReplySize));
+        QTest::mouseClick(window.ckSaida[2], Qt::LeftButton);
+        QVERIFY(window.b_OutputPending);
+        QVERIFY(cycle(window, kSetReplySize));
+        QCOMPARE(unit->simulator().receivedFrames().at(1).code(), quint8(69));
+        QCOMPARE(payloadOf(1), (QList<int>{1, 0x06, 0}));
+        QCOMPARE(unit->unit().outputMask, quint8(0x06));
+        QVERIFY(!window.b_OutputPending);
+        QVERIFY(cycle(window, kReadReplySize));
+        QCOMPARE(states(window.ckSaida), bits(0x06));
+    }
+
+    // Until the unit confirms the change, its readings leave the outputs alone.
+    void readingsKeepAPendingChange() {
+        startOn(QStringLiteral("pty"));
+        frmIO window(UnitOne);
+        window.show();
+        QVERIFY(opened(window));
+        QTest::mouseClick(window.ckSaida[0], Qt::LeftButton);
+        unit->faults().replaceReplies =
+            sim::encodeFrame(1, 254, QByteArray("\x44\x00\x00", 3)).wire;
+        QVERIFY(cycle(window, kReadReplySize));
+        QCOMPARE(states(window.ckSaida), bits(0x01));
+        QVERIFY(window.b_OutputPending);
+    }
+
+    void thirdMissTurnsEveryBoxGrey() {
+        startOn(QStringLiteral("pty"));
+        unit->unit().inputMask = 0x0F;
+        frmIO window(UnitOne);
+        window.show();
+        QVERIFY(opened(window));
+        QVERIFY(cycle(window, kReadReplySize));
+        unit->faults().silent = true;
+        constexpr int kSilenceMs = 300;
+        for (int miss = 1; miss <= 2; ++miss) {
+            QVERIFY(!cycle(window, kReadReplySize, kSilenceMs));
+            QCOMPARE(states(window.ckEntrada), bits(0x0F));
+        }
+        QVERIFY(!cycle(window, kReadReplySize, kSilenceMs));
+        const QList<Qt::CheckState> grey(4, Qt::PartiallyChecked);
+        QCOMPARE(states(window.ckEntrada), grey);
+        QCOMPARE(states(window.ckSaida), grey);
+
+        // A change made on grey boxes sends 0 for every grey box.
+        QTest::mouseClick(window.ckSaida[0], Qt::LeftButton);
+        unit->faults().silent = false;
+        QVERIFY(cycle(window, kSetReplySize));
+        QCOMPARE(payloadOf(unit->simulator().receivedFrames().size() - 1),
+                 (QList<int>{1, 0x01, 0}));
+        QCOMPARE(IoMissCount(), 0);
+    }
+
+    void okClosesTheChannelAtTheNextTick_data() { AddTransportRows(); }
+    void okClosesTheChannelAtTheNextTick() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        frmIO window(UnitOne);
+        window.show();
+        QVERIFY(opened(window));
+        window.Timer1_Timer(); // a send tick; the reply is never read
+        QTest::mouseClick(window.Command1, Qt::LeftButton);
+        QVERIFY(window.isVisible());
+        window.Timer1_Timer();
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.Timer1->isActive());
+        QVERIFY(!window.channel().serialPort().isOpen());
+        QCOMPARE(window.channel().socket().state(), Socket::kClosed);
+    }
+
+    void menuOpensTheWindowsModally() {
+        startOn(QStringLiteral("pty"));
+        frmTerminal w;
+        w.txtId->setText(QStringLiteral("1"));
+        w.mnuIO->setEnabled(true);
+        bool shownModal = false;
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<frmIO*>(QApplication::activeModalWidget());
+            shownModal = window != nullptr;
+            if (window)
+                window->Command1->click();
+        });
+        w.mnuIO->trigger();
+        QVERIFY(shownModal);
+
+        // The analog window the same way; a unit that does not answer closes it again.
+        unit->faults().silent = true;
+        w.mnuAN->setEnabled(true);
+        w.mnuAN->trigger();
+        QCOMPARE(prompts->messages(), QStringList{frmAnalog::kUnreadable});
+    }
+
+    void analogWindowShowsEachScaling_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<int>("adc");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("volts");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("pty 0-10V") << "pty" << 1023 << "v10"
+                                   << "5V"
+                                   << "10V"
+                                   << "Voltagem:";
+        QTest::newRow("tcp 0-10V") << "tcp" << 1023 << "v10"
+                                   << "5V"
+                                   << "10V"
+                                   << "Voltagem:";
+        QTest::newRow("pty 0-20mA") << "pty" << 512 << "ma0"
+                                    << "2.502V"
+                                    << "50.04%"
+                                    << "0 - 100";
+        QTest::newRow("tcp 0-20mA") << "tcp" << 512 << "ma0"
+                                    << "2.502V"
+                                    << "50.04%"
+                                    << "0 - 100";
+        QTest::newRow("4-20mA at 1 V") << "pty" << 205 << "ma4"
+                                       << "1.002V"
+                                       << "0"
+                                       << "Valor:";
+        QTest::newRow("4-20mA full") << "tcp" << 1023 << "ma4"
+                                     << "5V"
+                                     << "100.0005"
+                                     << "Valor:";
+    }
+    void analogWindowShowsEachScaling() {
+        QFETCH(QString, transport);
+        QFETCH(int, adc);
+        QFETCH(QString, option);
+        QFETCH(QString, volts);
+        QFETCH(QString, value);
+        QFETCH(QString, caption);
+        startOn(transport);
+        unit->unit().analogValue = quint16(adc);
+        frmAnalog window(UnitOne);
+        window.show();
+        QVERIFY(WaitUntil([&] { return unit->simulator().receivedCount(92) == 1; }));
+        QVERIFY(WaitUntil([&] { return window.Timer1->isActive(); }));
+        QCOMPARE(window.Frame2->title(), QStringLiteral("Escolha uma opção."));
+        QVERIFY(!window.topoText->isEnabled());
+        (option == "v10"   ? window.v10
+         : option == "ma0" ? window.ma0
+                           : window.ma4)
+            ->setChecked(true);
+        window.Timer1_Timer();
+        QCOMPARE(window.adcValue->text(), QString::number(adc));
+        QCOMPARE(window.voltsValue->text(), shown(volts));
+        QCOMPARE(window.tempValue->text(), shown(value));
+        QCOMPARE(window.Frame2->title(), caption);
+        QCOMPARE(window.topoText->isEnabled(), option != "v10");
+        QCOMPARE(unit->simulator().receivedFrames().at(1).payload(), QByteArray(1, '\0'));
+        QCOMPARE(prompts->messages(), QStringList());
+        window.adcClose->click();
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.Timer1->isActive());
+    }
+
+    void analogWindowClosesOnAFailedReading_data() { AddTransportRows(); }
+    void analogWindowClosesOnAFailedReading() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        unit->faults().silent = true;
+        frmAnalog window(UnitOne);
+        window.exec(); // the first reading fails and closes the window again
+        QCOMPARE(prompts->messages(), QStringList{frmAnalog::kUnreadable});
+        QCOMPARE(unit->simulator().receivedCount(92), 3);
+        QVERIFY(!window.channel().serialPort().isOpen());
+    }
+
+    // The close request waits for the reading in progress, then closes.
+    void fecharDuringAReadingClosesAfterIt() {
+        startOn(QStringLiteral("pty"));
+        frmAnalog window(UnitOne);
+        connect(&unit->simulator(), &sim::Simulator::frameReceived, &window,
+                [&] { window.adcClose->click(); });
+        window.exec();
+        QCOMPARE(unit->simulator().receivedCount(92), 1);
+        QVERIFY(!window.Timer1->isActive());
+        QVERIFY(!window.channel().serialPort().isOpen());
+        QCOMPARE(prompts->messages(), QStringList());
+    }
+
+    void topAndBaseCorrections_data() {
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("topAfter");
+        QTest::addColumn<QString>("baseAfter");
+        QTest::newRow("top emptied") << ""
+                                     << "0"
+                                     << "0"
+                                     << "0";
+        QTest::newRow("base emptied") << "100"
+                                      << ""
+                                      << "100"
+                                      << "0";
+        QTest::newRow("base 20, texts compared") << "100"
+                                                 << "20"
+                                                 << "20.001"
+                                                 << "20";
+        QTest::newRow("base 5") << "10"
+                                << "5"
+                                << "5.001"
+                                << "5";
+        QTest::newRow("base 50") << "100"
+                                 << "50"
+                                 << "50.001"
+                                 << "50";
+        QTest::newRow("base below top") << "100"
+                                        << "1"
+                                        << "100"
+                                        << "1";
+    }
+    void topAndBaseCorrections() {
+        QFETCH(QString, top);
+        QFETCH(QString, base);
+        QFETCH(QString, topAfter);
+        QFETCH(QString, baseAfter);
+        frmAnalog window(UnitOne);
+        window.topoText->setText(top);
+        window.baseText->setText(base);
+        QCOMPARE(window.topoText->text(), shown(topAfter));
+        QCOMPARE(window.baseText->text(), baseAfter);
+    }
+};
+
+QTEST_MAIN(tst_IoWindows)
+#include "tst_iowindows.moc"
