@@ -1,6 +1,7 @@
 // The digital I/O and analog input windows against the unit simulator over a
 // pty and TCP, driven tick by tick and closed through their own buttons.
 #include "app/frmTerminal.h"
+#include "connection/ConnectionFlags.h"
 #include "connection/PortChannel.h"
 #include "operations/frmAnalog.h"
 #include "operations/frmIO.h"
@@ -93,6 +94,7 @@ private slots:
         IoMissCount() = 0;
     }
     void cleanup() {
+        Flags().ignoreAnswer = false;
         prompts.reset();
         unit.reset();
     }
@@ -287,6 +289,26 @@ private slots:
         QCOMPARE(prompts->messages(), QStringList{frmAnalog::kUnreadable});
         QCOMPARE(unit->simulator().receivedCount(92), 3);
         QVERIFY(!window.channel().serialPort().isOpen());
+    }
+
+    // With the ignore-answer setting every reading counts as answered; a
+    // buffer too short for the value skips the reading without a word.
+    void analogReadingTooShortIsSkippedSilently() {
+        startOn(QStringLiteral("pty"));
+        Flags().ignoreAnswer = true;
+        unit->faults().replaceReplies = QByteArray("abc");
+        frmAnalog window(UnitOne);
+        window.show();
+        QVERIFY(WaitUntil([&] { return window.Timer1->isActive(); }));
+        window.Timer1_Timer();
+        QVERIFY(window.isVisible());
+        QVERIFY(window.Timer1->isActive());
+        QVERIFY(!window.channel().serialPort().isOpen());
+        QCOMPARE(window.adcValue->text(), QStringLiteral("000"));
+        QCOMPARE(window.tempValue->text(), QStringLiteral("0V")); // the values before any reading
+        QCOMPARE(prompts->messages(), QStringList());
+        window.adcClose->click();
+        QVERIFY(!window.isVisible());
     }
 
     // The close request waits for the reading in progress, then closes.
