@@ -1,13 +1,17 @@
 #include "ParameterChecks.h"
 
+#include "ParameterEncoding.h"
+
 #include "app/frmTerminal.h"
 #include "link/Failure.h"
 #include "link/Numbers.h"
+#include "link/Report.h"
 #include "platform/Prompts.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 
@@ -88,21 +92,14 @@ const RuleRow& row(Rule rule) {
 } // namespace
 
 bool AddressPasses(const QString& text) {
-    // Positions count from 1, as the address encoding cuts the parts the same way.
-    const qsizetype length = text.size();
-    qsizetype dot = 0;
-    for (int part = 1; part <= 4; ++part) {
-        const qsizetype start = dot + 1;
-        const qsizetype found = start < length ? text.indexOf(QLatin1Char('.'), start) : -1;
-        if (found < 0 && part < 4)
-            return false;
-        const qsizetype end = found < 0 ? length + 1 : found + 1;
-        const double value = LeadingNumber(text.mid(start - 1, end - start));
-        if (value < 0 || value > 255)
-            return false;
-        dot = end;
-    }
-    return true;
+    // Cut at the same positions as the address the write sends; a missing dot fails here.
+    QStringList parts;
+    if (!Attempt(QString(), ReportVariant::Silent, [&] { parts = AddressParts(text); }))
+        return false;
+    return std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+        const double value = LeadingNumber(part);
+        return value >= 0 && value <= 255;
+    });
 }
 
 bool RulePasses(const frmTerminal& w, Rule rule) {

@@ -13,14 +13,17 @@ CommandStep AcknowledgedStep(std::int16_t id, std::uint8_t cmd, const QByteArray
 }
 
 bool RunCommandJob(const QList<CommandStep>& steps, bool compareReplies) {
+    // The settings are read first: a retry count out of range leaves no frames queued.
+    const auto timeout = static_cast<float>(WaitSeconds());
+    const auto retries = static_cast<std::int16_t>(RetryCount());
     frmProgressBar& runner = ProgressBar();
     for (const CommandStep& step : steps) {
         runner.dados_add(step.frame);
         runner.resp_add(step.expected);
         runner.string_add(step.caption);
     }
-    runner.i_timeout = static_cast<float>(WaitSeconds());
-    runner.m_iRetries = static_cast<std::int16_t>(RetryCount());
+    runner.i_timeout = timeout;
+    runner.m_iRetries = retries;
     runner.b_ComparaRespostas = compareReplies;
     runner.exec();
     return runner.m_bOK;
