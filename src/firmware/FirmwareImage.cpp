@@ -1,0 +1,142 @@
+#include "FirmwareImage.h"
+
+#include "link/Failure.h"
+#include "link/Report.h"
+#include "platform/Text.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kEndMarker = QStringLiteral(":A");
+const QString kChecksumMarker = QStringLiteral(":C");
+const QString kAddressColumn = QStringLiteral("000800 ");
+// Data bytes of an addressed line start after the address and its space (1-based).
+constexpr int kAddressedFirstColumn = 8;
+constexpr int kByteStride = 3;
+
+bool IsBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
+}
+
+// The value of one hexadecimal digit, -1 for any other character.
+int HexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+// One analysis of an image file: a file that cannot be read is reported under
+// the function's name and gives the fallback.
+template <typename Result, typename Analysis>
+Result OverFile(const QString& procedure, const QString& path, Result fallback,
+                Analysis&& analysis) {
+    Result result = fallback;
+    Attempt(procedure, ReportVariant::LogAndBox, [&] { result = analysis(ReadImageFile(path)); });
+    return result;
+}
+
+// The data bytes of one data line from the 1-based column first on.
+void GatherBytes(const QString& line, int column, QByteArray& block, QList<ImageBlock>& blocks,
+                 std::int32_t& address) {
+    for (int p = column; p <= line.size(); p += kByteStride) {
+        block.append(static_cast<char>(HexValue(QStringView(line).mid(p - 1, 2))));
+        if (block.size() >= kBlockBytes) {
+            blocks.append({address, block});
+            address += static_cast<std::int32_t>(block.size());
+            block.clear();
+        }
+    }
+}
+
+} // namespace
+
+QStringList ImageLines(const QByteArray& bytes) {
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = FromCp1252(bytes).split(lineEnd);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+std::int32_t HexValue(QStringView text) {
+    quint64 value = 0;
+    for (QChar c : text) {
+        if (IsBlank(c))
+            continue;
+        const int digit = HexDigit(c);
+        if (digit < 0)
+            break;
+        value = value * 16 + static_cast<quint64>(digit);
+        if (value > 0xFFFFFFFFu)
+            throw Failure::overflow();
+    }
+    return static_cast<std::int32_t>(static_cast<quint32>(value));
+}
+
+bool HasAddressColumn(const QStringList& lines) {
+    return !lines.isEmpty() && lines.first().startsWith(kAddressColumn);
+}
+
+std::int32_t MarkerValue(const QStringList& lines, QStringView marker) {
+    for (const QString& line : lines) {
+        if (line.startsWith(marker))
+            return HexValue(QStringView(line).mid(marker.size()));
+    }
+    return 0;
+}
+
+QStringList ReadImageFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        throw Failure(FailureNumber::FileNotFound, QStringLiteral("File not found"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(FailureNumber::PathFileAccess, QStringLiteral("Path/File access error"));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(FailureNumber::PathFileAccess, QStringLiteral("Path/File access error"));
+    return ImageLines(bytes);
+}
+
+bool VerificaSeArquivoTemEnderecos(const QString& path) {
+    return OverFile(QStringLiteral("VerificaSeArquivoTemEnderecos"), path, false,
+                    [](const QStringList& lines) { return HasAddressColumn(lines); });
+}
+
+std::int32_t CalculaFimFirmware(const QString& path) {
+    return OverFile(QStringLiteral("CalculaFimFirmware"), path, std::int32_t{0},
+                    [](const QStringList& lines) { return MarkerValue(lines, kEndMarker); });
+}
+
+std::int32_t CalculaCksFirmware(const QString& path) {
+    return OverFile(QStringLiteral("CalculaCksFirmware"), path, std::int32_t{0},
+                    [](const QStringList& lines) { return MarkerValue(lines, kChecksumMarker); });
+}
+
+QList<ImageBlock> ImageBlocks(const QStringList& lines, bool addressed, std::int32_t endAddress,
+                              const std::function<void(double)>& lineRead) {
+    QList<ImageBlock> blocks;
+    std::int32_t address = kImageStart;
+    QByteArray block;
+    for (const QString& line : lines) {
+        if (line.startsWith(kEndMarker)) {
+            // The end line adds no data: it sends what has been gathered.
+            blocks.append({address, block});
+            break;
+        }
+        GatherBytes(line, addressed ? kAddressedFirstColumn : 1, block, blocks, address);
+        if (address > endAddress)
+            break;
+        // An image ending at its own start has nothing to measure progress by.
+        if (lineRead && endAddress != kImageStart)
+            lineRead((1.0 - double(endAddress - address) / double(endAddress - kImageStart)) *
+                     100.0);
+    }
+    return blocks;
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+
+// A firmware image is a text file of data lines, an end line ":A<hex>" giving
+// the image's end address and a checksum line ":C<hex>".  Data lines hold two
+// hexadecimal digits per byte, one byte every three characters; when the first
+// line begins with "000800 " every data line carries a six-digit address
+// column that is skipped.
+
+// The memory address the image's first data byte goes to.
+constexpr std::int32_t kImageStart = 0x0800;
+// A block is sent as soon as it holds this many data bytes.
+constexpr int kBlockBytes = 48;
+
+// The lines of an image file's bytes, read in the unit's code page; CR LF, CR
+// and LF each end a line, and a final line end adds no empty line.
+QStringList ImageLines(const QByteArray& bytes);
+
+// Hexadecimal digits read from text: blanks, tabs and line feeds are skipped,
+// reading stops at the first other character, 0 without any digit.  The value
+// is a signed 32-bit integer (eight digits with the top bit set are negative);
+// Failure "Overflow" for a value wider than 32 bits.
+std::int32_t HexValue(QStringView text);
+// Whether the first line begins with "000800 " (false for no line at all).
+bool HasAddressColumn(const QStringList& lines);
+// The value after the marker of the first line that begins with it; 0 without one.
+std::int32_t MarkerValue(const QStringList& lines, QStringView marker);
+
+// The same over an image file.  A file that cannot be read is reported (box
+// named after the function and a log line) and gives false or 0.
+bool VerificaSeArquivoTemEnderecos(const QString& path);
+std::int32_t CalculaFimFirmware(const QString& path);
+std::int32_t CalculaCksFirmware(const QString& path);
+
+// The lines of an image file; Failure when it cannot be opened or read.
+QStringList ReadImageFile(const QString& path);
+
+// One block-write of image data: its start address and its bytes.
+struct ImageBlock {
+    std::int32_t address;
+    QByteArray data;
+    bool operator==(const ImageBlock&) const = default;
+};
+
+// The image's data bytes cut into blocks from kImageStart on.  Reading stops
+// at the end line, which sends the bytes gathered so far as a last block (even
+// none), or as soon as the next address lies beyond endAddress, which drops a
+// short block still being gathered.  After each other line, lineRead gets the
+// share read so far in per cent.
+QList<ImageBlock> ImageBlocks(const QStringList& lines, bool addressed, std::int32_t endAddress,
+                              const std::function<void(double)>& lineRead = {});

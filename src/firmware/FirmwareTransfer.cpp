@@ -1,0 +1,231 @@
+#include "FirmwareTransfer.h"
+
+#include "FirmwareImage.h"
+#include "app/TerminalStates.h"
+#include "app/frmTerminal.h"
+#include "config/UnitIdentifier.h"
+#include "frmSlider.h"
+#include "link/Frame.h"
+#include "link/Numbers.h"
+#include "link/Report.h"
+#include "operations/LoginCommands.h"
+#include "platform/Prompts.h"
+#include "runner/CommandJob.h"
+#include "runner/frmProgressBar.h"
+
+#include <QLineEdit>
+#include <QLocale>
+
+#include <climits>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+using Prompts::Answer;
+using Prompts::Buttons;
+
+const QString kProcedure = QStringLiteral("mnuSendFirmware_Click");
+const QString kImageFilter = QStringLiteral("*.hex");
+const QString kSending = QStringLiteral("Enviando firmware...");
+// What the file dialog reports when it is cancelled.
+constexpr int kCancelSelected = 32755;
+
+constexpr std::uint8_t kMemoryWrite = 3;
+constexpr std::uint8_t kFirmwareFlag = 59;
+constexpr std::uint8_t kReset = 11;
+constexpr std::uint8_t kLogin = 12;
+// Where the unit's loader finds the image's end address and checksum, and the
+// flag that makes it take up the new image at the next reset.
+constexpr std::int32_t kEndAddressCell = 0x0702;
+constexpr std::int32_t kChecksumCell = 0x0700;
+constexpr std::int32_t kFlagCell = 0x03FE;
+constexpr char kTakeUpNewFirmware = 2;
+
+struct Image {
+    QString path;
+    std::int32_t checksum = 0;
+    std::int32_t endAddress = 0;
+    bool addressed = false;
+};
+
+// The low 16 bits of a value, low byte first (a negative value by its two's complement).
+QByteArray LowHigh(std::int32_t value) {
+    QByteArray bytes;
+    bytes.append(static_cast<char>(value & 0xFF));
+    bytes.append(static_cast<char>((value >> 8) & 0xFF));
+    return bytes;
+}
+
+bool Continue(const QString& question) {
+    return Prompts::MsgBox(question, Buttons::YesNo) == Answer::Yes;
+}
+
+// The confirmations and the file: nothing is sent before all are answered.
+std::optional<Image> ChooseImage(frmTerminal& w) {
+    if (Prompts::MsgBox(QStringLiteral("Tem certeza que deseja enviar o firmware?"), Buttons::YesNo,
+                        Prompts::Icon::Critical, QStringLiteral("Aviso"),
+                        Answer::No) != Answer::Yes)
+        return std::nullopt;
+    w.dlgCommonDialog.filter = kImageFilter;
+    w.dlgCommonDialog.fileName = kImageFilter;
+    Image image;
+    image.path = Prompts::OpenFileName(QStringLiteral("Abrir"), kImageFilter, QStringLiteral("."));
+    if (image.path.isEmpty())
+        throw Failure(kCancelSelected, QStringLiteral("Cancel was selected."));
+    w.dlgCommonDialog.fileName = image.path;
+    image.checksum = CalculaCksFirmware(image.path);
+    if (!Continue(QStringLiteral("Checksum calculado: ") + HexText(image.checksum) +
+                  QStringLiteral(". Continuar?")))
+        return std::nullopt;
+    image.endAddress = CalculaFimFirmware(image.path);
+    if (!Continue(QStringLiteral("Fim do arquivo calculado: ") + HexText(image.endAddress) +
+                  QStringLiteral(". Continuar?")))
+        return std::nullopt;
+    image.addressed = VerificaSeArquivoTemEnderecos(image.path);
+    return image;
+}
+
+// The image's block writes, less the share the operator chose to skip.
+QList<CommandStep> BlockSteps(frmTerminal& w, const Image& image) {
+    ShowProgress(w, 0, kSending);
+    const QStringList lines = ReadImageFile(image.path);
+    const int percentage = AskStartPercentage();
+    const std::int16_t id = SetUnitIdFromField(w);
+    QList<CommandStep> steps;
+    const auto lineRead = [&w](double percent) {
+        ShowProgress(w, static_cast<int>(std::lround(percent)), GatheringText(percent));
+    };
+    for (const ImageBlock& block : ImageBlocks(lines, image.addressed, image.endAddress, lineRead))
+        steps.append(AcknowledgedStep(id, kMemoryWrite,
+                                      MemoryWritePayload(block.address, block.data), kSending));
+    steps.remove(0, SkippedBlocks(percentage, static_cast<int>(steps.size())));
+    return steps;
+}
+
+// Step 1.  Retry sends again the blocks the unit has not acknowledged; Ignore
+// goes on with the end address.  Returns whether the transfer goes on.
+bool SendBlocks(QList<CommandStep> remaining) {
+    while (!RunCommandJob(remaining, true)) {
+        remaining.remove(0, qMin<qsizetype>(ProgressBar().i_dado, remaining.size()));
+        const Answer answer =
+            Prompts::MsgBox(QStringLiteral("Não foi possível gravar firmware. Retentar?"),
+                            Buttons::AbortRetryIgnore);
+        if (answer == Answer::Abort)
+            return false;
+        if (answer == Answer::Ignore)
+            return true;
+    }
+    return true;
+}
+
+// One of the steps after the blocks, with what a failure asks and how the
+// fresh login before a retry is run.
+struct FinalStep {
+    int progress;
+    QString status;
+    CommandStep step;
+    QString question;
+    Buttons buttons;
+    QString loginCaption;
+    std::uint8_t loginAcknowledges;
+};
+
+QList<FinalStep> FinalSteps(std::int16_t id, const Image& image) {
+    const QString relogin = QStringLiteral("Fazendo login novamente...");
+    const QString login = QStringLiteral("Logando...");
+    return {
+        {0, QStringLiteral("Gravando fim do arquivo... "),
+         AcknowledgedStep(id, kMemoryWrite,
+                          MemoryWritePayload(kEndAddressCell, LowHigh(image.endAddress)),
+                          QStringLiteral("Gravando fim do arquivo...")),
+         QStringLiteral("Não foi possível gravar fim do arquivo no hardware. Retentar?"),
+         Buttons::AbortRetryIgnore, relogin, kMemoryWrite},
+        {30, QStringLiteral("Gravando checksum... "),
+         AcknowledgedStep(id, kMemoryWrite,
+                          MemoryWritePayload(kChecksumCell, LowHigh(image.checksum)),
+                          QStringLiteral("Gravando checksum...")),
+         QStringLiteral("Não foi possível gravar checksum no hardware. Retentar?"),
+         Buttons::AbortRetryIgnore, relogin, kMemoryWrite},
+        {60, QStringLiteral("Programando hardware para leitura do novo firmware... "),
+         AcknowledgedStep(id, kFirmwareFlag,
+                          MemoryWritePayload(kFlagCell, QByteArray(1, kTakeUpNewFirmware)),
+                          QStringLiteral("Escreve leitura de firmware novo no hardware...")),
+         QStringLiteral("Não foi possível gravar leitura de firmware novo no hardware. Retentar?"),
+         Buttons::AbortRetryIgnore, login, kLogin},
+        {90, QStringLiteral("Resetando equipamento... "),
+         AcknowledgedStep(id, kReset, Vetor(0), QStringLiteral("Resetando, aguarde...")),
+         QStringLiteral("Aguarde até que o equipamento inicie novamente."), Buttons::OkCancel,
+         login, kLogin},
+    };
+}
+
+void LoginAgain(const frmTerminal& w, const FinalStep& s) {
+    const std::int16_t id = CurrentUnitId();
+    const QByteArray digits = PasswordDigits(w.txtHwPassword->text());
+    const CommandStep login{
+        MontaComando(id, kLogin, static_cast<std::int16_t>(digits.size()), digits),
+        MontaComando(id, kReplyAck, 1, Vetor(s.loginAcknowledges)), s.loginCaption};
+    if (!RunCommandJob({login}, CompareRepliesSetting()))
+        Prompts::MsgBox(QStringLiteral("Não foi possível logar no hardware"));
+}
+
+// Runs the step until it succeeds or the operator leaves it; returns whether
+// the transfer goes on.  Abort and OK end it, Retry and Cancel log in again
+// and repeat the step, Ignore logs in again and goes on.
+bool RunFinalStep(frmTerminal& w, const FinalStep& s) {
+    for (;;) {
+        ShowProgress(w, s.progress, s.status);
+        if (RunCommandJob({s.step}, CompareRepliesSetting()))
+            return true;
+        const Answer answer = Prompts::MsgBox(s.question, s.buttons);
+        if (answer == Answer::Abort || answer == Answer::Ok)
+            return false;
+        LoginAgain(w, s);
+        if (answer == Answer::Ignore)
+            return true;
+    }
+}
+
+void SendFirmware(frmTerminal& w) {
+    const std::optional<Image> image = ChooseImage(w);
+    if (!image || !SendBlocks(BlockSteps(w, *image)))
+        return;
+    for (const FinalStep& s : FinalSteps(CurrentUnitId(), *image)) {
+        if (!RunFinalStep(w, s))
+            return;
+    }
+    Prompts::MsgBox(QStringLiteral("Aguarde até que o equipamento inicie novamente."),
+                    Buttons::OkCancel);
+}
+
+} // namespace
+
+QByteArray MemoryWritePayload(std::int32_t address, const QByteArray& data) {
+    const auto count = static_cast<std::int32_t>(data.size());
+    return LowHigh(address) + LowHigh(count) + data;
+}
+
+int SkippedBlocks(int percentage, int count) {
+    return WholeNumber(double(percentage) * double(count) / 100.0, 0, INT_MAX);
+}
+
+QString HexText(std::int32_t value) {
+    return QString::number(static_cast<quint32>(value), 16).toUpper();
+}
+
+QString GatheringText(double percent) {
+    const double tenths = std::nearbyint(percent * 10.0) / 10.0;
+    return QStringLiteral("Acumulando dados... ") +
+           QLocale().toString(tenths, 'g', QLocale::FloatingPointShortest) + QStringLiteral(" %");
+}
+
+void mnuSendFirmware_Click(frmTerminal& w) {
+    try {
+        SendFirmware(w);
+    } catch (const Failure& f) {
+        // Any other failure ends the transfer; it goes to the log only.
+        ReportFailure(kProcedure, ReportVariant::LogOnly, f);
+    }
+    EndCommand(w);
+}

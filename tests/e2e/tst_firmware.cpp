@@ -1,0 +1,345 @@
+// Sending new firmware from the main window to the unit simulator over a pty
+// and TCP: the block writes, end address, checksum, flag and reset the unit
+// receives, the memory it ends with, the retries after a failed step, and
+// the confirmations and bad images that send nothing.
+#include "app/TerminalStates.h"
+#include "app/frmTerminal.h"
+#include "firmware/FirmwareTransfer.h"
+#include "firmware/frmSlider.h"
+#include "link/ErrorLog.h"
+#include "platform/Prompts.h"
+#include "sim/UnitState.h"
+#include "support/SimulatorFixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using Prompts::Answer;
+
+namespace {
+
+const QString kConfirm = QStringLiteral("Tem certeza que deseja enviar o firmware?");
+const QString kRestart = QStringLiteral("Aguarde até que o equipamento inicie novamente.");
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+QByteArray counting(int from, int count) {
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out.append(char(from + i));
+    return out;
+}
+
+// Four addressed lines of sixteen bytes counting up from 0, ending at 083F,
+// checksum 1234: one full block at 0800 and one of sixteen at 0830.
+QByteArray smallImage() {
+    QByteArray image;
+    for (int line = 0; line < 4; ++line) {
+        image += QByteArray("000800");
+        for (int i = 0; i < 16; ++i)
+            image += ' ' + QByteArray::number(line * 16 + i, 16).rightJustified(2, '0').toUpper();
+        image += "\r\n";
+    }
+    return image + ":A083F\r\n:C1234\r\n";
+}
+
+quint16 addressOf(const sim::Frame& f) {
+    const QByteArray p = f.payload();
+    return quint16(quint8(p.at(0)) | quint8(p.at(1)) << 8);
+}
+
+// The frames the unit received: the code, and the address of memory writes.
+QString trace(sim::Simulator& unit) {
+    QStringList steps;
+    for (const sim::Frame& f : unit.receivedFrames()) {
+        const bool memoryWrite = f.code() == 3 || f.code() == 59;
+        steps << QString::number(f.code()) +
+                     (memoryWrite ? '@' + QString::number(addressOf(f), 16) : QString());
+    }
+    return steps.join(' ');
+}
+
+} // namespace
+
+class tst_Firmware : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    std::unique_ptr<frmTerminal> w;
+    std::unique_ptr<SimulatorFixture> unit;
+    std::unique_ptr<Prompts::Script> prompts;
+    std::unique_ptr<QTimer> sliderAnswer;
+
+    void startOn(const QString& transport) {
+        QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
+        w->txtId->setText("1");
+        w->txtHwPassword->setText("8073");
+        ApplyLoggedInState(*w);
+    }
+
+    QString writeImage(const QByteArray& content) {
+        const QString path = dir.filePath(QStringLiteral("image.hex"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0)
+            qFatal("cannot write the test image");
+        return path;
+    }
+
+    // The start window, once shown, is set to the percentage and confirmed.
+    void answerStartWindow(int percentage) {
+        sliderAnswer = std::make_unique<QTimer>();
+        connect(sliderAnswer.get(), &QTimer::timeout, [this, percentage] {
+            if (!SliderWindow().isVisible())
+                return;
+            sliderAnswer->stop();
+            SliderWindow().Slider1->setValue(percentage);
+            SliderWindow().OKButton->click();
+        });
+        sliderAnswer->start(5);
+    }
+
+    // The operator confirms everything and picks the image.
+    void confirmAll(const QString& path) {
+        prompts->answer(Answer::Yes);
+        prompts->text(path);
+        prompts->answer(Answer::Yes);
+        prompts->answer(Answer::Yes);
+    }
+
+    // From the first frame that matches on, the unit swallows this many replies.
+    void failFrom(int code, int address, int drops) {
+        connect(&unit->simulator(), &sim::Simulator::frameReceived,
+                [this, code, address, drops, armed = true](const sim::Frame& f) mutable {
+                    const bool memoryWrite = f.code() == 3 || f.code() == 59;
+                    if (!armed || f.code() != code || (memoryWrite && addressOf(f) != address))
+                        return;
+                    armed = false;
+                    unit->faults().dropReplies = drops;
+                });
+    }
+
+private slots:
+    void init() {
+        w = std::make_unique<frmTerminal>();
+        unit = std::make_unique<SimulatorFixture>();
+        prompts = std::make_unique<Prompts::Script>();
+    }
+    void cleanup() {
+        sliderAnswer.reset();
+        prompts.reset();
+        unit.reset();
+        w.reset();
+    }
+
+    void sendsTheImageAndResets_data() { AddTransportRows(); }
+    void sendsTheImageAndResets() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        const QString path = writeImage(smallImage());
+        confirmAll(path);
+        answerStartWindow(0);
+        mnuSendFirmware_Click(*w);
+
+        QCOMPARE(prompts->messages(),
+                 (QStringList{kConfirm, "Checksum calculado: 1234. Continuar?",
+                              "Fim do arquivo calculado: 83F. Continuar?", kRestart}));
+        const Prompts::Record confirm = prompts->shown().first();
+        QCOMPARE(confirm.title, QStringLiteral("Aviso"));
+        QCOMPARE(confirm.icon, Prompts::Icon::Critical);
+        QCOMPARE(confirm.buttons, Prompts::Buttons::YesNo);
+        QCOMPARE(confirm.defaultButton, std::optional<Answer>(Answer::No));
+        QCOMPARE(prompts->shown()[1].kind, Prompts::Kind::OpenFile);
+        QCOMPARE(prompts->shown()[1].text, QStringLiteral("*.hex"));
+        QCOMPARE(w->dlgCommonDialog.fileName, path);
+
+        const QList<sim::Frame>& frames = unit->simulator().receivedFrames();
+        QCOMPARE(trace(unit->simulator()), QStringLiteral("3@800 3@830 3@702 3@700 59@3fe 11"));
+        QCOMPARE(frames[0].payload(), bytes({0x00, 0x08, 48, 0}) + counting(0, 48));
+        QCOMPARE(frames[1].payload(), bytes({0x30, 0x08, 16, 0}) + counting(48, 16));
+        QCOMPARE(frames[2].payload(), bytes({0x02, 0x07, 2, 0, 0x3F, 0x08}));
+        QCOMPARE(frames[3].payload(), bytes({0x00, 0x07, 2, 0, 0x34, 0x12}));
+        QCOMPARE(frames[4].payload(), bytes({0xFE, 0x03, 1, 0, 2}));
+        QCOMPARE(frames[5].payload(), bytes({0}));
+        for (const sim::Frame& f : frames)
+            QCOMPARE(f.id(), quint16(1));
+
+        const QByteArray memory = unit->unit().firmwareMemory;
+        QCOMPARE(memory.mid(0x800, 64), counting(0, 64));
+        QCOMPARE(memory.mid(0x700, 4), bytes({0x34, 0x12, 0x3F, 0x08}));
+        QCOMPARE(memory.at(0x3FE), char(2));
+
+        QCOMPARE(w->ProgressBar1->value(), 0);
+        QCOMPARE(w->sbrStatus->currentMessage(), QString());
+        QVERIFY(!w->tbButton(frmTerminal::kCancelButton)->isEnabled());
+        QVERIFY(w->mnuSendFirmware->isEnabled());
+    }
+
+    // The menu entry runs the transfer.
+    void menuEntrySendsFirmware() {
+        startOn("pty");
+        confirmAll(writeImage(smallImage()));
+        answerStartWindow(0);
+        w->mnuSendFirmware->trigger();
+        QCOMPARE(unit->simulator().receivedCount(11), 1);
+    }
+
+    void steps_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("failCode");
+        QTest::addColumn<int>("failAddress");
+        QTest::addColumn<int>("drops");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QString>("frames");
+        QTest::addColumn<QStringList>("messages");
+        const QString blocks = QStringLiteral("Não foi possível gravar firmware. Retentar?");
+        const QString end =
+            QStringLiteral("Não foi possível gravar fim do arquivo no hardware. Retentar?");
+        const QString checksum =
+            QStringLiteral("Não foi possível gravar checksum no hardware. Retentar?");
+        const QString flag = QStringLiteral(
+            "Não foi possível gravar leitura de firmware novo no hardware. Retentar?");
+        const QString login = QStringLiteral("Não foi possível logar no hardware");
+        const auto a = [](Answer x) { return int(x); };
+        QTest::newRow("half the blocks skipped")
+            << 50 << -1 << 0 << 0 << QList<int>{} << "3@830 3@702 3@700 59@3fe 11"
+            << QStringList{kRestart};
+        QTest::newRow("all blocks skipped, then ignored")
+            << 100 << -1 << 0 << 0 << QList<int>{a(Answer::Ignore)} << "3@702 3@700 59@3fe 11"
+            << QStringList{blocks, kRestart};
+        QTest::newRow("block retry resends what was not acknowledged")
+            << 0 << 3 << 0x830 << 3 << QList<int>{a(Answer::Retry)}
+            << "3@800 3@830 3@830 3@830 3@830 3@702 3@700 59@3fe 11"
+            << QStringList{blocks, kRestart};
+        QTest::newRow("block abort ends") << 0 << 3 << 0x800 << 3 << QList<int>{a(Answer::Abort)}
+                                          << "3@800 3@800 3@800" << QStringList{blocks};
+        QTest::newRow("end address abort ends")
+            << 0 << 3 << 0x702 << 3 << QList<int>{a(Answer::Abort)}
+            << "3@800 3@830 3@702 3@702 3@702" << QStringList{end};
+        QTest::newRow("checksum retry logs in and repeats")
+            << 0 << 3 << 0x700 << 3 << QList<int>{a(Answer::Retry)}
+            << "3@800 3@830 3@702 3@700 3@700 3@700 12 3@700 59@3fe 11"
+            << QStringList{checksum, kRestart};
+        QTest::newRow("checksum ignore logs in and goes on")
+            << 0 << 3 << 0x700 << 3 << QList<int>{a(Answer::Ignore)}
+            << "3@800 3@830 3@702 3@700 3@700 3@700 12 59@3fe 11"
+            << QStringList{checksum, kRestart};
+        QTest::newRow("flag retry with a failed login still repeats")
+            << 0 << 59 << 0x3FE << 6 << QList<int>{a(Answer::Retry)}
+            << "3@800 3@830 3@702 3@700 59@3fe 59@3fe 59@3fe 12 12 12 59@3fe 11"
+            << QStringList{flag, login, kRestart};
+        QTest::newRow("reset cancel logs in and resets again")
+            << 0 << 11 << 0 << 3 << QList<int>{a(Answer::Cancel)}
+            << "3@800 3@830 3@702 3@700 59@3fe 11 11 11 12 11" << QStringList{kRestart, kRestart};
+        QTest::newRow("reset OK ends")
+            << 0 << 11 << 0 << 3 << QList<int>{a(Answer::Ok)}
+            << "3@800 3@830 3@702 3@700 59@3fe 11 11 11" << QStringList{kRestart};
+    }
+    void steps() {
+        QFETCH(int, start);
+        QFETCH(int, failCode);
+        QFETCH(int, failAddress);
+        QFETCH(int, drops);
+        QFETCH(QList<int>, answers);
+        QFETCH(QString, frames);
+        QFETCH(QStringList, messages);
+        startOn("pty");
+        confirmAll(writeImage(smallImage()));
+        for (int answer : answers)
+            prompts->answer(Answer(answer));
+        answerStartWindow(start);
+        if (failCode >= 0)
+            failFrom(failCode, failAddress, drops);
+        mnuSendFirmware_Click(*w);
+        QCOMPARE(trace(unit->simulator()), frames);
+        QCOMPARE(prompts->messages().mid(3), messages);
+        for (const sim::Frame& f : unit->simulator().receivedFrames()) {
+            if (f.code() == 12)
+                QCOMPARE(f.payload(), bytes({8, 0, 7, 3}));
+        }
+        QCOMPARE(w->ProgressBar1->value(), 0);
+        QCOMPARE(w->sbrStatus->currentMessage(), QString());
+    }
+
+    void refusalsSendNothing_data() {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("first confirmation") << QList<int>{int(Answer::No)} << 1;
+        QTest::newRow("checksum question") << QList<int>{int(Answer::Yes), int(Answer::No)} << 3;
+        QTest::newRow("end address question")
+            << QList<int>{int(Answer::Yes), int(Answer::Yes), int(Answer::No)} << 4;
+    }
+    void refusalsSendNothing() {
+        QFETCH(QList<int>, answers);
+        QFETCH(int, shown);
+        startOn("pty");
+        prompts->text(writeImage(smallImage()));
+        for (int answer : answers)
+            prompts->answer(Answer(answer));
+        mnuSendFirmware_Click(*w);
+        QCOMPARE(prompts->shown().size(), shown);
+        QVERIFY(!SliderWindow().isVisible());
+        QTest::qWait(50);
+        QVERIFY(unit->simulator().receivedFrames().isEmpty());
+    }
+
+    void cancelledFileDialogIsLogged() {
+        startOn("pty");
+        prompts->answer(Answer::Yes);
+        mnuSendFirmware_Click(*w);
+        QCOMPARE(prompts->messages(), QStringList{kConfirm});
+        QFile log(LogFileName(QDate::currentDate()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("mnuSendFirmware_Click: 32755 Cancel was selected."));
+        QVERIFY(unit->simulator().receivedFrames().isEmpty());
+    }
+
+    // A file that is gone by the time it is read: each analysis reports it,
+    // the questions show 0, and the transfer ends before sending anything.
+    void missingImageIsReported() {
+        startOn("pty");
+        confirmAll(dir.filePath(QStringLiteral("gone.hex")));
+        mnuSendFirmware_Click(*w);
+        const QString failure = QStringLiteral(": 53 File not found");
+        QCOMPARE(prompts->messages(),
+                 (QStringList{kConfirm, "CalculaCksFirmware" + failure,
+                              "Checksum calculado: 0. Continuar?", "CalculaFimFirmware" + failure,
+                              "Fim do arquivo calculado: 0. Continuar?",
+                              "VerificaSeArquivoTemEnderecos" + failure}));
+        QVERIFY(!SliderWindow().isVisible());
+        QTest::qWait(50);
+        QVERIFY(unit->simulator().receivedFrames().isEmpty());
+        QCOMPARE(w->sbrStatus->currentMessage(), QString());
+    }
+
+    // An image without marker lines shows 0 for both; with end address 0 no
+    // block is built, so the block step fails at once and asks.
+    void imageWithoutMarkersSendsNothing() {
+        startOn("tcp");
+        confirmAll(writeImage("01 02 03\r\n04 05 06\r\n"));
+        prompts->answer(Answer::Abort);
+        answerStartWindow(0);
+        mnuSendFirmware_Click(*w);
+        QCOMPARE(prompts->messages(), (QStringList{kConfirm, "Checksum calculado: 0. Continuar?",
+                                                   "Fim do arquivo calculado: 0. Continuar?",
+                                                   "Não foi possível gravar firmware. Retentar?"}));
+        QTest::qWait(50);
+        QVERIFY(unit->simulator().receivedFrames().isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_Firmware)
+#include "tst_firmware.moc"
