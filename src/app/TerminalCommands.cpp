@@ -5,6 +5,7 @@
 #include "config/FirmwareVersionQuery.h"
 #include "config/ParameterSettings.h"
 #include "config/WriteParameters.h"
+#include "firmware/FirmwareTransfer.h"
 #include "frmTerminal.h"
 #include "operations/IOCommands.h"
 #include "operations/LoginCommands.h"
@@ -36,6 +37,7 @@ constexpr CommandRow kCommands[] = {
     {&frmTerminal::mnuIO, mnuIO_Click},
     {&frmTerminal::mnuAN, mnuAN_Click},
     {&frmTerminal::mnuGravar, mnuGravar_Click},
+    {&frmTerminal::mnuSendFirmware, mnuSendFirmware_Click},
 };
 
 } // namespace
