@@ -79,5 +79,8 @@ bool EncryptionWrite(int v, int V3) {
 bool DutyCycleWrite(int v) {
     return v >= 22908 && v < 23100 && v != 23000;
 }
+bool SignalLevelCommand(int v) {
+    return (v >= 22919 && v < 23000) || v >= 23003;
+}
 
 } // namespace VersionBand

@@ -41,4 +41,6 @@ bool HostNamesRead(int v);
 bool NameAddressingWrite(int v);
 bool EncryptionWrite(int v, int V3);
 bool DutyCycleWrite(int v);
+// The signal level: command 83 in these bands, "AT+CSQ" through command 15 elsewhere.
+bool SignalLevelCommand(int v);
 } // namespace VersionBand

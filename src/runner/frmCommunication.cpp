@@ -1,0 +1,289 @@
+#include "frmCommunication.h"
+
+#include "connection/PortChannel.h"
+#include "connection/SendCommand.h"
+#include "link/Frame.h"
+#include "link/Numbers.h"
+#include "link/Report.h"
+#include "platform/Prompts.h"
+#include "platform/Text.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kValueAt = 7; // the first byte after the acknowledged code
+constexpr int kByteLayoutFrame = 10;
+constexpr int kTextLayoutFrame = 14;
+constexpr int kTextLength = 8;
+constexpr int kScaleTop = 31;    // the radio module's strongest signal
+constexpr int kUnknownFrom = 32; // 99 means "not known"
+
+const QString kCommunicationError =
+    QStringLiteral("Erro de comunicação, por favor repita a operação.");
+const QString kSignalPrefix = QStringLiteral("+CSQ: ");
+
+QPointer<frmCommunication> g_communication;
+
+// A number as the label shows it: shortest form, no thousands separators.
+QString NumberText(double value) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
+}
+
+} // namespace
+
+SignalReading SignalFromByte(const QByteArray& frame, int bytesMsg) {
+    SignalReading reading;
+    if (bytesMsg < kByteLayoutFrame || frame.size() <= kValueAt)
+        return reading;
+    reading.value = static_cast<std::uint8_t>(frame.at(kValueAt));
+    if (reading.value >= kUnknownFrom) {
+        reading.kind = SignalReading::Kind::OutOfScale;
+        return reading;
+    }
+    reading.kind = SignalReading::Kind::Level;
+    reading.bar = std::floor(reading.value * 100 / kScaleTop);
+    reading.label = QStringLiteral("Sinal: ") + NumberText(reading.value) +
+                    QStringLiteral("dB - ") + NumberText(reading.bar) + QStringLiteral(" %");
+    return reading;
+}
+
+SignalReading SignalFromText(const QByteArray& frame, int bytesMsg) {
+    SignalReading reading;
+    if (bytesMsg < kTextLayoutFrame || frame.size() < kValueAt + kTextLength)
+        return reading;
+    const QString text = FromCp1252(frame.mid(kValueAt, kTextLength));
+    // The position counts from 1, and 0 when the prefix is absent.
+    const qsizetype p = text.indexOf(kSignalPrefix, 0, Qt::CaseInsensitive) + 1;
+    reading.kind = SignalReading::Kind::Level;
+    reading.value = LeadingNumber(text.mid(p + kSignalPrefix.size() - 1, 3));
+    reading.bar = reading.value * 100 / kScaleTop;
+    reading.label = QStringLiteral("Sinal: ") + NumberText(reading.value) + QStringLiteral(" - ") +
+                    NumberText(reading.bar) + QStringLiteral(" %");
+    return reading;
+}
+
+frmCommunication::frmCommunication(QWidget* parent)
+    : QDialog(parent), lblStatus(new QLabel), ProgressBar1(new QProgressBar),
+      Command1(new QPushButton(QStringLiteral("Ok"))), Timer1(new QTimer(this)),
+      m_channel(new PortChannel(PortChannelOptions::SignalMonitor(), this)) {
+    setWindowTitle(QStringLiteral("Nível de sinal da antena..."));
+    // No close box: only "Ok" ends the monitor.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    Command1->setDefault(true);
+    connect(Command1, &QPushButton::clicked, this, &frmCommunication::Command1_Click);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(kDesignIntervalMs);
+    connect(Timer1, &QTimer::timeout, this, &frmCommunication::Timer1_Timer);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblStatus);
+    layout->addWidget(ProgressBar1);
+    layout->addWidget(Command1, 0, Qt::AlignHCenter);
+    setMinimumWidth(360);
+}
+
+frmCommunication::~frmCommunication() = default;
+
+bool frmCommunication::OpenPort() {
+    return m_channel->OpenPort();
+}
+void frmCommunication::ClosePort() {
+    m_channel->ClosePort();
+}
+void frmCommunication::SendData(const QByteArray& frame) {
+    m_channel->SendData(frame);
+}
+QByteArray frmCommunication::GetData() {
+    return m_channel->GetData();
+}
+int frmCommunication::InBufferCount() {
+    return m_channel->InBufferCount();
+}
+
+void frmCommunication::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    est_estado = 0;
+    m_bOK = false;
+    Timer1->start();
+}
+
+void frmCommunication::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
+
+void frmCommunication::reject() {
+    Command1_Click();
+}
+
+void frmCommunication::Command1_Click() {
+    m_bStop = true;
+}
+
+template <typename Step> void frmCommunication::Statement(Step&& step) {
+    Attempt(kTimerProcedure, ReportVariant::BoxErro, std::forward<Step>(step));
+}
+
+void frmCommunication::Timer1_Timer() {
+    Timer1->stop();
+    Timer1->setInterval(kTickMs);
+    switch (est_estado) {
+    case 0:
+        Open();
+        break;
+    case 1:
+        Request();
+        break;
+    case 2:
+        AwaitAnswer();
+        break;
+    case 3:
+        Close();
+        break;
+    default:
+        break;
+    }
+}
+
+// State 0: the channel, an empty bar and the first request next.
+void frmCommunication::Open() {
+    Statement([&] { OpenPort(); });
+    ProgressBar1->setValue(0);
+    lblStatus->setText(QStringLiteral("Abrindo serial..."));
+    est_estado = 1;
+    i_counter = 0;
+    m_previousCount = 0;
+    Timer1->start();
+}
+
+// State 1: send the request of the cycle.
+void frmCommunication::Request() {
+    if (!col_dados.isEmpty() && i_counter != i_timeout * kTicksPerTimeoutUnit)
+        Statement([&] { SendData(col_dados.first()); });
+    est_estado = 2;
+    Timer1->start();
+}
+
+// State 2: wait until the answer stops growing or the cycle times out.
+void frmCommunication::AwaitAnswer() {
+    ++i_counter;
+    if (StillArriving())
+        return;
+    int waiting = 0;
+    Statement([&] { waiting = InBufferCount(); });
+    QByteArray content;
+    const bool hasData = !col_resp.isEmpty() && waiting >= 1;
+    if (hasData) {
+        ExchangeCount() = waiting;
+        Statement([&] { content = GetData(); });
+    }
+    if (!hasData && m_bStop) {
+        EndCycle(); // nothing on its way: "Ok" need not wait out the time-out
+        return;
+    }
+    if (!hasData && i_counter < i_timeout * kTicksPerTimeoutUnit) {
+        Timer1->start();
+        return;
+    }
+    ShowAnswer(content, hasData);
+}
+
+bool frmCommunication::StillArriving() {
+    int waiting = 0;
+    Statement([&] { waiting = InBufferCount(); });
+    if (waiting > 0 && waiting > m_previousCount) {
+        m_previousCount = waiting;
+        Timer1->start();
+        return true;
+    }
+    m_previousCount = 0;
+    return false;
+}
+
+void frmCommunication::ShowAnswer(QByteArray content, bool hasData) {
+    i_counter = 0;
+    if (!hasData) {
+        content = QByteArray(1, '\0');
+        ExchangeCount() = 1;
+    }
+    int count = std::min(ExchangeCount(), static_cast<int>(content.size()));
+    int bytesMsg = -1;
+    QByteArray frame = content;
+    Statement([&] { ValidaPacote(content, count, bytesMsg, frame); });
+    ShowReading(m_bCSQ ? SignalFromByte(frame, bytesMsg) : SignalFromText(frame, bytesMsg));
+    EndCycle();
+}
+
+void frmCommunication::ShowReading(const SignalReading& reading) {
+    if (reading.kind == SignalReading::Kind::Short) {
+        Prompts::MsgBox(kCommunicationError);
+        return;
+    }
+    if (reading.kind == SignalReading::Kind::OutOfScale)
+        return;
+    Statement([&] {
+        if (reading.bar < ProgressBar1->minimum() || reading.bar > ProgressBar1->maximum())
+            throw Failure::invalidProperty();
+        ProgressBar1->setValue(static_cast<int>(reading.bar));
+    });
+    lblStatus->setText(reading.label);
+}
+
+void frmCommunication::EndCycle() {
+    if (m_bStop) {
+        m_bOK = true;
+        est_estado = 3;
+    } else {
+        est_estado = 1; // the next cycle asks again
+    }
+    Timer1->start();
+}
+
+// State 3: close the channel, empty the queues and hide, which ends the modal show.
+void frmCommunication::Close() {
+    Timer1->stop();
+    Statement([&] { ClosePort(); });
+    col_dados.clear();
+    col_resp.clear();
+    col_strings.clear();
+    ProgressBar1->setValue(0);
+    lblStatus->setText(QStringLiteral("Fechando serial..."));
+    est_estado = 0;
+    m_bOK = true;
+    hide();
+}
+
+frmCommunication& CommunicationWindow() {
+    if (!g_communication)
+        g_communication = new frmCommunication;
+    return *g_communication;
+}
+
+bool CommunicationWindowLoaded() {
+    return !g_communication.isNull();
+}
+
+void UnloadCommunicationWindow() {
+    if (g_communication) {
+        g_communication->hide();
+        delete g_communication.data();
+    }
+}
