@@ -7,6 +7,7 @@
 #include "config/WriteParameters.h"
 #include "firmware/FirmwareTransfer.h"
 #include "frmTerminal.h"
+#include "operations/Diagnostics.h"
 #include "operations/IOCommands.h"
 #include "operations/LoginCommands.h"
 
@@ -37,6 +38,14 @@ constexpr CommandRow kCommands[] = {
     {&frmTerminal::mnuIO, mnuIO_Click},
     {&frmTerminal::mnuAN, mnuAN_Click},
     {&frmTerminal::mnuGravar, mnuGravar_Click},
+    {&frmTerminal::mnuSinal, mnuSinal_Click},
+    {&frmTerminal::mnuStatus, mnuStatus_Click},
+    {&frmTerminal::mnuVersionGSM, mnuVersionGSM_Click},
+    {&frmTerminal::mnuSMS, mnuSMS_Click},
+    {&frmTerminal::mnuTrocaSimCard, mnuTrocaSimCard_Click},
+    {&frmTerminal::mnuLeSimCard, mnuLeSimCard_Click},
+    {&frmTerminal::mnuResetCPU, mnuResetCPU_Click},
+    {&frmTerminal::mnuReset, mnuReset_Click},
     {&frmTerminal::mnuSendFirmware, mnuSendFirmware_Click},
 };
 

@@ -1,0 +1,570 @@
+// The diagnostics commands of the main window against the unit simulator over
+// a pty and TCP: the frames the unit received and what the operator saw.
+#include "app/TerminalStates.h"
+#include "app/frmTerminal.h"
+#include "connection/frmProperties.h"
+#include "operations/Diagnostics.h"
+#include "operations/frmDebug.h"
+#include "platform/Prompts.h"
+#include "runner/frmCommunication.h"
+#include "sim/SimFrame.h"
+#include "sim/UnitState.h"
+#include "support/SimulatorFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Answer = Prompts::Answer;
+
+const QString kShortReply = QStringLiteral("Erro de comunicação, por favor repita a operação.");
+const QString kResetQuestion =
+    QStringLiteral("Tem certeza que deseja colocar o módulo em programação? Esta alteração pode "
+                   "bloquear o hardware!");
+
+QList<int> receivedCodes(sim::Simulator& unit) {
+    QList<int> codes;
+    for (const sim::Frame& f : unit.receivedFrames())
+        codes << f.code();
+    return codes;
+}
+
+QByteArray lastPayload(sim::Simulator& unit, int code) {
+    QByteArray payload;
+    for (const sim::Frame& f : unit.receivedFrames())
+        if (f.code() == code)
+            payload = f.payload();
+    return payload;
+}
+
+// Runs a modal command while a poller acts on the window it opens: once
+// ready() holds, act() is called once (it presses the window's button).
+// Gives up after a while, so that a fault cannot hang the test.
+class WhenShown {
+public:
+    WhenShown(std::function<bool()> ready, std::function<void()> act)
+        : m_ready(std::move(ready)), m_act(std::move(act)) {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
+        m_timer.start();
+    }
+    bool acted() const { return m_acted; }
+
+private:
+    void poll() {
+        if (++m_polls > 500 || m_ready()) {
+            m_acted = m_polls <= 500;
+            m_timer.stop();
+            m_act();
+        }
+    }
+    QTimer m_timer;
+    std::function<bool()> m_ready;
+    std::function<void()> m_act;
+    int m_polls = 0;
+    bool m_acted = false;
+};
+
+bool MonitorShown() {
+    return CommunicationWindowLoaded() && CommunicationWindow().isVisible();
+}
+
+bool ViewerShown() {
+    return DebugWindowLoaded() && DebugWindow().isVisible() && DebugWindow().est_estado == 1;
+}
+
+} // namespace
+
+class tst_Diagnostics : public QObject {
+    Q_OBJECT
+    std::unique_ptr<frmTerminal> w;
+    std::unique_ptr<SimulatorFixture> unit;
+    std::unique_ptr<Prompts::Script> prompts;
+
+    void startOn(const QString& transport) {
+        QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
+        w->txtId->setText("1");
+        w->txtAPN->setText("apn.one");
+        w->txtAPN2->setText("apn.two");
+    }
+    sim::Simulator& simulator() { return unit->simulator(); }
+
+    void verifyEnded() {
+        QCOMPARE(w->ProgressBar1->value(), 0);
+        QCOMPARE(w->sbrStatus->currentMessage(), QString());
+        QVERIFY(!w->tbButton(frmTerminal::kCancelButton)->isEnabled());
+    }
+
+    // Runs the signal command and presses "Ok" once the label passes ready();
+    // returns the label as it stood then.
+    QString runSignal(const std::function<bool(frmCommunication&)>& ready) {
+        QString label;
+        WhenShown press([&] { return MonitorShown() && ready(CommunicationWindow()); },
+                        [&] {
+                            if (MonitorShown()) {
+                                label = CommunicationWindow().lblStatus->text();
+                                CommunicationWindow().Command1_Click();
+                            }
+                        });
+        mnuSinal_Click(*w);
+        if (!press.acted())
+            return QStringLiteral("(monitor never ready)");
+        return label;
+    }
+
+    // Runs module information, presses "OK" on the viewer; returns its text.
+    QString runModuleInfo() {
+        QString text = QStringLiteral("(viewer not shown)");
+        WhenShown press(ViewerShown, [&] {
+            if (DebugWindowLoaded()) {
+                text = DebugWindow().txtRecv1->toPlainText();
+                DebugWindow().Command1_Click();
+            }
+        });
+        mnuVersionGSM_Click(*w);
+        return text;
+    }
+
+private slots:
+    void init() {
+        w = std::make_unique<frmTerminal>();
+        ApplyLoggedOutState(*w);
+        unit = std::make_unique<SimulatorFixture>();
+        prompts = std::make_unique<Prompts::Script>();
+    }
+    void cleanup() {
+        prompts.reset();
+        unit.reset();
+        w.reset();
+    }
+
+    void emptyIdentifierSendsNothing_data() {
+        QTest::addColumn<int>("command");
+        for (int i = 0; i < 7; ++i)
+            QTest::newRow(qPrintable(QString::number(i))) << i;
+    }
+    void emptyIdentifierSendsNothing() {
+        QFETCH(int, command);
+        static void (*const commands[])(frmTerminal&) = {
+            mnuStatus_Click,    mnuVersionGSM_Click, mnuSMS_Click,  mnuTrocaSimCard_Click,
+            mnuLeSimCard_Click, mnuResetCPU_Click,   mnuReset_Click};
+        startOn("pty");
+        w->txtId->clear();
+        prompts->answer(Answer::Yes); // the reset confirmation, when asked
+        commands[command](*w);
+        QVERIFY(prompts->messages().contains("Preencha campo ID NORVA!"));
+        QVERIFY(receivedCodes(simulator()).isEmpty());
+    }
+
+    void statusReportWithoutReset_data() { AddTransportRows(); }
+    void statusReportWithoutReset() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        unit->unit().status[16 - 2] = char(0x2C);
+        unit->unit().status[17 - 2] = char(0x01);
+        unit->unit().status[38 - 2] = char(7);
+        prompts->answer(Answer::Ok);
+        prompts->answer(Answer::No);
+        mnuStatus_Click(*w);
+        QCOMPARE(receivedCodes(simulator()), QList<int>{65});
+        QCOMPARE(lastPayload(simulator(), 65), QByteArray(1, char(63)));
+        const QStringList messages = prompts->messages();
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(messages[0].startsWith("Status do equipamento: \r\nCausa do Restart: 0\r\n"));
+        QVERIFY(messages[0].contains("\r\nCounter TX RS232: 300\r\n"));
+        QVERIFY(messages[0].endsWith("\r\nRestarts por falta de comunicação: 7\r\n"));
+        QCOMPARE(messages[1], QStringLiteral("Deseja resetar contadores?"));
+        QCOMPARE(prompts->shown()[1].buttons, Prompts::Buttons::YesNo);
+        QCOMPARE(prompts->shown()[1].title, QStringLiteral("Quellmar"));
+        verifyEnded();
+    }
+
+    void counterResetOnYes_data() { AddTransportRows(); }
+    void counterResetOnYes() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        unit->unit().status[16 - 2] = char(0x2C);
+        prompts->answer(Answer::Ok);
+        prompts->answer(Answer::Yes);
+        mnuStatus_Click(*w);
+        QCOMPARE(receivedCodes(simulator()), (QList<int>{65, 65}));
+        QCOMPARE(lastPayload(simulator(), 65), char(33) + QByteArray(44, '\0'));
+        QCOMPARE(prompts->messages().size(), 2);
+        QCOMPARE(unit->unit().status.at(16 - 2), char(0));
+        verifyEnded();
+    }
+
+    void statusFailures_data() {
+        QTest::addColumn<bool>("resetFails");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("report") << false
+                                << "Não foi possível buscar informação de status do equipamento!";
+        QTest::newRow("reset") << true
+                               << "Não foi possível resetar informação de status do equipamento!";
+    }
+    void statusFailures() {
+        QFETCH(bool, resetFails);
+        QFETCH(QString, message);
+        startOn("pty");
+        prompts->answer(Answer::Ok);
+        prompts->answer(Answer::Yes);
+        // The report is answered; the unit falls silent before the reset frame.
+        unit->faults().dropReplies = resetFails ? 0 : 3;
+        WhenShown silence([this] { return simulator().receivedCount(65) >= 1; },
+                          [this, resetFails] { unit->faults().silent = resetFails; });
+        mnuStatus_Click(*w);
+        QCOMPARE(prompts->messages().last(), message);
+        QCOMPARE(simulator().receivedCount(65), resetFails ? 4 : 3);
+        verifyEnded();
+    }
+
+    void shortStatusReplyIsReported() {
+        startOn("tcp");
+        unit->unit().status = QByteArray(10, char(1)); // payload offsets 2 to 11
+        prompts->answer(Answer::Ok);
+        prompts->answer(Answer::Ok);
+        prompts->answer(Answer::No);
+        mnuStatus_Click(*w);
+        const QStringList messages = prompts->messages();
+        QCOMPARE(messages.size(), 3);
+        QCOMPARE(messages[0], QStringLiteral("mnuStatus_Click: 9 Subscript out of range"));
+        QCOMPARE(prompts->shown()[0].title, QStringLiteral("mnuStatus_Click"));
+        QVERIFY(messages[1].endsWith("GeneralFlags: 1\r\n"));
+        QCOMPARE(messages[2], QStringLiteral("Deseja resetar contadores?"));
+    }
+
+    void moduleInformationInTheViewer_data() { AddTransportRows(); }
+    void moduleInformationInTheViewer() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        unit->unit().moduleInfo = QStringLiteral("Revision: M10 R01");
+        QCOMPARE(runModuleInfo(), QStringLiteral("Revision: M10 R01"));
+        QCOMPARE(receivedCodes(simulator()), QList<int>{15});
+        QCOMPARE(lastPayload(simulator(), 15), QByteArrayLiteral("ATI8\r\n"));
+        QCOMPARE(prompts->messages(), QStringList());
+        QVERIFY(!DebugWindowLoaded());
+        verifyEnded();
+    }
+
+    void moduleInformationTooShort() {
+        startOn("pty");
+        unit->unit().moduleInfo = QStringLiteral("OK\r");
+        QCOMPARE(runModuleInfo(), QString());
+        QCOMPARE(prompts->messages(), QStringList{kShortReply});
+        verifyEnded();
+    }
+
+    void moduleInformationFailsSilently() {
+        startOn("pty");
+        unit->faults().silent = true;
+        QCOMPARE(runModuleInfo(), QStringLiteral("(viewer not shown)"));
+        QCOMPARE(prompts->messages(), QStringList());
+        QCOMPARE(simulator().receivedCount(15), 3);
+        verifyEnded();
+    }
+
+    void simCards_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<bool>("switches");
+        QTest::addColumn<int>("active");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("activeAfter");
+        for (const char* transport : {"pty", "tcp"}) {
+            QTest::addRow("%s read 1", transport)
+                << transport << false << 1 << "SIMCARD 1 ativo. (apn.one)" << 1;
+            QTest::addRow("%s read 2", transport)
+                << transport << false << 2 << "SIMCARD 2 ativo. (apn.two)" << 2;
+            QTest::addRow("%s switch from 1", transport)
+                << transport << true << 1
+                << "Solicitação de troca de SIMCARD enviada. SIMCARD 1 ativo. (apn.one) proximo "
+                   "SIMCARD será o 2 (apn.two)"
+                << 2;
+            QTest::addRow("%s switch from 2", transport)
+                << transport << true << 2
+                << "Solicitação de troca de SIMCARD enviada. SIMCARD 2 ativo. (apn.two) proximo "
+                   "SIMCARD será o 1 (apn.one)"
+                << 1;
+        }
+        QTest::newRow("pty read 255")
+            << "pty" << false << 255 << "SIMCARD 2 ativo. (apn.two)" << 255;
+    }
+    void simCards() {
+        QFETCH(QString, transport);
+        QFETCH(bool, switches);
+        QFETCH(int, active);
+        QFETCH(QString, message);
+        QFETCH(int, activeAfter);
+        startOn(transport);
+        unit->unit().activeSim = quint8(active);
+        (switches ? mnuTrocaSimCard_Click : mnuLeSimCard_Click)(*w);
+        const int code = switches ? 81 : 82;
+        QCOMPARE(receivedCodes(simulator()), QList<int>{code});
+        QCOMPARE(lastPayload(simulator(), code), QByteArray(1, '\0'));
+        QCOMPARE(prompts->messages(), QStringList{message});
+        QCOMPARE(int(unit->unit().activeSim), activeAfter);
+        verifyEnded();
+    }
+
+    void simReplyTooShort() {
+        startOn("pty");
+        unit->faults().replaceReplies = sim::encodeFrame(1, sim::kAckCode, QByteArray(1, 82)).wire;
+        mnuLeSimCard_Click(*w);
+        QCOMPARE(prompts->messages(), QStringList{kShortReply});
+        verifyEnded();
+    }
+
+    void simFailureIsSilent() {
+        startOn("tcp");
+        unit->faults().silent = true;
+        mnuTrocaSimCard_Click(*w);
+        QCOMPARE(prompts->messages(), QStringList());
+        QCOMPARE(simulator().receivedCount(81), 3);
+        verifyEnded();
+    }
+
+    void smsPayload_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("pty") << "pty"
+                             << "+5511987654321" << QByteArray("+5511987654321\0", 15);
+        QTest::newRow("tcp") << "tcp"
+                             << "+5511987654321" << QByteArray("+5511987654321\0", 15);
+        QTest::newRow("not only digits") << "pty"
+                                         << "12 ab" << QByteArray("12 ab\0", 6);
+    }
+    void smsPayload() {
+        QFETCH(QString, transport);
+        QFETCH(QString, number);
+        QFETCH(QByteArray, payload);
+        startOn(transport);
+        prompts->text(number);
+        mnuSMS_Click(*w);
+        QCOMPARE(prompts->shown().first().kind, Prompts::Kind::Input);
+        QCOMPARE(prompts->shown().first().text,
+                 QStringLiteral("Digite o numero do telefone que receberá a SMS:"));
+        QCOMPARE(receivedCodes(simulator()), QList<int>{20});
+        QCOMPARE(lastPayload(simulator(), 20), payload);
+        QCOMPARE(prompts->messages(), QStringList());
+        verifyEnded();
+    }
+
+    void smsWithoutNumberSendsNothing() {
+        startOn("pty");
+        mnuSMS_Click(*w); // the input box cancelled
+        QCOMPARE(prompts->messages(),
+                 QStringList{"Voce deve digitar um numero de telefone valido."});
+        QVERIFY(receivedCodes(simulator()).isEmpty());
+    }
+
+    void smsFailure() {
+        startOn("pty");
+        unit->faults().silent = true;
+        prompts->text("123");
+        mnuSMS_Click(*w);
+        QCOMPARE(prompts->messages(), QStringList{"Falha na operação, favor repetir."});
+        QCOMPARE(simulator().receivedCount(20), 3);
+        verifyEnded();
+    }
+
+    void resetDeclinedSendsNothing() {
+        startOn("pty");
+        mnuResetCPU_Click(*w); // no answer queued: the default button, "Não"
+        const Prompts::Record& box = prompts->shown().first();
+        QCOMPARE(box.text, kResetQuestion);
+        QCOMPARE(box.title, QStringLiteral("Atenção"));
+        QCOMPARE(box.icon, Prompts::Icon::Warning);
+        QCOMPARE(box.buttons, Prompts::Buttons::YesNo);
+        QCOMPARE(box.defaultButton, std::optional<Answer>(Answer::No));
+        QCOMPARE(prompts->shown().size(), 1);
+        QVERIFY(receivedCodes(simulator()).isEmpty());
+    }
+
+    void resetsStartTheProgrammer_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<bool>("watchdog");
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("cpu pty") << "pty" << false << false;
+        QTest::newRow("watchdog tcp") << "tcp" << true << false;
+        QTest::newRow("silent unit") << "pty" << true << true;
+    }
+    void resetsStartTheProgrammer() {
+        QFETCH(QString, transport);
+        QFETCH(bool, watchdog);
+        QFETCH(bool, silent);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("bootpc"));
+        QFile tool(dir.filePath(kProgrammerTool));
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\necho \"$#\" > started\n");
+        tool.close();
+        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        startOn(transport);
+        unit->faults().silent = silent;
+        prompts->answer(Answer::Yes);
+        (watchdog ? mnuReset_Click : mnuResetCPU_Click)(*w);
+        QDir::setCurrent(previous);
+        const int code = watchdog ? 64 : 11;
+        QCOMPARE(simulator().receivedCount(code), silent ? 3 : 1);
+        QCOMPARE(lastPayload(simulator(), code), QByteArray(1, '\0'));
+        QCOMPARE(prompts->messages(), QStringList{kResetQuestion});
+        QFile started(dir.filePath("started"));
+        QVERIFY(WaitUntil([&] { return started.exists() && started.size() > 0; }));
+        QVERIFY(started.open(QIODevice::ReadOnly));
+        QCOMPARE(started.readAll(), QByteArray("0\n")); // started without arguments
+        verifyEnded();
+    }
+
+    void resetWithoutProgrammerSaysSo() {
+        QTemporaryDir dir;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        startOn("pty");
+        prompts->answer(Answer::Yes);
+        mnuReset_Click(*w);
+        QDir::setCurrent(previous);
+        QCOMPARE(simulator().receivedCount(64), 1);
+        QCOMPARE(prompts->messages(),
+                 (QStringList{kResetQuestion,
+                              "Programador não encontrado: " +
+                                  QDir::toNativeSeparators(dir.filePath(kProgrammerTool))}));
+        verifyEnded();
+    }
+
+    void signalLevel_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("firmware");
+        QTest::addColumn<bool>("ignoreAnswer");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("label");
+        const QString text = "Sinal: 17 - " + QLocale().toString(1700.0 / 31, 'g', 15) + " %";
+        QTest::newRow("pty 83") << "pty"
+                                << "2.3.1.0" << false << 83 << "Sinal: 17dB - 54 %";
+        QTest::newRow("tcp 83") << "tcp"
+                                << "2.3.1.0" << false << 83 << "Sinal: 17dB - 54 %";
+        QTest::newRow("22919 83") << "pty"
+                                  << "2.2.9.19" << false << 83 << "Sinal: 17dB - 54 %";
+        QTest::newRow("22918 AT") << "pty"
+                                  << "2.2.9.18" << false << 15 << text;
+        QTest::newRow("23000 AT") << "tcp"
+                                  << "2.3.0.0" << false << 15 << text;
+        QTest::newRow("23002 AT") << "pty"
+                                  << "2.3.0.2" << false << 15 << text;
+        QTest::newRow("23003 83") << "pty"
+                                  << "2.3.0.3" << false << 83 << "Sinal: 17dB - 54 %";
+        QTest::newRow("ignore answer AT") << "pty"
+                                          << "2.3.1.0" << true << 15 << text;
+    }
+    void signalLevel() {
+        QFETCH(QString, transport);
+        QFETCH(QString, firmware);
+        QFETCH(bool, ignoreAnswer);
+        QFETCH(int, code);
+        QFETCH(QString, label);
+        startOn(transport);
+        QVERIFY(sim::setFirmwareFromText(unit->unit(), firmware));
+        Properties().ckIgnoreAnswer->setChecked(ignoreAnswer);
+        w->tbButton(frmTerminal::kCancelButton)->setEnabled(true);
+        QCOMPARE(
+            runSignal([](frmCommunication& m) { return m.lblStatus->text().startsWith("Sinal:"); }),
+            label);
+        QCOMPARE(receivedCodes(simulator()).first(), 9);
+        QVERIFY(simulator().receivedCount(code) >= 1);
+        QCOMPARE(lastPayload(simulator(), code),
+                 code == 83 ? QByteArray() : QByteArrayLiteral("AT+CSQ\r\n"));
+        QCOMPARE(prompts->messages(), QStringList());
+        QVERIFY(!CommunicationWindowLoaded());
+        QVERIFY(!w->tbButton(frmTerminal::kCancelButton)->isEnabled());
+    }
+
+    void signalOutOfScaleLeavesTheDisplay() {
+        startOn("pty");
+        unit->unit().signal = 99;
+        QCOMPARE(runSignal([this](frmCommunication&) {
+                     return simulator().receivedCount(83) >= 3; // two answers handled
+                 }),
+                 QStringLiteral("Abrindo serial..."));
+        QCOMPARE(prompts->messages(), QStringList());
+    }
+
+    void signalTextBeyondTheBarIsReported() {
+        startOn("tcp");
+        QVERIFY(sim::setFirmwareFromText(unit->unit(), "2.3.0.0"));
+        unit->unit().signal = 99;
+        const QString label =
+            runSignal([](frmCommunication& m) { return m.lblStatus->text().startsWith("Sinal:"); });
+        QCOMPARE(label, "Sinal: 99 - " + QLocale().toString(9900.0 / 31, 'g', 15) + " %");
+        QVERIFY(!prompts->messages().isEmpty());
+        QCOMPARE(prompts->messages().first(), QStringLiteral("Erro 380, Invalid property value"));
+        QCOMPARE(prompts->shown().first().title, QStringLiteral("Erro"));
+        QCOMPARE(prompts->shown().first().icon, Prompts::Icon::Critical);
+    }
+
+    void signalEmptyIdentifierAfterTheVersion() {
+        startOn("pty");
+        w->txtId->clear();
+        mnuSinal_Click(*w);
+        // The version query goes to identifier 0, which the unit does not answer.
+        QCOMPARE(receivedCodes(simulator()), (QList<int>{9, 9, 9}));
+        QCOMPARE(prompts->messages(), (QStringList{"mnuSinal_Click: 9 Subscript out of range",
+                                                   "Preencha campo ID NORVA!"}));
+        QVERIFY(!CommunicationWindowLoaded());
+    }
+
+    // A silent unit: the version failure is reported, the AT form is used, and
+    // "Ok" closes the monitor without waiting out its long time-out.
+    void signalSilentUnitClosesOnOk_data() { AddTransportRows(); }
+    void signalSilentUnitClosesOnOk() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        unit->faults().silent = true;
+        runSignal([this](frmCommunication& m) {
+            return simulator().receivedCount(15) >= 1 && m.est_estado == 2;
+        });
+        QVERIFY(!CommunicationWindowLoaded());
+        QCOMPARE(simulator().receivedCount(15), 1);
+        QCOMPARE(prompts->messages(), QStringList{"mnuSinal_Click: 9 Subscript out of range"});
+    }
+
+    // With a short time-out a silent unit shows the error each cycle and is asked again.
+    void monitorTimesOutAndAsksAgain() {
+        startOn("pty");
+        unit->faults().silent = true;
+        frmCommunication& monitor = CommunicationWindow();
+        monitor.dados_add(sim::encodeFrame(1, 83, {}).wire);
+        monitor.resp_add(sim::encodeFrame(1, sim::kAckCode, QByteArray(1, 83)).wire);
+        monitor.string_add("Lendo sinal da antena...");
+        monitor.i_timeout = 1;
+        monitor.m_bCSQ = true;
+        WhenShown press(
+            [&] { return prompts->messages().size() >= 1 && simulator().receivedCount(83) >= 2; },
+            [&] { monitor.Command1_Click(); });
+        monitor.exec();
+        QVERIFY(press.acted());
+        QVERIFY(monitor.m_bOK);
+        QCOMPARE(prompts->messages().first(), kShortReply);
+        QCOMPARE(monitor.lblStatus->text(), QStringLiteral("Fechando serial..."));
+        QVERIFY(monitor.col_dados.isEmpty());
+        UnloadCommunicationWindow();
+    }
+};
+
+QTEST_MAIN(tst_Diagnostics)
+#include "tst_diagnostics.moc"
