@@ -90,7 +90,7 @@ std::optional<Image> ChooseImage(frmTerminal& w) {
 QList<CommandStep> BlockSteps(frmTerminal& w, const Image& image) {
     ShowProgress(w, 0, kSending);
     const QStringList lines = ReadImageFile(image.path);
-    const int percentage = AskStartPercentage();
+    const int percentage = AskStartPercentage(&w);
     const std::int16_t id = SetUnitIdFromField(w);
     QList<CommandStep> steps;
     const auto lineRead = [&w](double percent) {

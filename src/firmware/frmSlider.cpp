@@ -50,8 +50,11 @@ frmSlider& SliderWindow() {
     return *g_slider;
 }
 
-int AskStartPercentage() {
+int AskStartPercentage(QWidget* owner) {
     frmSlider& window = SliderWindow();
+    // Owned by the main window, the dialog stays off the task bar.
+    if (owner && window.parentWidget() != owner)
+        window.setParent(owner, window.windowFlags());
     if (window.exec() == QDialog::Accepted)
         return window.m_intSlider;
     delete &window; // closed without "OK": unloaded, its value forgotten

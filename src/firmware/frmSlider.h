@@ -27,6 +27,6 @@ public:
 
 // The start window, loaded on first use.
 frmSlider& SliderWindow();
-// Shows it modally and returns the chosen start percentage: its value after
-// "OK", else 0 (the window is then unloaded).
-int AskStartPercentage();
+// Shows it modally over owner and returns the chosen start percentage: its
+// value after "OK", else 0 (the window is then unloaded).
+int AskStartPercentage(QWidget* owner = nullptr);

@@ -134,6 +134,7 @@ class tst_Firmware : public QObject {
 
 private slots:
     void init() {
+        QFile::remove(LogFileName(QDate::currentDate())); // each test reads only its own lines
         w = std::make_unique<frmTerminal>();
         unit = std::make_unique<SimulatorFixture>();
         prompts = std::make_unique<Prompts::Script>();
@@ -305,6 +306,22 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("mnuSendFirmware_Click: 32755 Cancel was selected."));
         QVERIFY(unit->simulator().receivedFrames().isEmpty());
+    }
+
+    // A run-time failure after the confirmations ends the transfer with a log line only.
+    void identifierOutOfRangeEndsTheTransfer() {
+        startOn("pty");
+        w->txtId->setText("70000");
+        confirmAll(writeImage(smallImage()));
+        answerStartWindow(0);
+        mnuSendFirmware_Click(*w);
+        QCOMPARE(prompts->messages().size(), 3);
+        QFile log(LogFileName(QDate::currentDate()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("mnuSendFirmware_Click: 6 Overflow"));
+        QTest::qWait(50);
+        QVERIFY(unit->simulator().receivedFrames().isEmpty());
+        QCOMPARE(w->sbrStatus->currentMessage(), QString());
     }
 
     // A file that is gone by the time it is read: each analysis reports it,
