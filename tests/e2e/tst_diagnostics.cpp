@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -169,6 +170,37 @@ private slots:
         commands[command](*w);
         QVERIFY(prompts->messages().contains("Preencha campo ID NORVA!"));
         QVERIFY(receivedCodes(simulator()).isEmpty());
+    }
+
+    // The menu items reach their commands once logged in.
+    void menuItemsRunTheirCommands_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("code");
+        QTest::newRow("mnuLeSimCard") << "mnuLeSimCard" << 82;
+        QTest::newRow("mnuTrocaSimCard") << "mnuTrocaSimCard" << 81;
+        QTest::newRow("mnuStatus") << "mnuStatus" << 65;
+        QTest::newRow("mnuReset") << "mnuReset" << 64;
+        QTest::newRow("mnuResetCPU") << "mnuResetCPU" << 11;
+    }
+    void menuItemsRunTheirCommands() {
+        QFETCH(QString, item);
+        QFETCH(int, code);
+        QTemporaryDir dir; // no programmer tool here
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        startOn("pty");
+        ApplyLoggedInState(*w);
+        prompts->answer(Answer::Yes); // the reset confirmation, when asked
+        const std::map<QString, QAction*> items{{"mnuLeSimCard", w->mnuLeSimCard},
+                                                {"mnuTrocaSimCard", w->mnuTrocaSimCard},
+                                                {"mnuStatus", w->mnuStatus},
+                                                {"mnuReset", w->mnuReset},
+                                                {"mnuResetCPU", w->mnuResetCPU}};
+        QAction* action = items.at(item);
+        QVERIFY(action->isEnabled());
+        action->trigger();
+        QDir::setCurrent(previous);
+        QCOMPARE(receivedCodes(simulator()).value(0), code);
     }
 
     void statusReportWithoutReset_data() { AddTransportRows(); }
