@@ -8,6 +8,7 @@
 #include "firmware/frmSlider.h"
 #include "link/ErrorLog.h"
 #include "platform/Prompts.h"
+#include "runner/frmProgressBar.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
 
@@ -273,6 +274,27 @@ private slots:
         }
         QCOMPARE(w->ProgressBar1->value(), 0);
         QCOMPARE(w->sbrStatus->currentMessage(), QString());
+    }
+
+    // "Cancelar" in the runner fails the running step and brings its question.
+    void cancelDuringTheBlocksAsks_data() { AddTransportRows(); }
+    void cancelDuringTheBlocksAsks() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        unit->faults().silent = true;
+        confirmAll(writeImage(smallImage()));
+        prompts->answer(Answer::Abort);
+        answerStartWindow(0);
+        QTimer canceller;
+        connect(&canceller, &QTimer::timeout, [&] {
+            if (ProgressBar().isVisible() && unit->simulator().receivedCount(3) > 0)
+                ProgressBar().cmdCancel->click();
+        });
+        canceller.start(5);
+        mnuSendFirmware_Click(*w);
+        QCOMPARE(prompts->messages().mid(3),
+                 QStringList{"Não foi possível gravar firmware. Retentar?"});
+        QCOMPARE(trace(unit->simulator()), QStringLiteral("3@800"));
     }
 
     void refusalsSendNothing_data() {
