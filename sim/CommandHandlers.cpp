@@ -104,12 +104,24 @@ bool readsPerParameter(int v) {
     return v >= 23004 || (v >= 22530 && v < 22600);
 }
 
+// A parameter as the unit reads it back: texts get their length in front,
+// ports (written high byte first) come low byte first; the rest as written.
+QByteArray readBackValue(quint8 number, const QByteArray& stored) {
+    static const QList<quint8> texts{18, 46, 47, 48, 66, 67, 72, 73, 80};
+    static const QList<quint8> ports{50, 62};
+    if (texts.contains(number))
+        return char(stored.size()) + stored;
+    if (ports.contains(number))
+        return bytesOf({byteAt(stored, 1), byteAt(stored, 0)});
+    return stored;
+}
+
 std::optional<Reply> readParameter(UnitState& state, quint8 code, const QByteArray& payload) {
     const quint8 number = byteAt(payload, 0);
     const int v = state.firmwareNumber();
     if (!readsPerParameter(v))
         return ack(code, number < state.memoryParts.size() ? state.memoryParts[number] : "");
-    QByteArray data = state.parameters.value(number);
+    QByteArray data = readBackValue(number, state.parameters.value(number));
     if (v >= 23100)
         data.append(char(number)); // newer firmware names the parameter it answers
     return ack(code, data);

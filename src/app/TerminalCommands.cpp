@@ -4,6 +4,7 @@
 #include "config/ConfigFile.h"
 #include "config/FirmwareVersionQuery.h"
 #include "config/ParameterSettings.h"
+#include "config/ReadParameters.h"
 #include "config/WriteParameters.h"
 #include "firmware/FirmwareTransfer.h"
 #include "frmTerminal.h"
@@ -38,6 +39,7 @@ constexpr CommandRow kCommands[] = {
     {&frmTerminal::mnuIO, mnuIO_Click},
     {&frmTerminal::mnuAN, mnuAN_Click},
     {&frmTerminal::mnuGravar, mnuGravar_Click},
+    {&frmTerminal::mnuLer, mnuLer_Click},
     {&frmTerminal::mnuSinal, mnuSinal_Click},
     {&frmTerminal::mnuStatus, mnuStatus_Click},
     {&frmTerminal::mnuVersionGSM, mnuVersionGSM_Click},

@@ -120,14 +120,17 @@ void SimTest::queryReplies_data() {
         << standard << request(1, 92, hex("00")) << hex("01 23");
     QTest::newRow("parameter read back with its number")
         << standard << request(1, 18, "1234") + request(1, 63, hex("12"))
-        << hex("3F") + "1234" + hex("12");
+        << hex("3F 04") + "1234" + hex("12");
+    QTest::newRow("port read back low byte first")
+        << standard << request(1, 50, hex("1F 90")) + request(1, 63, hex("32"))
+        << hex("3F 90 1F 32");
     QTest::newRow("status report")
         << standard << request(1, 65, hex("3F")) << hex("41 00") + hex("07") + QByteArray(36, '\0');
     QTest::newRow("counter reset")
         << standard << request(1, 65, hex("21") + QByteArray(44, '\0')) << hex("41");
     QTest::newRow("parameter read back, 2.3.0 build 4")
         << QStringLiteral("2.3.0.4") << request(1, 18, "1234") + request(1, 63, hex("12"))
-        << hex("3F") + "1234";
+        << hex("3F 04") + "1234";
     QTest::newRow("memory part, 2.2.9")
         << QStringLiteral("2.2.9.0") << request(1, 63, hex("01")) << hex("3F") + "part 1";
 }

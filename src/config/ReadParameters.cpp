@@ -1,0 +1,347 @@
+#include "ReadParameters.h"
+
+#include "FirmwareVersion.h"
+#include "FirmwareVersionQuery.h"
+#include "UnitIdentifier.h"
+#include "app/TerminalStates.h"
+#include "app/frmTerminal.h"
+#include "connection/frmProperties.h"
+#include "link/Frame.h"
+#include "link/Report.h"
+#include "platform/Prompts.h"
+#include "runner/frmProgressBar2.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+const QString kProcedure = QStringLiteral("mnuLer_Click");
+const QString kReadFailed = QStringLiteral("Não foi possível ler as configurações!");
+constexpr std::uint8_t kReadCommand = 63;
+constexpr int kValueAt = 7;
+constexpr int kShortestReply = 7; // up to the first value byte
+constexpr int kNotChanged = 255;
+
+// What the read knows of the unit's firmware, taken once at the start.
+struct ReadBands {
+    int v = 0;
+    bool matchByNumber = false;
+    bool secondProfile = false;
+};
+
+// A failure of one statement: progress and status reset, "Erro" box, and on
+// with the next statement.
+template <typename Step> void Guarded(frmTerminal& w, Step&& step) {
+    try {
+        step();
+    } catch (const Failure& f) {
+        ShowProgress(w, 0, QString());
+        ReportFailure(kProcedure, ReportVariant::BoxErro, f);
+    }
+}
+
+int byteAt(const QByteArray& reply, qsizetype index) {
+    if (index < 0 || index >= reply.size())
+        throw Failure::subscript();
+    return static_cast<std::uint8_t>(reply.at(index));
+}
+
+QString word(const QByteArray& reply) {
+    return QString::number(byteAt(reply, kValueAt) + 256 * byteAt(reply, kValueAt + 1));
+}
+
+QString address(const QByteArray& reply) {
+    QStringList parts;
+    for (int i = 0; i < 4; ++i)
+        parts << QString::number(byteAt(reply, kValueAt + i));
+    return parts.join(QLatin1Char('.'));
+}
+
+// A list entry the control holds, else the failure a refused value gives.
+void selectEntry(QComboBox* box, int index) {
+    if (index < 0 || index >= box->count())
+        throw Failure::invalidProperty();
+    box->setCurrentIndex(index);
+}
+
+// Speed code, parity code, delay, each its own statement.  Codes 6 to 8 are
+// the slow speeds at the head of the list; 255 leaves a control as it is.
+void serialRecord(frmTerminal& w, const QByteArray& reply) {
+    Guarded(w, [&] {
+        const int speed = byteAt(reply, kValueAt);
+        if (speed != kNotChanged)
+            selectEntry(w.cboSpeed, speed >= 6 && speed <= 8 ? speed - 6 : speed + 3);
+    });
+    Guarded(w, [&] {
+        const int parity = byteAt(reply, kValueAt + 1);
+        if (parity == 3)
+            w.ckStopBit->setChecked(true);
+        else if (parity != kNotChanged)
+            selectEntry(w.cboParity, parity);
+    });
+    Guarded(w, [&] { w.txtDelay->setText(QString::number(byteAt(reply, kValueAt + 2))); });
+}
+
+void dutyCycle(frmTerminal& w, const QByteArray& reply) {
+    Guarded(w, [&] { w.ckEnableDutyCicle->setChecked(byteAt(reply, kValueAt) != 0); });
+    Guarded(w, [&] { w.txtDutyCicleOn->setText(QString::number(byteAt(reply, kValueAt + 1))); });
+    Guarded(w, [&] { w.txtDutyCicleTotal->setText(QString::number(byteAt(reply, kValueAt + 2))); });
+}
+
+void encryption(frmTerminal& w, const QByteArray& reply) {
+    const int flag = byteAt(reply, kValueAt);
+    if (flag == 0 || flag == 1)
+        w.ckCriptografia->setChecked(flag == 1);
+    w.ckCriptografia->setEnabled(true);
+    w.frameSeguranca->setEnabled(false);
+}
+
+void identifier(frmTerminal& w, const QByteArray& reply) {
+    const QString id = word(reply);
+    w.txtId->setText(id);
+    w.txtNewId->setText(id);
+}
+
+template <QLineEdit* frmTerminal::*Field> void wordInto(frmTerminal& w, const QByteArray& reply) {
+    (w.*Field)->setText(word(reply));
+}
+template <QLineEdit* frmTerminal::*Field>
+void addressInto(frmTerminal& w, const QByteArray& reply) {
+    (w.*Field)->setText(address(reply));
+}
+template <QLineEdit* frmTerminal::*Field, int Limit>
+void textInto(frmTerminal& w, const QByteArray& reply) {
+    (w.*Field)->setText(GetReplyText(reply, Limit));
+}
+
+enum class When { Always, BeforeMatchByNumber, SecondProfile };
+
+// One parameter of the per-parameter read, in the order it is asked and decoded.
+struct ReadEntry {
+    std::uint8_t number;
+    const char* caption;
+    When when;
+    void (*decode)(frmTerminal&, const QByteArray&);
+};
+
+const std::array<ReadEntry, 18> kEntries = {{
+    {58, "Lendo ID...", When::Always, identifier},
+    {57, "Lendo Tempo de Autenticação...", When::Always, wordInto<&frmTerminal::txtTmpAutentica>},
+    {18, "Lendo PIN...", When::Always, textInto<&frmTerminal::txtPIN, 5>},
+    {46, "Lendo APN 1...", When::Always, textInto<&frmTerminal::txtAPN, 30>},
+    {47, "Lendo Username 1...", When::Always, textInto<&frmTerminal::txtUsername, 40>},
+    {54, "Lendo Baudrate...", When::Always, serialRecord},
+    {50, "Lendo Porta 1...", When::Always, wordInto<&frmTerminal::txtPort>},
+    {62, "Lendo Porta 2...", When::Always, wordInto<&frmTerminal::txtPort2>},
+    {49, "Lendo IP 1...", When::Always, addressInto<&frmTerminal::txtIP>},
+    {61, "Lendo IP 2...", When::Always, addressInto<&frmTerminal::txtIP2>},
+    {89, "Lendo Duty Cicle...", When::BeforeMatchByNumber, dutyCycle},
+    {66, "Lendo DNS 1...", When::Always, textInto<&frmTerminal::txtIP, 40>},
+    {67, "Lendo DNS 2...", When::Always, textInto<&frmTerminal::txtIP2, 40>},
+    {48, "Lendo Senha...", When::Always, textInto<&frmTerminal::txtPassword, 30>},
+    {70, "Lendo Criptografia...", When::BeforeMatchByNumber, encryption},
+    {72, "Lendo APN 2...", When::SecondProfile, textInto<&frmTerminal::txtAPN2, 30>},
+    {73, "Lendo Usuario 2...", When::SecondProfile, textInto<&frmTerminal::txtUsername2, 40>},
+    {80, "Lendo Senha 2...", When::SecondProfile, textInto<&frmTerminal::txtPassword2, 30>},
+}};
+
+bool requested(const ReadEntry& entry, const ReadBands& bands) {
+    switch (entry.when) {
+    case When::Always:
+        return true;
+    case When::BeforeMatchByNumber:
+        return !bands.matchByNumber;
+    case When::SecondProfile:
+        return bands.secondProfile;
+    }
+    return false;
+}
+
+// What a parameter the firmware is not asked for leaves in the window.
+void notRequested(frmTerminal& w, const ReadEntry& entry) {
+    switch (entry.number) {
+    case 89: // the unit keeps no duty cycle: shown off, with the unit's "no value"
+        w.ckEnableDutyCicle->setChecked(false);
+        w.txtDutyCicleOn->setText(QStringLiteral("255"));
+        w.txtDutyCicleTotal->setText(QStringLiteral("255"));
+        break;
+    case 70:
+        w.ckCriptografia->setChecked(false);
+        w.ckCriptografia->setEnabled(false);
+        w.frameSeguranca->setEnabled(false);
+        break;
+    default: // the second profile: the unit has none
+        for (QLineEdit* field : {w.txtAPN2, w.txtUsername2, w.txtPassword2}) {
+            field->clear();
+            field->setEnabled(false);
+        }
+        break;
+    }
+}
+
+bool isReply(const QByteArray& entry, int code) {
+    return entry.size() >= kShortestReply && byteAt(entry, 6) == code;
+}
+
+bool namesParameter(const QByteArray& entry, int number) {
+    const qsizetype at = byteAt(entry, 4) + 5;
+    return at < entry.size() && byteAt(entry, at) == number;
+}
+
+// The walk both searches share; matches tells an entry that answers.
+template <typename Matches> QByteArray TakeReply(QList<QByteArray>& replies, Matches&& matches) {
+    for (qsizetype i = 0; i < replies.size();) {
+        const QByteArray& entry = replies.at(i);
+        if (entry.size() < kShortestReply) { // nothing, or nothing usable, came
+            replies.removeAt(i);
+            continue;
+        }
+        if (matches(entry))
+            return replies.takeAt(i);
+        ++i;
+    }
+    return QByteArray(1, '\0');
+}
+
+void QueueRequests(frmProgressBar2& runner, std::int16_t id, const ReadBands& bands) {
+    for (const ReadEntry& entry : kEntries) {
+        if (!requested(entry, bands))
+            continue;
+        runner.dados_add(MontaComando(id, kReadCommand, 1, Vetor(entry.number)));
+        runner.string_add(QString::fromUtf8(entry.caption));
+    }
+}
+
+bool isQueued(int number, const QList<QByteArray>& requests) {
+    return std::any_of(requests.begin(), requests.end(), [number](const QByteArray& request) {
+        return request.size() > 6 && static_cast<std::uint8_t>(request.at(6)) == number;
+    });
+}
+
+// Decodes what this pass brought and drops the requests it answered.  Only
+// the parameters asked in this pass look for a reply: one answered in an
+// earlier pass would otherwise take, in arrival order, the reply meant for a
+// later one, and that one would be asked again pass after pass.
+void DecodePass(frmTerminal& w, frmProgressBar2& runner, const ReadBands& bands) {
+    const QList<QByteArray> asked = runner.col_dados;
+    for (const ReadEntry& entry : kEntries) {
+        if (!requested(entry, bands)) {
+            notRequested(w, entry);
+            continue;
+        }
+        if (!isQueued(entry.number, asked))
+            continue;
+        Guarded(w, [&] {
+            const QByteArray reply =
+                bands.matchByNumber
+                    ? FindParameterReply(kReadCommand, entry.number, runner.col_resp)
+                    : FindReply(kReadCommand, runner.col_resp);
+            if (reply.size() <= 1)
+                return;
+            Guarded(w, [&] { entry.decode(w, reply); });
+            RemoveRequest(entry.number, runner.col_dados, runner.col_strings);
+        });
+    }
+}
+
+void ReadPerParameter(frmTerminal& w, const QByteArray& version, const ReadBands& bands) {
+    frmProgressBar2& runner = ProgressBar2();
+    std::int16_t id = 0;
+    Guarded(w, [&] { id = SetUnitIdFromField(w); });
+    if (bands.secondProfile)
+        for (QLineEdit* field : {w.txtAPN2, w.txtUsername2, w.txtPassword2})
+            field->setEnabled(true);
+    QueueRequests(runner, id, bands);
+    while (!runner.col_dados.isEmpty()) {
+        Guarded(w, [&] { runner.i_timeout = static_cast<float>(WaitSeconds()); });
+        Guarded(w, [&] { runner.m_iRetries = static_cast<std::int16_t>(RetryCount()); });
+        runner.b_ComparaRespostas = false;
+        runner.exec();
+        if (!runner.m_bOK) {
+            Prompts::MsgBox(kReadFailed);
+            EndCommand(w);
+            return;
+        }
+        DecodePass(w, runner, bands);
+        Guarded(w, [&] {
+            w.lblFirmware->setText(FirmwareCaption(FirmwareVersion::FromReply(version)));
+        });
+    }
+    ShowProgress(w, 75, StatusText(w));
+    runner.dados_clean();
+    runner.resp_clean();
+    runner.string_clean();
+    ShowProgress(w, 100, QStringLiteral("Pronto!"));
+    ShowProgress(w, 0, QString());
+}
+
+} // namespace
+
+QString GetReplyText(const QByteArray& reply, int limit) {
+    const int n = byteAt(reply, kValueAt);
+    QString text;
+    if (n <= 0 || n >= limit)
+        return text;
+    for (int i = kValueAt + 1; i <= kValueAt + n; ++i) {
+        const int c = byteAt(reply, i);
+        if (c >= 33 && c <= 125)
+            text += QChar(c);
+    }
+    return text;
+}
+
+QByteArray FindReply(int code, QList<QByteArray>& replies) {
+    return TakeReply(replies, [code](const QByteArray& entry) { return isReply(entry, code); });
+}
+
+QByteArray FindParameterReply(int code, int number, QList<QByteArray>& replies) {
+    return TakeReply(replies, [code, number](const QByteArray& entry) {
+        return isReply(entry, code) && namesParameter(entry, number);
+    });
+}
+
+void RemoveRequest(int number, QList<QByteArray>& requests, QStringList& captions) {
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        const QByteArray& request = requests.at(i);
+        if (request.size() > 6 && static_cast<std::uint8_t>(request.at(6)) == number) {
+            requests.removeAt(i);
+            if (i < captions.size())
+                captions.removeAt(i);
+            return;
+        }
+    }
+}
+
+void mnuLer_Click(frmTerminal& w) {
+    const QByteArray version = GetFirmwareVersion(w);
+    ReadBands bands;
+    if (!Properties().ckIgnoreAnswer->isChecked()) {
+        Guarded(w, [&] {
+            bands.v = FirmwareVersion::FromReply(version).number();
+            bands.matchByNumber = VersionBand::MatchByParameterNumber(bands.v);
+            bands.secondProfile = VersionBand::SecondSim(bands.v);
+        });
+    }
+    if (w.txtId->text().isEmpty() && Properties().ckEnableTCP->isChecked()) {
+        Prompts::MsgBox(QStringLiteral("Preencha campo ID NORVA!"));
+        w.txtId->setFocus();
+        return;
+    }
+    ShowProgress(w, 25, QStringLiteral("Conectando..."));
+    ProgressBar2().dados_clean();
+    ProgressBar2().resp_clean();
+    ProgressBar2().string_clean();
+    ShowProgress(w, 50, StatusText(w));
+    if (VersionBand::PerParameterRead(bands.v))
+        ReadPerParameter(w, version, bands);
+    else
+        ShowProgress(w, 0, QString());
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class frmTerminal;
+
+// "&Ler": reads the unit's parameters into the main window's fields.
+// Firmware that answers each parameter on its own is asked parameter by
+// parameter through the bulk read runner, in passes until every parameter
+// has answered or the operator cancels.
+void mnuLer_Click(frmTerminal& w);
+
+// The text of a parameter reply: length n at byte 7, characters from byte 8;
+// only bytes 33 to 125 are kept.  Empty unless 0 < n < limit.  Failure when
+// the reply lacks a byte it needs.
+QString GetReplyText(const QByteArray& reply, int limit);
+
+// The first reply entry whose byte 6 is code, taken out of the list.  One-byte
+// entries (nothing received) and entries too short to hold a reply are taken
+// out and skipped; other entries stay.  A one-byte placeholder when none.
+QByteArray FindReply(int code, QList<QByteArray>& replies);
+// The same, but the entry must also end its payload (byte L + 5, L = byte 4)
+// with the parameter number.
+QByteArray FindParameterReply(int code, int number, QList<QByteArray>& replies);
+// Removes the first request for the parameter (its payload byte, at index 6)
+// and its caption.
+void RemoveRequest(int number, QList<QByteArray>& requests, QStringList& captions);

@@ -1,0 +1,373 @@
+// Reading the unit parameter set with "&Ler" against the unit simulator over a
+// pty and TCP: what the unit is asked for each firmware, what the fields show,
+// and what the technician sees when the unit or the operator ends a read.
+#include "app/TerminalStates.h"
+#include "app/frmTerminal.h"
+#include "config/ReadParameters.h"
+#include "connection/frmProperties.h"
+#include "link/Frame.h"
+#include "link/Report.h"
+#include "platform/Prompts.h"
+#include "runner/frmProgressBar2.h"
+#include "sim/UnitState.h"
+#include "support/SimulatorFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+// A reply entry as the bulk read runner keeps it, escapes undone: code 254,
+// payload from byte 6, a CRC the search never looks at.
+QByteArray entry(const QByteArray& payload) {
+    return bytes({0x7E, 1, 0, kReplyAck, int(payload.size()), 0}) + payload + bytes({0, 0, 0x7F});
+}
+
+const QString kReadFailed = QStringLiteral("Não foi possível ler as configurações!");
+
+// What a configured unit holds, as the writes leave it.
+void storeParameterSet(sim::UnitState& unit) {
+    unit.parameters = {
+        {58, bytes({1, 0})},
+        {57, bytes({15, 0})},
+        {18, "1234"},
+        {46, "gprs.net"},
+        {47, "user"},
+        {54, bytes({1, 2, 5})},
+        {50, bytes({0x1F, 0x90})},
+        {62, bytes({0x00, 0x50})},
+        {49, bytes({10, 0, 0, 1})},
+        {61, bytes({10, 0, 0, 2})},
+        {89, bytes({1, 10, 60})},
+        {66, "host.example.com"},
+        {67, "backup.example.com"},
+        {48, "segredo"},
+        {70, bytes({1})},
+        {72, "apn2.net"},
+        {73, "user2"},
+        {80, "pw2"},
+    };
+}
+
+// The parameter numbers asked with command 63, in order.
+QList<int> requestedNumbers(sim::Simulator& unit) {
+    QList<int> numbers;
+    for (const sim::Frame& f : unit.receivedFrames())
+        if (f.code() == 63)
+            numbers << quint8(f.payload().at(0));
+    return numbers;
+}
+
+} // namespace
+
+class tst_Read : public QObject {
+    Q_OBJECT
+    std::unique_ptr<frmTerminal> w;
+    std::unique_ptr<SimulatorFixture> unit;
+    std::unique_ptr<Prompts::Script> prompts;
+
+    void startOn(const QString& transport, const QString& firmware) {
+        QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
+        QVERIFY(sim::setFirmwareFromText(unit->unit(), firmware));
+        storeParameterSet(unit->unit());
+        w->txtId->setText("1");
+        w->txtNewId->setText("77");
+        w->cboSpeed->setCurrentIndex(8);
+        w->cboParity->setCurrentIndex(0);
+    }
+
+    // Drops the unit's reply to each request for the parameter while remaining > 0.
+    void dropRepliesTo(int number, int* remaining) {
+        connect(&unit->simulator(), &sim::Simulator::frameReceived, this,
+                [this, number, remaining](const sim::Frame& f) {
+                    if (f.code() == 63 && quint8(f.payload().at(0)) == number && *remaining > 0) {
+                        --*remaining;
+                        unit->faults().dropReplies = 1;
+                    }
+                });
+    }
+
+    void verifyEnded() {
+        QCOMPARE(w->ProgressBar1->value(), 0);
+        QCOMPARE(w->sbrStatus->currentMessage(), QString());
+    }
+
+private slots:
+    void init() {
+        w = std::make_unique<frmTerminal>();
+        ApplyLoggedInState(*w);
+        unit = std::make_unique<SimulatorFixture>();
+        prompts = std::make_unique<Prompts::Script>();
+    }
+    void cleanup() {
+        prompts.reset();
+        unit.reset();
+        w.reset();
+        QVERIFY(WaitUntil([] { return ProgressBar2().est_estado == 0; }));
+    }
+
+    void matchedByParameterNumber_data() { AddTransportRows(); }
+    void matchedByParameterNumber() {
+        QFETCH(QString, transport);
+        startOn(transport, "2.3.1.0");
+        w->ckEnableDutyCicle->setChecked(true);
+        w->ckCriptografia->setChecked(true);
+
+        w->tbButton(13)->trigger(); // "Ler", the same handler as the menu
+
+        QCOMPARE(prompts->messages(), QStringList());
+        QCOMPARE(requestedNumbers(unit->simulator()),
+                 QList<int>({58, 57, 18, 46, 47, 54, 50, 62, 49, 61, 66, 67, 48, 72, 73, 80}));
+        QCOMPARE(w->txtId->text(), "1");
+        QCOMPARE(w->txtNewId->text(), "1");
+        QCOMPARE(w->txtTmpAutentica->text(), "15");
+        QCOMPARE(w->txtPIN->text(), "1234");
+        QCOMPARE(w->txtAPN->text(), "gprs.net");
+        QCOMPARE(w->txtUsername->text(), "user");
+        QCOMPARE(w->cboSpeed->currentText(), "9600");
+        QCOMPARE(w->cboParity->currentText(), "Odd");
+        QCOMPARE(w->txtDelay->text(), "5");
+        QCOMPARE(w->txtPort->text(), "8080");
+        QCOMPARE(w->txtPort2->text(), "80");
+        QCOMPARE(w->txtIP->text(), "host.example.com"); // the names come after the addresses
+        QCOMPARE(w->txtIP2->text(), "backup.example.com");
+        QCOMPARE(w->txtPassword->text(), "segredo");
+        QCOMPARE(w->txtAPN2->text(), "apn2.net");
+        QCOMPARE(w->txtUsername2->text(), "user2");
+        QCOMPARE(w->txtPassword2->text(), "pw2");
+        QVERIFY(!w->ckEnableDutyCicle->isChecked());
+        QCOMPARE(w->txtDutyCicleOn->text(), "255");
+        QCOMPARE(w->txtDutyCicleTotal->text(), "255");
+        QVERIFY(!w->ckCriptografia->isChecked());
+        QVERIFY(!w->ckCriptografia->isEnabled());
+        QVERIFY(!w->frameSeguranca->isEnabled());
+        QCOMPARE(w->lblFirmware->text(), "Firmware:  2. 3. 1b 0");
+        verifyEnded();
+    }
+
+    void arrivalOrderWithEveryReply() {
+        startOn("pty", "2.3.0.4");
+
+        w->mnuLer->trigger();
+
+        QCOMPARE(prompts->messages(), QStringList());
+        QCOMPARE(
+            requestedNumbers(unit->simulator()),
+            QList<int>({58, 57, 18, 46, 47, 54, 50, 62, 49, 61, 89, 66, 67, 48, 70, 72, 73, 80}));
+        QVERIFY(w->ckEnableDutyCicle->isChecked());
+        QCOMPARE(w->txtDutyCicleOn->text(), "10");
+        QCOMPARE(w->txtDutyCicleTotal->text(), "60");
+        QVERIFY(w->ckCriptografia->isChecked());
+        QVERIFY(!w->frameSeguranca->isEnabled());
+        QCOMPARE(w->txtPassword2->text(), "pw2");
+        QCOMPARE(w->lblFirmware->text(), "Firmware:  2. 3. 0b 4");
+        verifyEnded();
+    }
+
+    // Without the parameter number a missing reply shifts the later ones onto
+    // the wrong fields; the parameter left unanswered is asked again.
+    void arrivalOrderShiftsAfterAMissingReply() {
+        startOn("tcp", "2.3.0.4");
+        int drops = 1;
+        dropRepliesTo(67, &drops);
+
+        w->mnuLer->trigger();
+
+        QCOMPARE(prompts->messages(), QStringList());
+        QCOMPARE(unit->simulator().receivedCount(63), 19);
+        QCOMPARE(requestedNumbers(unit->simulator()).last(), 80);
+        QCOMPARE(w->txtIP->text(), "host.example.com");
+        QCOMPARE(w->txtIP2->text(), "segredo");
+        QCOMPARE(w->txtAPN2->text(), "user2");
+        QCOMPARE(w->txtUsername2->text(), "pw2");
+        QCOMPARE(w->txtPassword2->text(), "pw2"); // from the second pass
+        verifyEnded();
+    }
+
+    void noSecondProfileBelowItsBand() {
+        startOn("pty", "2.2.5.30");
+        w->txtAPN2->setText("old");
+        w->txtUsername2->setText("old");
+        w->txtPassword2->setText("old");
+
+        w->mnuLer->trigger();
+
+        QCOMPARE(prompts->messages(), QStringList());
+        QCOMPARE(requestedNumbers(unit->simulator()),
+                 QList<int>({58, 57, 18, 46, 47, 54, 50, 62, 49, 61, 89, 66, 67, 48, 70}));
+        for (QLineEdit* field : {w->txtAPN2, w->txtUsername2, w->txtPassword2}) {
+            QCOMPARE(field->text(), QString());
+            QVERIFY(!field->isEnabled());
+        }
+        QCOMPARE(w->txtAPN->text(), "gprs.net");
+        verifyEnded();
+    }
+
+    void secondProfileFieldsComeBackWithTheBand() {
+        startOn("pty", "2.2.5.30");
+        w->mnuLer->trigger();
+        QVERIFY(sim::setFirmwareFromText(unit->unit(), "2.3.1.0"));
+
+        w->mnuLer->trigger();
+
+        QCOMPARE(prompts->messages(), QStringList());
+        QCOMPARE(w->txtAPN2->text(), "apn2.net");
+        QVERIFY(w->txtAPN2->isEnabled());
+        QVERIFY(w->txtPassword2->isEnabled());
+    }
+
+    void serialRecordCodes_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<bool>("stopBitBefore");
+        QTest::addColumn<QString>("speed");
+        QTest::addColumn<QString>("parity");
+        QTest::addColumn<bool>("stopBit");
+        QTest::newRow("speed 7, parity kept") << bytes({7, 255, 0}) << false << "1200"
+                                              << "Even" << false;
+        QTest::newRow("speed kept, parity 1") << bytes({255, 1, 0}) << false << "115200"
+                                              << "Even" << false;
+        QTest::newRow("parity 3 checks two stop bits") << bytes({5, 3, 0}) << false << "115200"
+                                                       << "None" << true;
+        QTest::newRow("parity 3, already two stop bits") << bytes({0, 3, 0}) << true << "4800"
+                                                         << "None" << true;
+    }
+    void serialRecordCodes() {
+        QFETCH(QByteArray, record);
+        QFETCH(bool, stopBitBefore);
+        QFETCH(QString, speed);
+        QFETCH(QString, parity);
+        QFETCH(bool, stopBit);
+        startOn("pty", "2.3.1.0");
+        unit->unit().parameters[54] = record;
+        w->cboSpeed->setCurrentIndex(8);
+        w->ckStopBit->setChecked(stopBitBefore);
+        w->cboParity->setCurrentIndex(stopBitBefore ? 0 : 1);
+
+        w->mnuLer->trigger();
+
+        QCOMPARE(prompts->messages(), QStringList());
+        QCOMPARE(w->cboSpeed->currentText(), speed);
+        QCOMPARE(w->cboParity->currentText(), parity);
+        QCOMPARE(w->ckStopBit->isChecked(), stopBit);
+        QCOMPARE(w->txtDelay->text(), "0");
+    }
+
+    // A speed code beyond the list is refused by the control: reported, and
+    // the rest of the record and of the read go on.
+    void refusedSpeedCodeIsReported() {
+        startOn("pty", "2.3.1.0");
+        unit->unit().parameters[54] = bytes({9, 2, 7});
+
+        w->mnuLer->trigger();
+
+        QCOMPARE(prompts->messages(), QStringList({ErroText(Failure::invalidProperty())}));
+        QCOMPARE(prompts->shown().first().title, "Erro");
+        QCOMPARE(w->cboSpeed->currentText(), "115200");
+        QCOMPARE(w->cboParity->currentText(), "Odd");
+        QCOMPARE(w->txtDelay->text(), "7");
+        QCOMPARE(w->txtPassword2->text(), "pw2");
+        verifyEnded();
+    }
+
+    void unansweredParameterIsAskedUntilCancelled_data() { AddTransportRows(); }
+    void unansweredParameterIsAskedUntilCancelled() {
+        QFETCH(QString, transport);
+        startOn(transport, "2.3.1.0");
+        int drops = 1000;
+        dropRepliesTo(80, &drops);
+        // The operator gives up during the third pass.
+        connect(&unit->simulator(), &sim::Simulator::frameReceived, this, [this] {
+            if (unit->simulator().receivedCount(63) == 18)
+                QTimer::singleShot(0, &ProgressBar2(), [] { ProgressBar2().cmdCancel->click(); });
+        });
+        w->unitWait.cancel = true;
+
+        w->mnuLer->trigger();
+
+        QCOMPARE(prompts->messages(), QStringList({kReadFailed}));
+        QCOMPARE(unit->simulator().receivedCount(63), 18);
+        QCOMPARE(w->txtAPN2->text(), "apn2.net");
+        verifyEnded();
+        QVERIFY(!w->unitWait.cancel);
+        QVERIFY(!w->tbButton(frmTerminal::kCancelButton)->isEnabled());
+    }
+
+    void emptyIdentifierOverTcp() {
+        QVERIFY2(unit->start("tcp"), qPrintable(unit->errorString()));
+        w->txtId->clear();
+
+        w->mnuLer->trigger();
+
+        const QString fill = QStringLiteral("Preencha campo ID NORVA!");
+        QCOMPARE(prompts->messages(), QStringList({fill, ErroText(Failure::subscript()), fill}));
+        QCOMPARE(unit->simulator().receivedFrames().size(), 0);
+        verifyEnded();
+    }
+
+    void replyText_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << entry(bytes({63, 4}) + "1234") << 5 << "1234";
+        QTest::newRow("length 0") << entry(bytes({63, 0})) << 30 << "";
+        QTest::newRow("length at the limit") << entry(bytes({63, 5}) + "12345") << 5 << "";
+        QTest::newRow("spaces and high bytes dropped")
+            << entry(bytes({63, 7}) + "a b" + bytes({0xE9, 126, 33, 125})) << 30 << "ab!}";
+    }
+    void replyText() {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, limit);
+        QFETCH(QString, text);
+        QCOMPARE(GetReplyText(reply, limit), text);
+    }
+
+    void replySearch() {
+        const QByteArray for58 = entry(bytes({63, 1, 0, 58}));
+        const QByteArray for57 = entry(bytes({63, 15, 0, 57}));
+        const QByteArray other = entry(bytes({9, 2, 3, 1, 0}));
+        QList<QByteArray> replies{QByteArray(1, '\0'), other, for57, bytes({0x7E, 1}), for58};
+
+        QCOMPARE(FindParameterReply(63, 58, replies), for58);
+        QCOMPARE(replies, QList<QByteArray>({other, for57})); // nothing usable is dropped
+        QCOMPARE(FindParameterReply(63, 18, replies), QByteArray(1, '\0'));
+        QCOMPARE(replies, QList<QByteArray>({other, for57}));
+        QCOMPARE(FindReply(63, replies), for57);
+        QCOMPARE(FindReply(63, replies), QByteArray(1, '\0'));
+        QCOMPARE(replies, QList<QByteArray>({other}));
+    }
+
+    void requestRemoval() {
+        QList<QByteArray> requests;
+        QStringList captions;
+        for (int number : {58, 57, 58}) {
+            requests << MontaComando(1, 63, 1, Vetor(number));
+            captions << QString::number(number) + QString::number(requests.size());
+        }
+        RemoveRequest(58, requests, captions);
+        QCOMPARE(captions, QStringList({"572", "583"}));
+        QCOMPARE(requests.first(), MontaComando(1, 63, 1, Vetor(57)));
+        RemoveRequest(18, requests, captions);
+        QCOMPARE(requests.size(), 2);
+    }
+};
+
+QTEST_MAIN(tst_Read)
+#include "tst_read.moc"
