@@ -2,6 +2,7 @@
 
 #include "FirmwareVersion.h"
 #include "FirmwareVersionQuery.h"
+#include "MemoryDecoders.h"
 #include "UnitIdentifier.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
@@ -9,6 +10,8 @@
 #include "link/Frame.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
+#include "runner/CommandJob.h"
+#include "runner/frmProgressBar.h"
 #include "runner/frmProgressBar2.h"
 
 #include <QCheckBox>
@@ -35,18 +38,8 @@ struct ReadBands {
     int v = 0;
     bool matchByNumber = false;
     bool secondProfile = false;
+    LegacyBands legacy;
 };
-
-// A failure of one statement: progress and status reset, "Erro" box, and on
-// with the next statement.
-template <typename Step> void Guarded(frmTerminal& w, Step&& step) {
-    try {
-        step();
-    } catch (const Failure& f) {
-        ShowProgress(w, 0, QString());
-        ReportFailure(kProcedure, ReportVariant::BoxErro, f);
-    }
-}
 
 int byteAt(const QByteArray& reply, qsizetype index) {
     if (index < 0 || index >= reply.size())
@@ -75,25 +68,27 @@ void selectEntry(QComboBox* box, int index) {
 // Speed code, parity code, delay, each its own statement.  Codes 6 to 8 are
 // the slow speeds at the head of the list; 255 leaves a control as it is.
 void serialRecord(frmTerminal& w, const QByteArray& reply) {
-    Guarded(w, [&] {
+    ReadStatement(w, [&] {
         const int speed = byteAt(reply, kValueAt);
         if (speed != kNotChanged)
             selectEntry(w.cboSpeed, speed >= 6 && speed <= 8 ? speed - 6 : speed + 3);
     });
-    Guarded(w, [&] {
+    ReadStatement(w, [&] {
         const int parity = byteAt(reply, kValueAt + 1);
         if (parity == 3)
             w.ckStopBit->setChecked(true);
         else if (parity != kNotChanged)
             selectEntry(w.cboParity, parity);
     });
-    Guarded(w, [&] { w.txtDelay->setText(QString::number(byteAt(reply, kValueAt + 2))); });
+    ReadStatement(w, [&] { w.txtDelay->setText(QString::number(byteAt(reply, kValueAt + 2))); });
 }
 
 void dutyCycle(frmTerminal& w, const QByteArray& reply) {
-    Guarded(w, [&] { w.ckEnableDutyCicle->setChecked(byteAt(reply, kValueAt) != 0); });
-    Guarded(w, [&] { w.txtDutyCicleOn->setText(QString::number(byteAt(reply, kValueAt + 1))); });
-    Guarded(w, [&] { w.txtDutyCicleTotal->setText(QString::number(byteAt(reply, kValueAt + 2))); });
+    ReadStatement(w, [&] { w.ckEnableDutyCicle->setChecked(byteAt(reply, kValueAt) != 0); });
+    ReadStatement(w,
+                  [&] { w.txtDutyCicleOn->setText(QString::number(byteAt(reply, kValueAt + 1))); });
+    ReadStatement(
+        w, [&] { w.txtDutyCicleTotal->setText(QString::number(byteAt(reply, kValueAt + 2))); });
 }
 
 void encryption(frmTerminal& w, const QByteArray& reply) {
@@ -239,14 +234,14 @@ void DecodePass(frmTerminal& w, frmProgressBar2& runner, const ReadBands& bands)
         }
         if (!isQueued(entry.number, asked))
             continue;
-        Guarded(w, [&] {
+        ReadStatement(w, [&] {
             const QByteArray reply =
                 bands.matchByNumber
                     ? FindParameterReply(kReadCommand, entry.number, runner.col_resp)
                     : FindReply(kReadCommand, runner.col_resp);
             if (reply.size() <= 1)
                 return;
-            Guarded(w, [&] { entry.decode(w, reply); });
+            ReadStatement(w, [&] { entry.decode(w, reply); });
             RemoveRequest(entry.number, runner.col_dados, runner.col_strings);
         });
     }
@@ -255,14 +250,14 @@ void DecodePass(frmTerminal& w, frmProgressBar2& runner, const ReadBands& bands)
 void ReadPerParameter(frmTerminal& w, const QByteArray& version, const ReadBands& bands) {
     frmProgressBar2& runner = ProgressBar2();
     std::int16_t id = 0;
-    Guarded(w, [&] { id = SetUnitIdFromField(w); });
+    ReadStatement(w, [&] { id = SetUnitIdFromField(w); });
     if (bands.secondProfile)
         for (QLineEdit* field : {w.txtAPN2, w.txtUsername2, w.txtPassword2})
             field->setEnabled(true);
     QueueRequests(runner, id, bands);
     while (!runner.col_dados.isEmpty()) {
-        Guarded(w, [&] { runner.i_timeout = static_cast<float>(WaitSeconds()); });
-        Guarded(w, [&] { runner.m_iRetries = static_cast<std::int16_t>(RetryCount()); });
+        ReadStatement(w, [&] { runner.i_timeout = static_cast<float>(WaitSeconds()); });
+        ReadStatement(w, [&] { runner.m_iRetries = static_cast<std::int16_t>(RetryCount()); });
         runner.b_ComparaRespostas = false;
         runner.exec();
         if (!runner.m_bOK) {
@@ -271,7 +266,7 @@ void ReadPerParameter(frmTerminal& w, const QByteArray& version, const ReadBands
             return;
         }
         DecodePass(w, runner, bands);
-        Guarded(w, [&] {
+        ReadStatement(w, [&] {
             w.lblFirmware->setText(FirmwareCaption(FirmwareVersion::FromReply(version)));
         });
     }
@@ -279,6 +274,80 @@ void ReadPerParameter(frmTerminal& w, const QByteArray& version, const ReadBands
     runner.dados_clean();
     runner.resp_clean();
     runner.string_clean();
+    ShowProgress(w, 100, QStringLiteral("Pronto!"));
+    ShowProgress(w, 0, QString());
+}
+
+// One block of the parameter memory: its part number, the progress shown
+// before it is asked, its caption.
+struct MemoryPart {
+    std::uint8_t number;
+    int progress;
+    const char* caption;
+};
+
+constexpr std::array<MemoryPart, 4> kParts = {{
+    {0, 50, "Lendo configurações parte 1..."},
+    {1, 75, "Lendo configurações parte 2..."},
+    {2, 50, "Lendo configurações parte 3..."},
+    {3, 80, "Lendo configurações parte 4..."},
+}};
+
+void DecodeLegacy(frmTerminal& w, int part, const QByteArray& reply, const ReadBands& bands,
+                  const QByteArray& version) {
+    switch (part) {
+    case 0:
+        LegacyPart1(w, reply, bands.legacy);
+        break;
+    case 1:
+        LegacyPart2(w, reply, bands.legacy, version);
+        break;
+    case 2:
+        LegacyPart3(w, reply, bands.legacy);
+        break;
+    default:
+        LegacyPart4(w, reply);
+        break;
+    }
+}
+
+void Decode20b0(frmTerminal& w, int part, const QByteArray& reply) {
+    static constexpr std::array<void (*)(frmTerminal&, const QByteArray&), 4> decoders = {
+        cmdLer_20b0_Part1, cmdLer_20b0_Part2, cmdLer_20b0_Part3, cmdLer_20b0_Part4};
+    decoders.at(part)(w, reply);
+}
+
+void ReadMemoryParts(frmTerminal& w, const QByteArray& version, const ReadBands& bands) {
+    const bool map20b0 = VersionBand::Map20b0(bands.v);
+    const bool fourParts = map20b0 || VersionBand::FourLegacyParts(bands.v);
+    std::int16_t id = 0;
+    ReadStatement(w, [&] { id = SetUnitIdFromField(w); });
+    for (const MemoryPart& part : kParts) {
+        if (part.number == 3 && !fourParts)
+            break;
+        if (part.number > 0) {
+            ShowProgress(w, part.progress, StatusText(w));
+            ProgressBar().dados_clean();
+            ProgressBar().resp_clean();
+            ProgressBar().string_clean();
+        }
+        bool ok = false;
+        ReadStatement(w, [&] {
+            ok = RunCommandJob({AcknowledgedStep(id, kReadCommand, Vetor(part.number),
+                                                 QString::fromUtf8(part.caption))},
+                               false);
+        });
+        if (!ok) {
+            Prompts::MsgBox(kReadFailed);
+            EndCommand(w);
+            return;
+        }
+        const QByteArray reply = ProgressBar().b_Answerdata;
+        if (map20b0)
+            Decode20b0(w, part.number, reply);
+        else
+            DecodeLegacy(w, part.number, reply, bands, version);
+    }
     ShowProgress(w, 100, QStringLiteral("Pronto!"));
     ShowProgress(w, 0, QString());
 }
@@ -324,10 +393,17 @@ void mnuLer_Click(frmTerminal& w) {
     const QByteArray version = GetFirmwareVersion(w);
     ReadBands bands;
     if (!Properties().ckIgnoreAnswer->isChecked()) {
-        Guarded(w, [&] {
-            bands.v = FirmwareVersion::FromReply(version).number();
+        // A unit that did not tell its version is read as version 0 but
+        // with its encryption switch, as the older units had one.
+        bands.legacy.security = true;
+        ReadStatement(w, [&] {
+            const FirmwareVersion firmware = FirmwareVersion::FromReply(version);
+            bands.v = firmware.number();
             bands.matchByNumber = VersionBand::MatchByParameterNumber(bands.v);
             bands.secondProfile = VersionBand::SecondSim(bands.v);
+            bands.legacy = {bands.v, bands.secondProfile,
+                            VersionBand::SecurityRead(bands.v, firmware.V3),
+                            VersionBand::HostNamesRead(bands.v)};
         });
     }
     if (w.txtId->text().isEmpty() && Properties().ckEnableTCP->isChecked()) {
@@ -343,5 +419,5 @@ void mnuLer_Click(frmTerminal& w) {
     if (VersionBand::PerParameterRead(bands.v))
         ReadPerParameter(w, version, bands);
     else
-        ShowProgress(w, 0, QString());
+        ReadMemoryParts(w, version, bands);
 }

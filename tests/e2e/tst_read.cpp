@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -74,6 +75,42 @@ QList<int> requestedNumbers(sim::Simulator& unit) {
         if (f.code() == 63)
             numbers << quint8(f.payload().at(0));
     return numbers;
+}
+
+// A memory part as the unit keeps it: the bytes the reply frame holds from
+// index 7 on, given by their frame indexes.
+QByteArray memoryPart(const std::map<int, QByteArray>& at) {
+    QByteArray part(70, '\0');
+    for (const auto& [index, value] : at)
+        part.replace(index - 7, value.size(), value);
+    return part;
+}
+
+QByteArray lengthFirst(const QByteArray& text) {
+    return char(text.size()) + text;
+}
+
+void storeMemoryParts(sim::UnitState& unit) {
+    unit.memoryParts = {
+        memoryPart({{7, bytes({1, 0})},
+                    {9, bytes({15, 0})},
+                    {11, lengthFirst("1234")},
+                    {16, lengthFirst("gprs.net")},
+                    {46, lengthFirst("user")}}),
+        memoryPart({{7, bytes({1, 2, 5})},
+                    {10, bytes({0x90, 0x1F})},
+                    {12, bytes({0x50, 0})},
+                    {14, bytes({10, 0, 0, 1})},
+                    {18, bytes({10, 0, 0, 2})},
+                    {22, lengthFirst("apn.from.part2")},
+                    {25, bytes({17})}}),
+        memoryPart({{7, lengthFirst("segredo")},
+                    {17, bytes({1})},
+                    {18, lengthFirst("apn2.net")},
+                    {48, lengthFirst("user2")},
+                    {58, lengthFirst("pw2")}}),
+        memoryPart({{7, lengthFirst("user.part4")}, {37, lengthFirst("pw2.part4")}}),
+    };
 }
 
 } // namespace
@@ -305,6 +342,83 @@ private slots:
         QCOMPARE(prompts->messages(), QStringList({kReadFailed}));
         QCOMPARE(unit->simulator().receivedCount(63), 18);
         QCOMPARE(w->txtAPN2->text(), "apn2.net");
+        verifyEnded();
+        QVERIFY(!w->unitWait.cancel);
+        QVERIFY(!w->tbButton(frmTerminal::kCancelButton)->isEnabled());
+    }
+
+    void memoryPartsByFirmware_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("firmware");
+        QTest::addColumn<bool>("ignoreAnswer");
+        QTest::addColumn<QList<int>>("parts");
+        QTest::addColumn<QString>("apn");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("apn2");
+        QTest::newRow("map 20b0 over pty")
+            << "pty"
+            << "2.3.0.2" << false << QList<int>{0, 1, 2, 3} << "gprs.net"
+            << "user"
+            << "apn2.net";
+        QTest::newRow("map 20b0 over tcp")
+            << "tcp"
+            << "2.3.0.2" << false << QList<int>{0, 1, 2, 3} << "gprs.net"
+            << "user"
+            << "apn2.net";
+        QTest::newRow("2.2.7 b4, four legacy parts")
+            << "pty"
+            << "2.2.7.4" << false << QList<int>{0, 1, 2, 3} << "segredo"
+            << "user.part4"
+            << "";
+        QTest::newRow("answers ignored, three legacy parts")
+            << "tcp"
+            << "2.2.8.0" << true << QList<int>{0, 1, 2} << "gprs.net"
+            << "keep"
+            << "";
+    }
+    void memoryPartsByFirmware() {
+        QFETCH(QString, transport);
+        QFETCH(QString, firmware);
+        QFETCH(bool, ignoreAnswer);
+        QFETCH(QList<int>, parts);
+        QFETCH(QString, apn);
+        QFETCH(QString, username);
+        QFETCH(QString, apn2);
+        startOn(transport, firmware);
+        storeMemoryParts(unit->unit());
+        Properties().ckIgnoreAnswer->setChecked(ignoreAnswer);
+        w->txtUsername->setText("keep");
+        w->ckCriptografia->setChecked(true);
+
+        w->mnuLer->trigger();
+        Properties().ckIgnoreAnswer->setChecked(false);
+
+        QCOMPARE(prompts->messages(), QStringList());
+        QCOMPARE(unit->simulator().receivedCount(9), 1);
+        QCOMPARE(requestedNumbers(unit->simulator()), parts);
+        QCOMPARE(w->txtNewId->text(), "1");
+        QCOMPARE(w->txtPort->text(), "8080");
+        QCOMPARE(w->txtAPN->text(), apn);
+        QCOMPARE(w->txtUsername->text(), username);
+        QCOMPARE(w->txtAPN2->text(), apn2);
+        QCOMPARE(w->txtAPN2->isEnabled(), !apn2.isEmpty());
+        QCOMPARE(w->ckCriptografia->isEnabled(), firmware == "2.3.0.2");
+        verifyEnded();
+    }
+
+    void silentUnit_data() { AddTransportRows(); }
+    void silentUnit() {
+        QFETCH(QString, transport);
+        startOn(transport, "2.3.1.0");
+        unit->faults().silent = true;
+        w->unitWait.cancel = true;
+
+        w->mnuLer->trigger();
+
+        // No version: reported, then read as the oldest firmware, whose first part fails.
+        QCOMPARE(prompts->messages(), QStringList({ErroText(Failure::subscript()), kReadFailed}));
+        QCOMPARE(requestedNumbers(unit->simulator()), QList<int>({0, 0, 0}));
+        QCOMPARE(w->txtNewId->text(), "77");
         verifyEnded();
         QVERIFY(!w->unitWait.cancel);
         QVERIFY(!w->tbButton(frmTerminal::kCancelButton)->isEnabled());

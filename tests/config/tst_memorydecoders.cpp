@@ -1,0 +1,283 @@
+// The parameter-memory decoders over replies laid out byte by byte: which
+// field each index fills for each firmware, and what a short reply reports.
+#include "app/frmTerminal.h"
+#include "config/MemoryDecoders.h"
+#include "link/Report.h"
+#include "platform/Prompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <map>
+
+namespace {
+
+using Layout = std::map<int, QByteArray>;
+
+// A reply frame of lastIndex + 1 bytes: start byte, code 254, the given bytes
+// at their indexes, zeros elsewhere, the end byte last.
+QByteArray reply(const Layout& at, int lastIndex) {
+    QByteArray frame(lastIndex + 1, '\0');
+    frame[0] = '\x7E';
+    frame[3] = '\xFE';
+    for (const auto& [index, bytes] : at)
+        frame.replace(index, bytes.size(), bytes);
+    frame.truncate(lastIndex + 1); // a layout may reach past a short reply's end
+    frame[lastIndex] = '\x7F';
+    return frame;
+}
+
+QByteArray text(const QByteArray& characters) {
+    return char(characters.size()) + characters;
+}
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+// "name" the shown value of a control; "name:enabled" whether it is enabled.
+QString shown(frmTerminal& w, const QString& key) {
+    const QStringList parts = key.split(QLatin1Char(':'));
+    const QMap<QString, QWidget*> controls{{"txtId", w.txtId},
+                                           {"txtNewId", w.txtNewId},
+                                           {"txtTmpAutentica", w.txtTmpAutentica},
+                                           {"txtPIN", w.txtPIN},
+                                           {"txtAPN", w.txtAPN},
+                                           {"txtUsername", w.txtUsername},
+                                           {"txtPassword", w.txtPassword},
+                                           {"txtAPN2", w.txtAPN2},
+                                           {"txtUsername2", w.txtUsername2},
+                                           {"txtPassword2", w.txtPassword2},
+                                           {"lblPassword2", w.lblPassword2},
+                                           {"txtIP", w.txtIP},
+                                           {"txtIP2", w.txtIP2},
+                                           {"txtPort", w.txtPort},
+                                           {"txtPort2", w.txtPort2},
+                                           {"txtDelay", w.txtDelay},
+                                           {"cboSpeed", w.cboSpeed},
+                                           {"cboParity", w.cboParity},
+                                           {"ckStopBit", w.ckStopBit},
+                                           {"ckCriptografia", w.ckCriptografia},
+                                           {"ckEnableDutyCicle", w.ckEnableDutyCicle},
+                                           {"txtDutyCicleOn", w.txtDutyCicleOn},
+                                           {"txtDutyCicleTotal", w.txtDutyCicleTotal},
+                                           {"frameSeguranca", w.frameSeguranca},
+                                           {"frameConexao2", w.frameConexao2},
+                                           {"lblFirmware", w.lblFirmware},
+                                           {"lblSinal", w.lblSinal}};
+    QWidget* control = controls.value(parts.first());
+    if (!control)
+        return QStringLiteral("no control ") + parts.first();
+    if (parts.size() > 1)
+        return control->isEnabled() ? "1" : "0";
+    if (auto* field = qobject_cast<QLineEdit*>(control))
+        return field->text();
+    if (auto* check = qobject_cast<QCheckBox*>(control))
+        return check->isChecked() ? "1" : "0";
+    if (auto* list = qobject_cast<QComboBox*>(control))
+        return list->currentText();
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return label->text();
+    return {};
+}
+
+using Fields = QMap<QString, QString>;
+
+const QByteArray kVersion = bytes({0x7E, 1, 0, 0xFE, 5, 0, 9, 2, 2, 9, 20, 0, 0, 0x7F});
+
+void decode(frmTerminal& w, const QString& part, int v, bool security, const QByteArray& r) {
+    const LegacyBands bands{v, v >= 22802, security, (v >= 22920 && v < 23000) || v >= 23004};
+    if (part == "legacy1")
+        LegacyPart1(w, r, bands);
+    else if (part == "legacy2")
+        LegacyPart2(w, r, bands, kVersion);
+    else if (part == "legacy3")
+        LegacyPart3(w, r, bands);
+    else if (part == "legacy4")
+        LegacyPart4(w, r);
+    else if (part == "20b0-1")
+        cmdLer_20b0_Part1(w, r);
+    else if (part == "20b0-2")
+        cmdLer_20b0_Part2(w, r);
+    else if (part == "20b0-3")
+        cmdLer_20b0_Part3(w, r);
+    else
+        cmdLer_20b0_Part4(w, r);
+}
+
+const Layout kPart1{{7, bytes({0x2C, 0x01})}, {9, bytes({15, 0})}, {11, text("1234")},
+                    {16, text("gprs.net")},   {46, text("user")},  {56, bytes({1, 10, 60})}};
+const Layout kPart2{{7, bytes({7, 255, 3})},     {10, bytes({0x90, 0x1F})},
+                    {12, bytes({0x50, 0})},      {14, bytes({10, 0, 0, 1})},
+                    {18, bytes({10, 0, 0, 2})},  {22, text("host.example")},
+                    {52, text("backup.example")}};
+const Layout kPart3{{7, text("segredo")},
+                    {17, bytes({1})},
+                    {18, text("apn2.net")},
+                    {48, text("user2")},
+                    {58, text("pw2")}};
+const Layout kPart3Long{
+    {7, text("segredo")}, {17, bytes({9})}, {37, bytes({1})}, {38, text("apn2.long")}};
+const Layout kPart4{{7, text("user2b")}, {37, text("pw2b")}};
+
+} // namespace
+
+class MemoryDecoderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void decoders_data();
+    void decoders();
+};
+
+void MemoryDecoderTest::decoders_data() {
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<int>("v");
+    QTest::addColumn<bool>("security");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<QStringList>("messages");
+    const QString missing = ErroText(Failure::subscript());
+
+    QTest::newRow("legacy 1, 2.2.8")
+        << "legacy1" << 22800 << false << reply(kPart1, 60)
+        << Fields{{"txtId", "300"},          {"txtNewId", "300"},    {"txtTmpAutentica", "15"},
+                  {"txtPIN", "1234"},        {"txtAPN", "gprs.net"}, {"txtUsername", "keep"},
+                  {"txtDutyCicleOn", "keep"}}
+        << QStringList();
+    QTest::newRow("legacy 1, 2.2.7 b4: no APN")
+        << "legacy1" << 22704 << false << reply(kPart1, 60)
+        << Fields{{"txtPIN", "1234"}, {"txtAPN", "keep"}} << QStringList();
+    QTest::newRow("legacy 1, 2.2.9 b20: duty cycle and user")
+        << "legacy1" << 22920 << false << reply(kPart1, 60)
+        << Fields{{"ckEnableDutyCicle", "1"},
+                  {"txtDutyCicleOn", "10"},
+                  {"txtDutyCicleTotal", "60"},
+                  {"txtUsername", "user"}}
+        << QStringList();
+    QTest::newRow("legacy 1, 2.2.9 b20, ends at 50")
+        << "legacy1" << 22920 << false << reply(kPart1, 50)
+        << Fields{{"txtDutyCicleOn", "keep"}, {"txtUsername", ""}}
+        << QStringList{missing, missing, missing};
+    Layout noUser = kPart1;
+    noUser[46] = bytes({255});
+    QTest::newRow("legacy 1, user 255 kept") << "legacy1" << 22920 << false << reply(noUser, 60)
+                                             << Fields{{"txtUsername", "keep"}} << QStringList();
+    Layout longPin = kPart1;
+    longPin[11] = bytes({255});
+    QTest::newRow("legacy 1, PIN past the end: each missing byte")
+        << "legacy1" << 22800 << false << reply(longPin, 20) << Fields{{"txtPIN", "gpr"}}
+        << QStringList(255 - 9 + 4, missing); // the APN at 16 runs 4 bytes past the end too
+    QTest::newRow("legacy 2, addresses")
+        << "legacy2" << 22800 << false << reply(kPart2, 60)
+        << Fields{{"cboSpeed", "1200"},   {"cboParity", "Even"},
+                  {"txtDelay", "3"},      {"txtPort", "8080"},
+                  {"txtPort2", "80"},     {"txtIP", "10.0.0.1"},
+                  {"txtIP2", "10.0.0.2"}, {"lblFirmware", "Firmware:  2. 2. 9b 20"},
+                  {"txtPassword", "keep"}}
+        << QStringList();
+    QTest::newRow("legacy 2, host names")
+        << "legacy2" << 22920 << false << reply(kPart2, 70)
+        << Fields{{"txtIP", "host.example"}, {"txtIP2", "backup.example"}} << QStringList();
+    QTest::newRow("legacy 2, 2.2.7 b4: password")
+        << "legacy2" << 22704 << false << reply(kPart2, 70)
+        << Fields{{"txtPassword", "host.example"}} << QStringList();
+    QTest::newRow("legacy 3, second profile and security")
+        << "legacy3" << 22920 << true << reply(kPart3, 70)
+        << Fields{{"txtPassword", "segredo"},      {"txtAPN2", "apn2.net"},
+                  {"txtUsername2", "user2"},       {"txtPassword2", "pw2"},
+                  {"ckCriptografia", "1"},         {"ckCriptografia:enabled", "1"},
+                  {"frameSeguranca:enabled", "1"}, {"frameConexao2:enabled", "1"}}
+        << QStringList();
+    QTest::newRow("legacy 3, bounded by the end byte")
+        << "legacy3" << 22920 << true << reply(kPart3, 60) << Fields{{"txtPassword2", "p"}}
+        << QStringList();
+    QTest::newRow("legacy 3, neither band") << "legacy3" << 22700 << false << reply(kPart3, 70)
+                                            << Fields{{"txtAPN2", ""},
+                                                      {"txtAPN2:enabled", "0"},
+                                                      {"lblPassword2:enabled", "0"},
+                                                      {"frameConexao2:enabled", "0"},
+                                                      {"ckCriptografia", "0"},
+                                                      {"frameSeguranca:enabled", "0"}}
+                                            << QStringList();
+    QTest::newRow("legacy 3, 2.2.7 b4: APN")
+        << "legacy3" << 22704 << false << reply(kPart3, 70)
+        << Fields{{"txtAPN", "segredo"}, {"txtPassword", "keep"}} << QStringList();
+    QTest::newRow("legacy 4") << "legacy4" << 22704 << false << reply(kPart4, 50)
+                              << Fields{{"txtUsername", "user2b"}} << QStringList();
+    QTest::newRow("20b0 1") << "20b0-1" << 23002 << false << reply(kPart1, 60)
+                            << Fields{{"txtId", "300"},
+                                      {"txtPIN", "1234"},
+                                      {"txtAPN", "gprs.net"},
+                                      {"txtUsername", "user"},
+                                      {"txtDutyCicleOn", "keep"}}
+                            << QStringList();
+    QTest::newRow("20b0 1, PIN past the end ends the decoder")
+        << "20b0-1" << 23002 << false << reply(longPin, 20)
+        << Fields{{"txtTmpAutentica", "15"}, {"txtPIN", "keep"}, {"txtAPN", "keep"}}
+        << QStringList{missing,
+                       ReportText(QStringLiteral("cmdLer_20b0_Part1"), Failure::subscript())};
+    Layout withSignal = kPart2;
+    withSignal[25] = bytes({17});
+    QTest::newRow("20b0 2, with the signal")
+        << "20b0-2" << 23002 << false << reply(withSignal, 28)
+        << Fields{{"cboSpeed", "1200"},          {"txtIP", "10.0.0.1"},
+                  {"lblSinal", "Sinal:  17 dB"}, {"ckEnableDutyCicle:enabled", "0"},
+                  {"txtDutyCicleOn", ""},        {"txtDutyCicleTotal:enabled", "0"}}
+        << QStringList();
+    Layout twoStopBits = kPart2;
+    twoStopBits[7] = bytes({2, 3, 0});
+    QTest::newRow("20b0 2, short, two stop bits")
+        << "20b0-2" << 23002 << false << reply(twoStopBits, 27)
+        << Fields{{"cboSpeed", "19200"},
+                  {"ckStopBit", "1"},
+                  {"cboParity", "None"},
+                  {"lblSinal", "keep"},
+                  {"txtDutyCicleOn", "0"}}
+        << QStringList();
+    QTest::newRow("20b0 3, short form")
+        << "20b0-3" << 23002 << false << reply(kPart3, 70)
+        << Fields{{"txtPassword", "segredo"}, {"ckCriptografia", "1"},
+                  {"txtAPN2", "apn2.net"},    {"txtUsername2", "user2"},
+                  {"txtPassword2", "pw2"},    {"frameConexao2:enabled", "1"}}
+        << QStringList();
+    QTest::newRow("20b0 3, long form")
+        << "20b0-3" << 23002 << false << reply(kPart3Long, 70)
+        << Fields{{"ckCriptografia", "1"}, {"txtAPN2", "apn2.long"}, {"txtUsername2", "keep"}}
+        << QStringList();
+    QTest::newRow("20b0 4") << "20b0-4" << 23002 << false << reply(kPart4, 50)
+                            << Fields{{"txtUsername2", "user2b"}, {"txtPassword2", "pw2b"}}
+                            << QStringList();
+    QTest::newRow("20b0 4, too short") << "20b0-4" << 23002 << false << reply(kPart4, 9)
+                                       << Fields{{"txtUsername2", "keep"}} << QStringList();
+}
+
+void MemoryDecoderTest::decoders() {
+    QFETCH(QString, part);
+    QFETCH(int, v);
+    QFETCH(bool, security);
+    QFETCH(QByteArray, reply);
+    QFETCH(Fields, fields);
+    QFETCH(QStringList, messages);
+    frmTerminal w;
+    Prompts::Script prompts;
+    for (QLineEdit* field : w.findChildren<QLineEdit*>())
+        field->setText("keep");
+    w.lblSinal->setText("keep");
+    w.cboParity->setCurrentIndex(1);
+
+    decode(w, part, v, security, reply);
+
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        QCOMPARE(shown(w, it.key()), it.value());
+    QCOMPARE(prompts.messages(), messages);
+}
+
+QTEST_MAIN(MemoryDecoderTest)
+#include "tst_memorydecoders.moc"
