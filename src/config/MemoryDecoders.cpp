@@ -20,25 +20,8 @@ constexpr int kFieldsWithUsername = 50;
 constexpr int kShortestPart4 = 10;
 constexpr int kLayout22704 = 22704;
 
-int byteAt(const QByteArray& reply, qsizetype index) {
-    if (index < 0 || index >= reply.size())
-        throw Failure::subscript();
-    return static_cast<std::uint8_t>(reply.at(index));
-}
-
 int lastIndex(const QByteArray& reply) {
     return static_cast<int>(reply.size()) - 1;
-}
-
-QString word(const QByteArray& reply, int k) {
-    return QString::number(byteAt(reply, k) + 256 * byteAt(reply, k + 1));
-}
-
-QString address(const QByteArray& reply, int k) {
-    QStringList parts;
-    for (int i = 0; i < 4; ++i)
-        parts << QString::number(byteAt(reply, k + i));
-    return parts.join(QLatin1Char('.'));
 }
 
 bool printable(int c) {
@@ -50,13 +33,13 @@ enum class Missing { ReportEach, Throw };
 
 // Length at k, characters from k + 1; bounded texts stop at the end byte.
 QString memoryText(frmTerminal& w, const QByteArray& reply, int k, bool bounded, Missing missing) {
-    const int n = byteAt(reply, k);
+    const int n = ReplyByte(reply, k);
     QString text;
     for (int i = k + 1; i <= k + n; ++i) {
         if (bounded && i >= lastIndex(reply))
             break;
         const auto take = [&] {
-            const int c = byteAt(reply, i);
+            const int c = ReplyByte(reply, i);
             if (printable(c))
                 text += QChar(c);
         };
@@ -75,15 +58,9 @@ QString mapText(frmTerminal& w, const QByteArray& reply, int k) {
     return memoryText(w, reply, k, true, Missing::Throw);
 }
 
-void selectEntry(QComboBox* box, int index) {
-    if (index < 0 || index >= box->count())
-        throw Failure::invalidProperty();
-    box->setCurrentIndex(index);
-}
-
 void speedCode(frmTerminal& w, int code) {
     if (code != kNotChanged)
-        selectEntry(w.cboSpeed, code >= 6 && code <= 8 ? code - 6 : code + 3);
+        SelectListEntry(w.cboSpeed, code >= 6 && code <= 8 ? code - 6 : code + 3);
 }
 
 QString signed1(int n) {
@@ -92,11 +69,11 @@ QString signed1(int n) {
 
 void identifierAndTime(frmTerminal& w, const QByteArray& reply, Missing missing) {
     const auto id = [&] {
-        const QString value = word(reply, 7);
+        const QString value = ReplyWord(reply, 7);
         w.txtId->setText(value);
         w.txtNewId->setText(value);
     };
-    const auto time = [&] { w.txtTmpAutentica->setText(word(reply, 9)); };
+    const auto time = [&] { w.txtTmpAutentica->setText(ReplyWord(reply, 9)); };
     if (missing == Missing::Throw) {
         id();
         time();
@@ -112,7 +89,7 @@ void username(frmTerminal& w, const QByteArray& reply, Missing missing) {
         w.txtUsername->clear();
         return;
     }
-    if (byteAt(reply, 46) != kNotChanged)
+    if (ReplyByte(reply, 46) != kNotChanged)
         w.txtUsername->setText(memoryText(w, reply, 46, false, missing));
 }
 
@@ -142,6 +119,41 @@ template <typename Body> void MapDecoder(frmTerminal& w, const char* name, Body&
 
 } // namespace
 
+int ReplyByte(const QByteArray& reply, qsizetype index) {
+    if (index < 0 || index >= reply.size())
+        throw Failure::subscript();
+    return static_cast<std::uint8_t>(reply.at(index));
+}
+
+QString ReplyWord(const QByteArray& reply, int k) {
+    return QString::number(ReplyByte(reply, k) + 256 * ReplyByte(reply, k + 1));
+}
+
+QString ReplyAddress(const QByteArray& reply, int k) {
+    QStringList parts;
+    for (int i = 0; i < 4; ++i)
+        parts << QString::number(ReplyByte(reply, k + i));
+    return parts.join(QLatin1Char('.'));
+}
+
+void SelectListEntry(QComboBox* box, int index) {
+    if (index < 0 || index >= box->count())
+        throw Failure::invalidProperty();
+    box->setCurrentIndex(index);
+}
+
+void SerialRecord(frmTerminal& w, const QByteArray& reply, int k) {
+    ReadStatement(w, [&] { speedCode(w, ReplyByte(reply, k)); });
+    ReadStatement(w, [&] {
+        const int parity = ReplyByte(reply, k + 1);
+        if (parity == 3)
+            w.ckStopBit->setChecked(true);
+        else if (parity != kNotChanged)
+            SelectListEntry(w.cboParity, parity);
+    });
+    ReadStatement(w, [&] { w.txtDelay->setText(QString::number(ReplyByte(reply, k + 2))); });
+}
+
 void ReportReadFailure(frmTerminal& w, const Failure& f) {
     ShowProgress(w, 0, QString());
     ReportFailure(QStringLiteral("mnuLer_Click"), ReportVariant::BoxErro, f);
@@ -154,31 +166,23 @@ void LegacyPart1(frmTerminal& w, const QByteArray& reply, const LegacyBands& ban
         ReadStatement(w, [&] { w.txtAPN->setText(legacyText(w, reply, 16)); });
     if (bands.v < 22907 || bands.v >= 23000)
         return;
-    ReadStatement(w, [&] { w.ckEnableDutyCicle->setChecked(byteAt(reply, 56) != 0); });
-    ReadStatement(w, [&] { w.txtDutyCicleOn->setText(QString::number(byteAt(reply, 57))); });
-    ReadStatement(w, [&] { w.txtDutyCicleTotal->setText(QString::number(byteAt(reply, 58))); });
+    ReadStatement(w, [&] { w.ckEnableDutyCicle->setChecked(ReplyByte(reply, 56) != 0); });
+    ReadStatement(w, [&] { w.txtDutyCicleOn->setText(QString::number(ReplyByte(reply, 57))); });
+    ReadStatement(w, [&] { w.txtDutyCicleTotal->setText(QString::number(ReplyByte(reply, 58))); });
     ReadStatement(w, [&] { username(w, reply, Missing::ReportEach); });
 }
 
 void LegacyPart2(frmTerminal& w, const QByteArray& reply, const LegacyBands& bands,
                  const QByteArray& version) {
-    ReadStatement(w, [&] { speedCode(w, byteAt(reply, 7)); });
-    ReadStatement(w, [&] {
-        const int parity = byteAt(reply, 8);
-        if (parity == 3)
-            w.ckStopBit->setChecked(true);
-        else if (parity != kNotChanged)
-            selectEntry(w.cboParity, parity);
-    });
-    ReadStatement(w, [&] { w.txtDelay->setText(QString::number(byteAt(reply, 9))); });
-    ReadStatement(w, [&] { w.txtPort->setText(word(reply, 10)); });
-    ReadStatement(w, [&] { w.txtPort2->setText(word(reply, 12)); });
+    SerialRecord(w, reply, 7);
+    ReadStatement(w, [&] { w.txtPort->setText(ReplyWord(reply, 10)); });
+    ReadStatement(w, [&] { w.txtPort2->setText(ReplyWord(reply, 12)); });
     if (bands.hostNames) {
         ReadStatement(w, [&] { w.txtIP->setText(legacyText(w, reply, 22)); });
         ReadStatement(w, [&] { w.txtIP2->setText(legacyText(w, reply, 52)); });
     } else {
-        ReadStatement(w, [&] { w.txtIP->setText(address(reply, 14)); });
-        ReadStatement(w, [&] { w.txtIP2->setText(address(reply, 18)); });
+        ReadStatement(w, [&] { w.txtIP->setText(ReplyAddress(reply, 14)); });
+        ReadStatement(w, [&] { w.txtIP2->setText(ReplyAddress(reply, 18)); });
     }
     ReadStatement(
         w, [&] { w.lblFirmware->setText(FirmwareCaption(FirmwareVersion::FromReply(version))); });
@@ -198,7 +202,7 @@ void LegacyPart3(frmTerminal& w, const QByteArray& reply, const LegacyBands& ban
         ReadStatement(w, [&] { w.txtPassword2->setText(legacyText(w, reply, 58, true)); });
     }
     if (bands.security)
-        ReadStatement(w, [&] { w.ckCriptografia->setChecked(byteAt(reply, 17) != 0); });
+        ReadStatement(w, [&] { w.ckCriptografia->setChecked(ReplyByte(reply, 17) != 0); });
     else
         w.ckCriptografia->setChecked(false);
     w.ckCriptografia->setEnabled(bands.security);
@@ -207,7 +211,7 @@ void LegacyPart3(frmTerminal& w, const QByteArray& reply, const LegacyBands& ban
 
 void LegacyPart4(frmTerminal& w, const QByteArray& reply) {
     ReadStatement(w, [&] {
-        if (byteAt(reply, 7) != kNotChanged)
+        if (ReplyByte(reply, 7) != kNotChanged)
             w.txtUsername->setText(legacyText(w, reply, 7));
     });
 }
@@ -223,23 +227,23 @@ void cmdLer_20b0_Part1(frmTerminal& w, const QByteArray& reply) {
 
 void cmdLer_20b0_Part2(frmTerminal& w, const QByteArray& reply) {
     MapDecoder(w, "cmdLer_20b0_Part2", [&] {
-        speedCode(w, byteAt(reply, 7));
-        const int parity = byteAt(reply, 8);
+        speedCode(w, ReplyByte(reply, 7));
+        const int parity = ReplyByte(reply, 8);
         if (parity == 3) {
             w.ckStopBit->setChecked(true);
-            selectEntry(w.cboParity, 0);
+            SelectListEntry(w.cboParity, 0);
         } else if (parity != kNotChanged) {
-            selectEntry(w.cboParity, parity);
+            SelectListEntry(w.cboParity, parity);
             w.ckStopBit->setChecked(false);
         }
-        w.txtDelay->setText(QString::number(byteAt(reply, 9)));
-        w.txtPort->setText(word(reply, 10));
-        w.txtPort2->setText(word(reply, 12));
-        w.txtIP->setText(address(reply, 14));
-        w.txtIP2->setText(address(reply, 18));
+        w.txtDelay->setText(QString::number(ReplyByte(reply, 9)));
+        w.txtPort->setText(ReplyWord(reply, 10));
+        w.txtPort2->setText(ReplyWord(reply, 12));
+        w.txtIP->setText(ReplyAddress(reply, 14));
+        w.txtIP2->setText(ReplyAddress(reply, 18));
         const bool full = lastIndex(reply) > kFieldsWithSignal;
         if (full)
-            w.lblSinal->setText(QStringLiteral("Sinal: ") + signed1(byteAt(reply, 25)) +
+            w.lblSinal->setText(QStringLiteral("Sinal: ") + signed1(ReplyByte(reply, 25)) +
                                 QStringLiteral(" dB"));
         // This map keeps no duty cycle.
         w.ckEnableDutyCicle->setChecked(false);
@@ -254,9 +258,9 @@ void cmdLer_20b0_Part2(frmTerminal& w, const QByteArray& reply) {
 void cmdLer_20b0_Part3(frmTerminal& w, const QByteArray& reply) {
     MapDecoder(w, "cmdLer_20b0_Part3", [&] {
         w.txtPassword->setText(mapText(w, reply, 7));
-        const int flag = byteAt(reply, 17);
+        const int flag = ReplyByte(reply, 17);
         const bool shortForm = flag == 0 || flag == 1;
-        w.ckCriptografia->setChecked((shortForm ? flag : byteAt(reply, 37)) != 0);
+        w.ckCriptografia->setChecked((shortForm ? flag : ReplyByte(reply, 37)) != 0);
         w.ckCriptografia->setEnabled(true);
         w.frameSeguranca->setEnabled(true);
         secondProfileEnabled(w, true);

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 
+class QComboBox;
 class frmTerminal;
 
 // The unit's parameter memory, fetched in parts by older firmware, decoded
@@ -28,6 +29,20 @@ template <typename Step> void ReadStatement(frmTerminal& w, Step&& step) {
         ReportReadFailure(w, f);
     }
 }
+
+// The value kinds both read strategies decode; each fails (subscript) on a
+// byte the reply lacks.
+int ReplyByte(const QByteArray& reply, qsizetype index);
+// Index k + 256 × index k + 1, in decimal.
+QString ReplyWord(const QByteArray& reply, int k);
+// Indexes k to k + 3 in decimal joined by ".".
+QString ReplyAddress(const QByteArray& reply, int k);
+// Selects a list entry; an entry the list lacks is refused (invalid property).
+void SelectListEntry(QComboBox* box, int index);
+// Speed code at k, parity code at k + 1, delay at k + 2, each its own
+// statement.  255 leaves a control as it is; parity code 3 checks two stop
+// bits, whose window rule then keeps the parity "None".
+void SerialRecord(frmTerminal& w, const QByteArray& reply, int k);
 
 // Legacy layout, parts 1 to 4 (the replies to part numbers 0 to 3).  A byte
 // the reply lacks is reported by the read's rule and decoding goes on.  Part

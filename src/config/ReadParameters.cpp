@@ -26,12 +26,10 @@
 
 namespace {
 
-const QString kProcedure = QStringLiteral("mnuLer_Click");
 const QString kReadFailed = QStringLiteral("Não foi possível ler as configurações!");
 constexpr std::uint8_t kReadCommand = 63;
 constexpr int kValueAt = 7;
 constexpr int kShortestReply = 7; // up to the first value byte
-constexpr int kNotChanged = 255;
 
 // What the read knows of the unit's firmware, taken once at the start.
 struct ReadBands {
@@ -41,58 +39,20 @@ struct ReadBands {
     LegacyBands legacy;
 };
 
-int byteAt(const QByteArray& reply, qsizetype index) {
-    if (index < 0 || index >= reply.size())
-        throw Failure::subscript();
-    return static_cast<std::uint8_t>(reply.at(index));
-}
-
-QString word(const QByteArray& reply) {
-    return QString::number(byteAt(reply, kValueAt) + 256 * byteAt(reply, kValueAt + 1));
-}
-
-QString address(const QByteArray& reply) {
-    QStringList parts;
-    for (int i = 0; i < 4; ++i)
-        parts << QString::number(byteAt(reply, kValueAt + i));
-    return parts.join(QLatin1Char('.'));
-}
-
-// A list entry the control holds, else the failure a refused value gives.
-void selectEntry(QComboBox* box, int index) {
-    if (index < 0 || index >= box->count())
-        throw Failure::invalidProperty();
-    box->setCurrentIndex(index);
-}
-
-// Speed code, parity code, delay, each its own statement.  Codes 6 to 8 are
-// the slow speeds at the head of the list; 255 leaves a control as it is.
 void serialRecord(frmTerminal& w, const QByteArray& reply) {
-    ReadStatement(w, [&] {
-        const int speed = byteAt(reply, kValueAt);
-        if (speed != kNotChanged)
-            selectEntry(w.cboSpeed, speed >= 6 && speed <= 8 ? speed - 6 : speed + 3);
-    });
-    ReadStatement(w, [&] {
-        const int parity = byteAt(reply, kValueAt + 1);
-        if (parity == 3)
-            w.ckStopBit->setChecked(true);
-        else if (parity != kNotChanged)
-            selectEntry(w.cboParity, parity);
-    });
-    ReadStatement(w, [&] { w.txtDelay->setText(QString::number(byteAt(reply, kValueAt + 2))); });
+    SerialRecord(w, reply, kValueAt);
 }
 
 void dutyCycle(frmTerminal& w, const QByteArray& reply) {
-    ReadStatement(w, [&] { w.ckEnableDutyCicle->setChecked(byteAt(reply, kValueAt) != 0); });
-    ReadStatement(w,
-                  [&] { w.txtDutyCicleOn->setText(QString::number(byteAt(reply, kValueAt + 1))); });
+    ReadStatement(w, [&] { w.ckEnableDutyCicle->setChecked(ReplyByte(reply, kValueAt) != 0); });
     ReadStatement(
-        w, [&] { w.txtDutyCicleTotal->setText(QString::number(byteAt(reply, kValueAt + 2))); });
+        w, [&] { w.txtDutyCicleOn->setText(QString::number(ReplyByte(reply, kValueAt + 1))); });
+    ReadStatement(
+        w, [&] { w.txtDutyCicleTotal->setText(QString::number(ReplyByte(reply, kValueAt + 2))); });
 }
 
 void encryption(frmTerminal& w, const QByteArray& reply) {
-    const int flag = byteAt(reply, kValueAt);
+    const int flag = ReplyByte(reply, kValueAt);
     if (flag == 0 || flag == 1)
         w.ckCriptografia->setChecked(flag == 1);
     w.ckCriptografia->setEnabled(true);
@@ -100,17 +60,17 @@ void encryption(frmTerminal& w, const QByteArray& reply) {
 }
 
 void identifier(frmTerminal& w, const QByteArray& reply) {
-    const QString id = word(reply);
+    const QString id = ReplyWord(reply, kValueAt);
     w.txtId->setText(id);
     w.txtNewId->setText(id);
 }
 
 template <QLineEdit* frmTerminal::*Field> void wordInto(frmTerminal& w, const QByteArray& reply) {
-    (w.*Field)->setText(word(reply));
+    (w.*Field)->setText(ReplyWord(reply, kValueAt));
 }
 template <QLineEdit* frmTerminal::*Field>
 void addressInto(frmTerminal& w, const QByteArray& reply) {
-    (w.*Field)->setText(address(reply));
+    (w.*Field)->setText(ReplyAddress(reply, kValueAt));
 }
 template <QLineEdit* frmTerminal::*Field, int Limit>
 void textInto(frmTerminal& w, const QByteArray& reply) {
@@ -183,12 +143,12 @@ void notRequested(frmTerminal& w, const ReadEntry& entry) {
 }
 
 bool isReply(const QByteArray& entry, int code) {
-    return entry.size() >= kShortestReply && byteAt(entry, 6) == code;
+    return entry.size() >= kShortestReply && ReplyByte(entry, 6) == code;
 }
 
 bool namesParameter(const QByteArray& entry, int number) {
-    const qsizetype at = byteAt(entry, 4) + 5;
-    return at < entry.size() && byteAt(entry, at) == number;
+    const qsizetype at = ReplyByte(entry, 4) + 5;
+    return at < entry.size() && ReplyByte(entry, at) == number;
 }
 
 // The walk both searches share; matches tells an entry that answers.
@@ -355,12 +315,12 @@ void ReadMemoryParts(frmTerminal& w, const QByteArray& version, const ReadBands&
 } // namespace
 
 QString GetReplyText(const QByteArray& reply, int limit) {
-    const int n = byteAt(reply, kValueAt);
+    const int n = ReplyByte(reply, kValueAt);
     QString text;
     if (n <= 0 || n >= limit)
         return text;
     for (int i = kValueAt + 1; i <= kValueAt + n; ++i) {
-        const int c = byteAt(reply, i);
+        const int c = ReplyByte(reply, i);
         if (c >= 33 && c <= 125)
             text += QChar(c);
     }
