@@ -8,7 +8,9 @@
 #include "platform/Clock.h"
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
+#include "runner/frmCommunication.h"
 #include "runner/frmProgressBar.h"
+#include "runner/frmProgressBar2.h"
 
 #include <QApplication>
 
@@ -39,6 +41,8 @@ bool drainSerialOutput(const frmTerminal& w) {
 void closeOtherWindows(const frmTerminal& w) {
     UnloadProperties();
     UnloadProgressBar();
+    UnloadProgressBar2();
+    UnloadCommunicationWindow();
     UnloadDebugWindow();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window != &w && window->isVisible())

@@ -268,3 +268,10 @@ frmProgressBar2& ProgressBar2() {
         g_progressBar2 = new frmProgressBar2;
     return *g_progressBar2;
 }
+
+void UnloadProgressBar2() {
+    if (g_progressBar2) {
+        g_progressBar2->hide();
+        delete g_progressBar2.data();
+    }
+}

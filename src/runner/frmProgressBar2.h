@@ -109,3 +109,5 @@ private:
 
 // The bulk read runner, created on first use and kept for the program's life.
 frmProgressBar2& ProgressBar2();
+// Destroys it (on shut-down); the next use creates it again.
+void UnloadProgressBar2();
