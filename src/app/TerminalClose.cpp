@@ -20,7 +20,7 @@ namespace {
 // after w.drainSeconds.  False when the operator chose Abort.
 bool drainSerialOutput(const frmTerminal& w) {
     double start = Clock::MonotonicSeconds();
-    while (w.MSComm1->outBufferCount() > 0) {
+    while (w.comTerminal->outBufferCount() > 0) {
         Clock::PumpEventsAndRest();
         if (Clock::MonotonicSeconds() - start <= w.drainSeconds)
             continue;
@@ -53,10 +53,10 @@ void closeOtherWindows(const frmTerminal& w) {
 } // namespace
 
 bool CloseTerminal(frmTerminal& w) {
-    if (w.MSComm1->isOpen()) {
+    if (w.comTerminal->isOpen()) {
         if (!drainSerialOutput(w))
             return false;
-        w.MSComm1->close();
+        w.comTerminal->close();
     }
     SaveSettings(w);
     Attempt(QStringLiteral("CloseTerminal"), ReportVariant::LogAndBox,

@@ -40,10 +40,10 @@ void fillList(QComboBox* list, const QStringList& entries) {
 } // namespace
 
 frmTerminal::frmTerminal(QWidget* parent)
-    : QMainWindow(parent), MSComm1(new SerialPort(this)), sckTerminal(new Socket(this)) {
-    SetMainWindowPort(MSComm1);
+    : QMainWindow(parent), comTerminal(new SerialPort(this)), sckTerminal(new Socket(this)) {
+    SetMainWindowPort(comTerminal);
     SetMainWindowSocket(sckTerminal);
-    AttachMainWindowPortEvents(*MSComm1, *sckTerminal, unitWait);
+    AttachMainWindowPortEvents(*comTerminal, *sckTerminal, unitWait);
     buildWindow();
     ConnectParameterWindowRules(*this);
     ConnectCommands(*this);

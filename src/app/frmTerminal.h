@@ -130,7 +130,7 @@ public:
 
     // The main window's serial-port object (line settings, drained at close)
     // and its socket (the one the debugger connects).
-    SerialPort* MSComm1;
+    SerialPort* comTerminal;
     Socket* sckTerminal;
 
     // Cancel flag and last-arrival time, read by the main window's Wait.

@@ -28,8 +28,8 @@ template <QCheckBox* frmTerminal::*Box> constexpr FieldBinding CheckAsNumber() {
 }
 
 constexpr FieldBinding kLineSettings = {
-    [](const frmTerminal& w) { return w.MSComm1->settings(); },
-    [](frmTerminal& w, const QString& v) { w.MSComm1->setSettings(v); }};
+    [](const frmTerminal& w) { return w.comTerminal->settings(); },
+    [](frmTerminal& w, const QString& v) { w.comTerminal->setSettings(v); }};
 
 // An empty parity line is what a set without a parity writes; it loads back
 // as no selection instead of ending the load.
@@ -43,9 +43,9 @@ constexpr FieldBinding kParity = {[](const frmTerminal& w) { return w.cboParity-
 
 constexpr FieldBinding kPortNumber = {
     [](const frmTerminal& w) {
-        return QLatin1Char(' ') + QString::number(w.MSComm1->commPort()) + QLatin1Char(' ');
+        return QLatin1Char(' ') + QString::number(w.comTerminal->commPort()) + QLatin1Char(' ');
     },
-    [](frmTerminal& w, const QString& v) { w.MSComm1->setCommPort(IntegerOf(v)); }};
+    [](frmTerminal& w, const QString& v) { w.comTerminal->setCommPort(IntegerOf(v)); }};
 
 const std::array<FieldBinding, kConfigFileLines> kLines = {
     TextOf<&frmTerminal::txtHwPassword>(),

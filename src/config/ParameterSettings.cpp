@@ -29,26 +29,26 @@ QString truthText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-constexpr FieldBinding kLineSettings = {[](const frmTerminal& w) { return w.MSComm1->settings(); },
+constexpr FieldBinding kLineSettings = {[](const frmTerminal& w) { return w.comTerminal->settings(); },
                                         [](frmTerminal& w, const QString& v) {
                                             if (!v.isEmpty())
-                                                w.MSComm1->setSettings(v);
+                                                w.comTerminal->setSettings(v);
                                         }};
 
 constexpr FieldBinding kCommPort = {
-    [](const frmTerminal& w) { return QString::number(w.MSComm1->commPort()); },
+    [](const frmTerminal& w) { return QString::number(w.comTerminal->commPort()); },
     [](frmTerminal& w, const QString& v) {
         if (!v.isEmpty())
-            w.MSComm1->setCommPort(IntegerOf(v));
+            w.comTerminal->setCommPort(IntegerOf(v));
     }};
 
 // Received data is handed over as bytes; set on the way from the port number to the handshaking.
 constexpr FieldBinding kHandshaking = {
-    [](const frmTerminal& w) { return QString::number(w.MSComm1->handshaking()); },
+    [](const frmTerminal& w) { return QString::number(w.comTerminal->handshaking()); },
     [](frmTerminal& w, const QString& v) {
-        w.MSComm1->setInputMode(SerialPort::InputMode::Binary);
+        w.comTerminal->setInputMode(SerialPort::InputMode::Binary);
         if (!v.isEmpty())
-            w.MSComm1->setHandshaking(IntegerOf(v));
+            w.comTerminal->setHandshaking(IntegerOf(v));
     }};
 
 constexpr FieldBinding kEcho = {

@@ -434,17 +434,17 @@ void TerminalTest::closeWaitsForUnsentSerialData() {
     frmTerminal w;
     w.show();
     w.drainSeconds = 0.2;
-    w.MSComm1->open();
-    w.MSComm1->write(QByteArray(4 << 20, 'x'));
+    w.comTerminal->open();
+    w.comTerminal->write(QByteArray(4 << 20, 'x'));
     QTest::qWait(50);
-    QVERIFY(w.MSComm1->outBufferCount() > 0);
+    QVERIFY(w.comTerminal->outBufferCount() > 0);
 
     Prompts::Script script;
     script.answer(Prompts::Answer::Retry);
     script.answer(Prompts::Answer::Abort);
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
-    QVERIFY(w.MSComm1->isOpen());
+    QVERIFY(w.comTerminal->isOpen());
     QCOMPARE(script.messages(), (QStringList{QStringLiteral("Data cannot be sent"),
                                              QStringLiteral("Data cannot be sent")}));
     const Prompts::Record& asked = script.shown().first();
@@ -457,7 +457,7 @@ void TerminalTest::closeWaitsForUnsentSerialData() {
     script.clear();
     script.answer(Prompts::Answer::Ignore);
     QVERIFY(w.close());
-    QVERIFY(!w.MSComm1->isOpen());
+    QVERIFY(!w.comTerminal->isOpen());
     QCOMPARE(script.messages(), QStringList{QStringLiteral("Data cannot be sent")});
     QCOMPARE(SettingsStore::GetSetting(kApp, QStringLiteral("Properties"), QStringLiteral("File")),
              QStringLiteral(".k57"));

@@ -51,8 +51,8 @@ void fillEveryField(frmTerminal& w) {
     w.ckStopBit->setChecked(true);
     w.ckCriptografia->setChecked(true);
     w.ckEnableDutyCicle->setChecked(true);
-    w.MSComm1->setSettings(QStringLiteral("19200,e,8,2"));
-    w.MSComm1->setCommPort(3);
+    w.comTerminal->setSettings(QStringLiteral("19200,e,8,2"));
+    w.comTerminal->setCommPort(3);
     Properties().txtWait->setText(QStringLiteral("0.5"));
     Properties().txtRetry->setText(QStringLiteral("4"));
 }
@@ -94,8 +94,8 @@ QStringList destinations(const frmTerminal& w) {
     out << w.cboSpeed->currentText() << w.cboParity->currentText()
         << QString::number(w.ckStopBit->isChecked())
         << QString::number(w.ckCriptografia->isChecked())
-        << QString::number(w.ckEnableDutyCicle->isChecked()) << w.MSComm1->settings()
-        << QString::number(w.MSComm1->commPort());
+        << QString::number(w.ckEnableDutyCicle->isChecked()) << w.comTerminal->settings()
+        << QString::number(w.comTerminal->commPort());
     return out;
 }
 

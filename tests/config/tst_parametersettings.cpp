@@ -69,8 +69,8 @@ QStringList storedValues(const frmTerminal& w) {
          {w.ckStopBit, w.ckCriptografia, w.ckEnableDutyCicle, Properties().ckEnableSerial,
           Properties().ckEnableTCP, Properties().ckBypassChecksum})
         out << QString::number(box->isChecked());
-    out << w.cboSpeed->currentText() << w.cboParity->currentText() << w.MSComm1->settings()
-        << QString::number(w.MSComm1->commPort()) << QString::number(Flags().ignoreAnswer);
+    out << w.cboSpeed->currentText() << w.cboParity->currentText() << w.comTerminal->settings()
+        << QString::number(w.comTerminal->commPort()) << QString::number(Flags().ignoreAnswer);
     return out;
 }
 
@@ -122,9 +122,9 @@ void ParameterSettingsTest::firstStartShowsTheDefaults() {
     QVERIFY(Properties().ckEnableSerial->isChecked());
     QVERIFY(!Properties().ckEnableTCP->isChecked());
     QVERIFY(!Properties().ckBypassChecksum->isChecked());
-    QCOMPARE(w.MSComm1->settings(), QStringLiteral("9600,n,8,1"));
-    QCOMPARE(w.MSComm1->commPort(), 1);
-    QCOMPARE(w.MSComm1->inputMode(), SerialPort::InputMode::Binary);
+    QCOMPARE(w.comTerminal->settings(), QStringLiteral("9600,n,8,1"));
+    QCOMPARE(w.comTerminal->commPort(), 1);
+    QCOMPARE(w.comTerminal->inputMode(), SerialPort::InputMode::Binary);
     QVERIFY(!Flags().ignoreAnswer);
 }
 
@@ -169,8 +169,8 @@ void ParameterSettingsTest::roundTripThroughTheStore() {
         w.ckEnableDutyCicle->setChecked(true);
         Properties().ckEnableTCP->setChecked(true);
         Properties().ckBypassChecksum->setChecked(true);
-        w.MSComm1->setSettings(QStringLiteral("4800,o,8,2"));
-        w.MSComm1->setCommPort(5);
+        w.comTerminal->setSettings(QStringLiteral("4800,o,8,2"));
+        w.comTerminal->setCommPort(5);
         Flags().ignoreAnswer = true;
         saved = storedValues(w);
         Prompts::Script script;
@@ -194,8 +194,8 @@ void ParameterSettingsTest::storedForms() {
     w.cboParity->setCurrentText(QStringLiteral("Odd"));
     w.ckStopBit->setChecked(true); // parity becomes None
     w.ckCriptografia->setChecked(true);
-    w.MSComm1->setSettings(QStringLiteral("19200,e,8,2"));
-    w.MSComm1->setCommPort(3);
+    w.comTerminal->setSettings(QStringLiteral("19200,e,8,2"));
+    w.comTerminal->setCommPort(3);
     Flags().ignoreAnswer = true;
     Prompts::Script script;
     SaveSettings(w);
@@ -257,7 +257,7 @@ void ParameterSettingsTest::failingKeysAreReportedAndLoadingGoesOn() {
                           QStringLiteral("LoadSettings: 13 Type mismatch")}));
     for (const Prompts::Record& r : script.shown())
         QCOMPARE(r.title, QStringLiteral("LoadSettings"));
-    QCOMPARE(w.MSComm1->commPort(), 1);
+    QCOMPARE(w.comTerminal->commPort(), 1);
     QCOMPARE(Properties().txtRetry->text(), QStringLiteral("4"));
     QCOMPARE(w.cboSpeed->currentText(), QStringLiteral("2400"));
     QCOMPARE(w.cboParity->currentText(), QStringLiteral("Odd"));
@@ -340,7 +340,7 @@ void ParameterSettingsTest::connectionDialogSequence() {
     QCOMPARE(w.txtAPN->text(), QStringLiteral("typed"));
     QCOMPARE(stored(kUnit, "APN"), QStringLiteral("typed"));
     QCOMPARE(Properties().txtWait->text(), QStringLiteral("6"));
-    QCOMPARE(w.MSComm1->settings(), QStringLiteral("38400,n,8,2"));
+    QCOMPARE(w.comTerminal->settings(), QStringLiteral("38400,n,8,2"));
     QVERIFY(!w.mnuLogout->isEnabled());
     QVERIFY(!w.tbButton(12)->isEnabled());
     QVERIFY(!w.unitWait.cancel);
