@@ -29,11 +29,12 @@ QString truthText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-constexpr FieldBinding kLineSettings = {[](const frmTerminal& w) { return w.comTerminal->settings(); },
-                                        [](frmTerminal& w, const QString& v) {
-                                            if (!v.isEmpty())
-                                                w.comTerminal->setSettings(v);
-                                        }};
+constexpr FieldBinding kLineSettings = {
+    [](const frmTerminal& w) { return w.comTerminal->settings(); },
+    [](frmTerminal& w, const QString& v) {
+        if (!v.isEmpty())
+            w.comTerminal->setSettings(v);
+    }};
 
 constexpr FieldBinding kCommPort = {
     [](const frmTerminal& w) { return QString::number(w.comTerminal->commPort()); },

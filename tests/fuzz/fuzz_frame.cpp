@@ -17,7 +17,9 @@ QByteArray unescapedFrame(std::int16_t id, std::uint8_t cmd, const QByteArray& p
     return bytesMsg > 0 ? out : QByteArray();
 }
 
-bool escaped(int b) { return b == 0x7D || b == 0x7E || b == 0x7F; }
+bool escaped(int b) {
+    return b == 0x7D || b == 0x7E || b == 0x7F;
+}
 
 // The receiver locates the length assuming no escape in the identifier's high
 // byte, the code or the length, and checks no CRC past buffer position 200.
