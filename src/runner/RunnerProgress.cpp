@@ -4,7 +4,13 @@
 #include "link/Numbers.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -28,4 +34,23 @@ double RunnerPercentage(double stepsDone, int maximum) {
 QString SendingCaption(double percentage) {
     return QStringLiteral("Enviando configuração...   ") +
            QLocale().toString(percentage, 'g', QLocale::FloatingPointShortest) + QLatin1Char('%');
+}
+
+void LayOutRunnerWindow(QDialog& window, QLabel* lbl1, QLabel* lbl2, QProgressBar* progressBar,
+                        QPushButton* cmdCancel) {
+    window.setWindowTitle(QStringLiteral("Realizando comandos..."));
+    window.setModal(true);
+    progressBar->setTextVisible(false);
+    cmdCancel->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdCancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(lbl1);
+    layout->addWidget(lbl2);
+    layout->addWidget(progressBar);
+    layout->addLayout(buttons);
+    window.setMinimumWidth(420);
 }

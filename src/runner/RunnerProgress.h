@@ -1,6 +1,11 @@
 #pragma once
 #include <QString>
 
+class QDialog;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
 // What the runner windows share besides their port channel: the pace of their
 // timers and the way they show how far a job has come.
 
@@ -15,3 +20,8 @@ double RunnerPercentage(double stepsDone, int maximum);
 // "Enviando configuração...   " followed by the percentage (shortest form, in
 // the user's locale) and "%".
 QString SendingCaption(double percentage);
+
+// Lays out a runner window: caption "Realizando comandos...", the phase and
+// step labels, the progress bar and "Cancelar" centred below them.
+void LayOutRunnerWindow(QDialog& window, QLabel* lbl1, QLabel* lbl2, QProgressBar* progressBar,
+                        QPushButton* cmdCancel);

@@ -7,14 +7,12 @@
 #include "platform/Clock.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -33,28 +31,13 @@ frmProgressBar2::frmProgressBar2(QWidget* parent)
     : QDialog(parent), lbl1(new QLabel), lbl2(new QLabel), ProgressBar1(new QProgressBar),
       cmdCancel(new QPushButton(QStringLiteral("Cancelar"))), Timer1(new QTimer(this)),
       m_channel(new PortChannel(PortChannelOptions::CommandRunner(), this)) {
-    setWindowTitle(QStringLiteral("Realizando comandos..."));
-    setModal(true);
-
-    ProgressBar1->setTextVisible(false);
-    cmdCancel->setAutoDefault(false);
+    LayOutRunnerWindow(*this, lbl1, lbl2, ProgressBar1, cmdCancel);
     connect(cmdCancel, &QPushButton::clicked, this, &frmProgressBar2::cmdCancel_Click);
 
     Timer1->setSingleShot(true);
     Timer1->setInterval(kDesignIntervalMs);
     connect(Timer1, &QTimer::timeout, this, &frmProgressBar2::Timer1_Timer);
     m_channel->setAbortCheck([this] { return m_cancelled; });
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdCancel);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lbl1);
-    layout->addWidget(lbl2);
-    layout->addWidget(ProgressBar1);
-    layout->addLayout(buttons);
-    setMinimumWidth(420);
 }
 
 frmProgressBar2::~frmProgressBar2() = default;
