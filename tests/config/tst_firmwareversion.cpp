@@ -1,5 +1,6 @@
 #include "config/FirmwareVersion.h"
 #include "link/Failure.h"
+#include "support/TestBytes.h"
 
 #include <QTest>
 
@@ -12,13 +13,6 @@ QByteArray versionReply(const QByteArray& versionBytes) {
     return reply.append(versionBytes).append(QByteArray::fromHex("00007F"));
 }
 
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
 } // namespace
 
 class tst_FirmwareVersion : public QObject {
@@ -27,12 +21,12 @@ private slots:
     void message_data() {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("message");
-        QTest::newRow("length 5") << versionReply(bytes({2, 2, 9, 19}))
+        QTest::newRow("length 5") << versionReply(Bytes({2, 2, 9, 19}))
                                   << "Versão do firmware: 2.2.9 Build: 19";
-        QTest::newRow("length 6 with PIC") << versionReply(bytes({2, 3, 1, 5, 12}))
+        QTest::newRow("length 6 with PIC") << versionReply(Bytes({2, 3, 1, 5, 12}))
                                            << "Versão do firmware: 2.3.1 Build: 5 PIC: 12";
-        QTest::newRow("length 4 shows nothing") << versionReply(bytes({2, 3, 1})) << "";
-        QTest::newRow("length 7 shows nothing") << versionReply(bytes({2, 3, 1, 5, 12, 1})) << "";
+        QTest::newRow("length 4 shows nothing") << versionReply(Bytes({2, 3, 1})) << "";
+        QTest::newRow("length 7 shows nothing") << versionReply(Bytes({2, 3, 1, 5, 12, 1})) << "";
     }
     void message() {
         QFETCH(QByteArray, reply);
@@ -43,7 +37,7 @@ private slots:
     void emptyReplyFails() {
         QVERIFY_THROWS_EXCEPTION(Failure, FirmwareVersionMessage({}));
         QVERIFY_THROWS_EXCEPTION(Failure,
-                                 FirmwareVersion::FromReply(versionReply(bytes({2, 3})).left(10)));
+                                 FirmwareVersion::FromReply(versionReply(Bytes({2, 3})).left(10)));
     }
 
     void numberAndCaption_data() {
@@ -51,11 +45,11 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("caption");
         QTest::newRow("2.2.9 build 19")
-            << bytes({2, 2, 9, 19}) << 22919 << "Firmware:  2. 2. 9b 19";
+            << Bytes({2, 2, 9, 19}) << 22919 << "Firmware:  2. 2. 9b 19";
         QTest::newRow("V3 overlaps the next field")
-            << bytes({2, 2, 15, 0}) << 23500 << "Firmware:  2. 2. 15b 0";
+            << Bytes({2, 2, 15, 0}) << 23500 << "Firmware:  2. 2. 15b 0";
         QTest::newRow("two digits first")
-            << bytes({10, 2, 0, 31}) << 102031 << "Firmware:  10. 2. 0b 31";
+            << Bytes({10, 2, 0, 31}) << 102031 << "Firmware:  10. 2. 0b 31";
     }
     void numberAndCaption() {
         QFETCH(QByteArray, version);

@@ -4,6 +4,7 @@
 #include "config/MemoryDecoders.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
+#include "support/TestBytes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,13 +34,6 @@ QByteArray reply(const Layout& at, int lastIndex) {
 
 QByteArray text(const QByteArray& characters) {
     return char(characters.size()) + characters;
-}
-
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
 }
 
 // "name" the shown value of a control; "name:enabled" whether it is enabled.
@@ -90,7 +84,7 @@ QString shown(frmTerminal& w, const QString& key) {
 
 using Fields = QMap<QString, QString>;
 
-const QByteArray kVersion = bytes({0x7E, 1, 0, 0xFE, 5, 0, 9, 2, 2, 9, 20, 0, 0, 0x7F});
+const QByteArray kVersion = Bytes({0x7E, 1, 0, 0xFE, 5, 0, 9, 2, 2, 9, 20, 0, 0, 0x7F});
 
 void decode(frmTerminal& w, const QString& part, int v, bool security, const QByteArray& r) {
     const LegacyBands bands{v, v >= 22802, security, (v >= 22920 && v < 23000) || v >= 23004};
@@ -112,19 +106,19 @@ void decode(frmTerminal& w, const QString& part, int v, bool security, const QBy
         cmdLer_20b0_Part4(w, r);
 }
 
-const Layout kPart1{{7, bytes({0x2C, 0x01})}, {9, bytes({15, 0})}, {11, text("1234")},
-                    {16, text("gprs.net")},   {46, text("user")},  {56, bytes({1, 10, 60})}};
-const Layout kPart2{{7, bytes({7, 255, 3})},     {10, bytes({0x90, 0x1F})},
-                    {12, bytes({0x50, 0})},      {14, bytes({10, 0, 0, 1})},
-                    {18, bytes({10, 0, 0, 2})},  {22, text("host.example")},
+const Layout kPart1{{7, Bytes({0x2C, 0x01})}, {9, Bytes({15, 0})}, {11, text("1234")},
+                    {16, text("gprs.net")},   {46, text("user")},  {56, Bytes({1, 10, 60})}};
+const Layout kPart2{{7, Bytes({7, 255, 3})},     {10, Bytes({0x90, 0x1F})},
+                    {12, Bytes({0x50, 0})},      {14, Bytes({10, 0, 0, 1})},
+                    {18, Bytes({10, 0, 0, 2})},  {22, text("host.example")},
                     {52, text("backup.example")}};
 const Layout kPart3{{7, text("segredo")},
-                    {17, bytes({1})},
+                    {17, Bytes({1})},
                     {18, text("apn2.net")},
                     {48, text("user2")},
                     {58, text("pw2")}};
 const Layout kPart3Long{
-    {7, text("segredo")}, {17, bytes({9})}, {37, bytes({1})}, {38, text("apn2.long")}};
+    {7, text("segredo")}, {17, Bytes({9})}, {37, Bytes({1})}, {38, text("apn2.long")}};
 const Layout kPart4{{7, text("user2b")}, {37, text("pw2b")}};
 
 } // namespace
@@ -166,11 +160,11 @@ void MemoryDecoderTest::decoders_data() {
         << Fields{{"txtDutyCicleOn", "keep"}, {"txtUsername", ""}}
         << QStringList{missing, missing, missing};
     Layout noUser = kPart1;
-    noUser[46] = bytes({255});
+    noUser[46] = Bytes({255});
     QTest::newRow("legacy 1, user 255 kept") << "legacy1" << 22920 << false << reply(noUser, 60)
                                              << Fields{{"txtUsername", "keep"}} << QStringList();
     Layout longPin = kPart1;
-    longPin[11] = bytes({255});
+    longPin[11] = Bytes({255});
     QTest::newRow("legacy 1, PIN past the end: each missing byte")
         << "legacy1" << 22800 << false << reply(longPin, 20) << Fields{{"txtPIN", "gpr"}}
         << QStringList(255 - 9 + 4, missing); // the APN at 16 runs 4 bytes past the end too
@@ -224,7 +218,7 @@ void MemoryDecoderTest::decoders_data() {
         << QStringList{missing,
                        ReportText(QStringLiteral("cmdLer_20b0_Part1"), Failure::subscript())};
     Layout withSignal = kPart2;
-    withSignal[25] = bytes({17});
+    withSignal[25] = Bytes({17});
     QTest::newRow("20b0 2, with the signal")
         << "20b0-2" << 23002 << false << reply(withSignal, 28)
         << Fields{{"cboSpeed", "1200"},          {"txtIP", "10.0.0.1"},
@@ -232,7 +226,7 @@ void MemoryDecoderTest::decoders_data() {
                   {"txtDutyCicleOn", ""},        {"txtDutyCicleTotal:enabled", "0"}}
         << QStringList();
     Layout twoStopBits = kPart2;
-    twoStopBits[7] = bytes({2, 3, 0});
+    twoStopBits[7] = Bytes({2, 3, 0});
     QTest::newRow("20b0 2, short, two stop bits")
         << "20b0-2" << 23002 << false << reply(twoStopBits, 27)
         << Fields{{"cboSpeed", "19200"},

@@ -2,21 +2,15 @@
 #include "config/ParameterEncoding.h"
 #include "config/WriteParameters.h"
 #include "link/Failure.h"
+#include "support/TestBytes.h"
 
 #include <QTest>
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
 // The version reply for V1.V2.V3 build V4, as the runner hands it back.
 QByteArray versionReply(int v1, int v2, int v3, int v4) {
-    return bytes({0x7E, 1, 0, 254, 5, 0, 9, v1, v2, v3, v4, 0, 0, 0x7F});
+    return Bytes({0x7E, 1, 0, 254, 5, 0, 9, v1, v2, v3, v4, 0, 0, 0x7F});
 }
 
 // Runs an encoder and gives its bytes, or the failure's number as one int.
@@ -42,10 +36,10 @@ private slots:
     void newIdentifier_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("300 low byte first") << "300" << QVariant(bytes({0x2C, 0x01}));
-        QTest::newRow("65535") << "65535" << QVariant(bytes({0xFF, 0xFF}));
-        QTest::newRow("halves to even") << "2.5" << QVariant(bytes({2, 0}));
-        QTest::newRow("surrounding blanks") << " 7 " << QVariant(bytes({7, 0}));
+        QTest::newRow("300 low byte first") << "300" << QVariant(Bytes({0x2C, 0x01}));
+        QTest::newRow("65535") << "65535" << QVariant(Bytes({0xFF, 0xFF}));
+        QTest::newRow("halves to even") << "2.5" << QVariant(Bytes({2, 0}));
+        QTest::newRow("surrounding blanks") << " 7 " << QVariant(Bytes({7, 0}));
         QTest::newRow("not a number") << "12a" << QVariant(kTypeMismatch);
         QTest::newRow("above 65535") << "65536" << QVariant(kOverflow);
         QTest::newRow("negative") << "-1" << QVariant(kOverflow);
@@ -61,9 +55,9 @@ private slots:
         QTest::addColumn<QByteArray>("plain");
         QTest::addColumn<QByteArray>("secondHost");
         QTest::newRow("ascii") << "gprs.net" << QByteArray("gprs.net") << QByteArray("gprs.net");
-        QTest::newRow("empty") << "" << QByteArray() << bytes({0});
-        QTest::newRow("windows-1252") << QString::fromUtf8("São€") << bytes({'S', 0xE3, 'o', 0x80})
-                                      << bytes({'S', 0xE3, 'o', 0x80});
+        QTest::newRow("empty") << "" << QByteArray() << Bytes({0});
+        QTest::newRow("windows-1252") << QString::fromUtf8("São€") << Bytes({'S', 0xE3, 'o', 0x80})
+                                      << Bytes({'S', 0xE3, 'o', 0x80});
         QTest::newRow("outside the code page")
             << QString::fromUtf8("a→b") << QByteArray("a?b") << QByteArray("a?b");
     }
@@ -85,13 +79,13 @@ private slots:
         QTest::addColumn<QStringList>("parts");
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("dotted") << "192.168.0.1" << QStringList{"192", "168", "0", "1"}
-                                << QVariant(bytes({192, 168, 0, 1}));
+                                << QVariant(Bytes({192, 168, 0, 1}));
         QTest::newRow("after a fourth dot")
-            << "10.0.0.7.99" << QStringList{"10", "0", "0", "7"} << QVariant(bytes({10, 0, 0, 7}));
+            << "10.0.0.7.99" << QStringList{"10", "0", "0", "7"} << QVariant(Bytes({10, 0, 0, 7}));
         QTest::newRow("part starting with a dot")
-            << "1..2.3.4" << QStringList{"1", ".2", "3", "4"} << QVariant(bytes({1, 0, 3, 4}));
+            << "1..2.3.4" << QStringList{"1", ".2", "3", "4"} << QVariant(Bytes({1, 0, 3, 4}));
         QTest::newRow("blanks around a part")
-            << "1. 2 .3.4" << QStringList{"1", " 2 ", "3", "4"} << QVariant(bytes({1, 2, 3, 4}));
+            << "1. 2 .3.4" << QStringList{"1", " 2 ", "3", "4"} << QVariant(Bytes({1, 2, 3, 4}));
         QTest::newRow("letters") << "a.b.c.d" << QStringList{"a", "b", "c", "d"}
                                  << QVariant(kTypeMismatch);
         QTest::newRow("trailing letters")
@@ -114,19 +108,19 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("port 8080") << "port"
-                                   << "8080" << QVariant(bytes({0x1F, 0x90}));
+                                   << "8080" << QVariant(Bytes({0x1F, 0x90}));
         QTest::newRow("port leading number") << "port"
-                                             << "80abc" << QVariant(bytes({0, 80}));
+                                             << "80abc" << QVariant(Bytes({0, 80}));
         QTest::newRow("port halves to even") << "port"
-                                             << "80.5" << QVariant(bytes({0, 80}));
+                                             << "80.5" << QVariant(Bytes({0, 80}));
         QTest::newRow("authentication 15") << "auth"
-                                           << "15" << QVariant(bytes({15, 0}));
+                                           << "15" << QVariant(Bytes({15, 0}));
         QTest::newRow("authentication empty") << "auth"
-                                              << "" << QVariant(bytes({0, 0}));
+                                              << "" << QVariant(Bytes({0, 0}));
         QTest::newRow("authentication 256") << "auth"
                                             << "256" << QVariant(kOverflow);
         QTest::newRow("authentication 255.4") << "auth"
-                                              << "255.4" << QVariant(bytes({255, 0}));
+                                              << "255.4" << QVariant(Bytes({255, 0}));
     }
     void numbers() {
         QFETCH(QString, kind);
@@ -155,11 +149,11 @@ private slots:
         QTest::addColumn<bool>("twoStopBits");
         QTest::addColumn<QString>("delay");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("9600 odd 5") << 4 << 2 << false << "5" << QVariant(bytes({1, 2, 5}));
-        QTest::newRow("two stop bits win") << 4 << 1 << true << "5" << QVariant(bytes({1, 3, 5}));
-        QTest::newRow("delay 300") << 8 << 0 << false << "300" << QVariant(bytes({5, 0, 255}));
-        QTest::newRow("delay 255.6") << 0 << 0 << false << "255.6" << QVariant(bytes({6, 0, 255}));
-        QTest::newRow("empty delay") << 9 << 1 << false << "" << QVariant(bytes({6, 1, 0}));
+        QTest::newRow("9600 odd 5") << 4 << 2 << false << "5" << QVariant(Bytes({1, 2, 5}));
+        QTest::newRow("two stop bits win") << 4 << 1 << true << "5" << QVariant(Bytes({1, 3, 5}));
+        QTest::newRow("delay 300") << 8 << 0 << false << "300" << QVariant(Bytes({5, 0, 255}));
+        QTest::newRow("delay 255.6") << 0 << 0 << false << "255.6" << QVariant(Bytes({6, 0, 255}));
+        QTest::newRow("empty delay") << 9 << 1 << false << "" << QVariant(Bytes({6, 1, 0}));
         QTest::newRow("negative delay") << 4 << 0 << false << "-1" << QVariant(kOverflow);
     }
     void serialPort() {
@@ -179,9 +173,9 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("on") << true << "10"
-                            << "60" << QVariant(bytes({1, 10, 60}));
+                            << "60" << QVariant(Bytes({1, 10, 60}));
         QTest::newRow("off, empty times") << false << ""
-                                          << "" << QVariant(bytes({0, 0, 0}));
+                                          << "" << QVariant(Bytes({0, 0, 0}));
         QTest::newRow("total above 255") << true << "10"
                                          << "300" << QVariant(kOverflow);
         QTest::newRow("negative on time") << true << "-2"
@@ -201,12 +195,12 @@ private slots:
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("seven characters")
             << kPhone1Address << "9912345"
-            << QVariant(bytes({120, 0, 8, 0, 7}) + QByteArray("9912345"));
+            << QVariant(Bytes({120, 0, 8, 0, 7}) + QByteArray("9912345"));
         QTest::newRow("phone 2") << kPhone2Address << "+55"
-                                 << QVariant(bytes({140, 0, 4, 0, 3}) + QByteArray("+55"));
+                                 << QVariant(Bytes({140, 0, 4, 0, 3}) + QByteArray("+55"));
         QTest::newRow("19 characters fill the slot")
             << kPhone1Address << QString(19, '1')
-            << QVariant(bytes({120, 0, 20, 0, 19}) + QByteArray(19, '1'));
+            << QVariant(Bytes({120, 0, 20, 0, 19}) + QByteArray(19, '1'));
         QTest::newRow("20 characters reach the next slot")
             << kPhone1Address << QString(20, '1') << QVariant(kOverflow);
         QTest::newRow("255 characters")

@@ -11,6 +11,7 @@
 #include "runner/frmProgressBar.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
+#include "support/TestBytes.h"
 
 #include <QAction>
 #include <QFile>
@@ -31,13 +32,6 @@ namespace {
 
 const QString kConfirm = QStringLiteral("Tem certeza que deseja enviar o firmware?");
 const QString kRestart = QStringLiteral("Aguarde até que o equipamento inicie novamente.");
-
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
 
 QByteArray counting(int from, int count) {
     QByteArray out;
@@ -170,18 +164,18 @@ private slots:
 
         const QList<sim::Frame>& frames = unit->simulator().receivedFrames();
         QCOMPARE(trace(unit->simulator()), QStringLiteral("3@800 3@830 3@702 3@700 59@3fe 11"));
-        QCOMPARE(frames[0].payload(), bytes({0x00, 0x08, 48, 0}) + counting(0, 48));
-        QCOMPARE(frames[1].payload(), bytes({0x30, 0x08, 16, 0}) + counting(48, 16));
-        QCOMPARE(frames[2].payload(), bytes({0x02, 0x07, 2, 0, 0x3F, 0x08}));
-        QCOMPARE(frames[3].payload(), bytes({0x00, 0x07, 2, 0, 0x34, 0x12}));
-        QCOMPARE(frames[4].payload(), bytes({0xFE, 0x03, 1, 0, 2}));
-        QCOMPARE(frames[5].payload(), bytes({0}));
+        QCOMPARE(frames[0].payload(), Bytes({0x00, 0x08, 48, 0}) + counting(0, 48));
+        QCOMPARE(frames[1].payload(), Bytes({0x30, 0x08, 16, 0}) + counting(48, 16));
+        QCOMPARE(frames[2].payload(), Bytes({0x02, 0x07, 2, 0, 0x3F, 0x08}));
+        QCOMPARE(frames[3].payload(), Bytes({0x00, 0x07, 2, 0, 0x34, 0x12}));
+        QCOMPARE(frames[4].payload(), Bytes({0xFE, 0x03, 1, 0, 2}));
+        QCOMPARE(frames[5].payload(), Bytes({0}));
         for (const sim::Frame& f : frames)
             QCOMPARE(f.id(), quint16(1));
 
         const QByteArray memory = unit->unit().firmwareMemory;
         QCOMPARE(memory.mid(0x800, 64), counting(0, 64));
-        QCOMPARE(memory.mid(0x700, 4), bytes({0x34, 0x12, 0x3F, 0x08}));
+        QCOMPARE(memory.mid(0x700, 4), Bytes({0x34, 0x12, 0x3F, 0x08}));
         QCOMPARE(memory.at(0x3FE), char(2));
 
         QCOMPARE(w->ProgressBar1->value(), 0);
@@ -270,7 +264,7 @@ private slots:
         QCOMPARE(prompts->messages().mid(3), messages);
         for (const sim::Frame& f : unit->simulator().receivedFrames()) {
             if (f.code() == 12)
-                QCOMPARE(f.payload(), bytes({8, 0, 7, 3}));
+                QCOMPARE(f.payload(), Bytes({8, 0, 7, 3}));
         }
         QCOMPARE(w->ProgressBar1->value(), 0);
         QCOMPARE(w->sbrStatus->currentMessage(), QString());

@@ -8,6 +8,7 @@
 #include "platform/Prompts.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
+#include "support/TestBytes.h"
 
 #include <QAction>
 #include <QLabel>
@@ -22,13 +23,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
 
 // The codes of the frames the unit received, in order.
 QList<int> receivedCodes(sim::Simulator& unit) {
@@ -77,7 +71,7 @@ private slots:
         mnuLogin_Click(*w);
         QCOMPARE(prompts->messages(), QStringList());
         QCOMPARE(receivedCodes(unit->simulator()), (QList<int>{12, 9}));
-        QCOMPARE(unit->simulator().receivedFrames()[0].payload(), bytes({8, 0, 7, 3}));
+        QCOMPARE(unit->simulator().receivedFrames()[0].payload(), Bytes({8, 0, 7, 3}));
         QCOMPARE(w->lblFirmware->text(), QStringLiteral("Firmware:  2. 3. 1b 0"));
         QVERIFY(loggedIn(*w));
         QVERIFY(w->mnuLogin->isEnabled() && w->tbButton(7)->isEnabled());
@@ -208,19 +202,19 @@ private slots:
         QTest::addColumn<int>("sends");
         QTest::addColumn<QByteArray>("payload");
         QTest::newRow("run over pty") << "pty"
-                                      << "run" << false << QStringList() << 1 << bytes({1});
+                                      << "run" << false << QStringList() << 1 << Bytes({1});
         QTest::newRow("run over tcp") << "tcp"
-                                      << "run" << false << QStringList() << 1 << bytes({1});
+                                      << "run" << false << QStringList() << 1 << Bytes({1});
         QTest::newRow("run without answer")
             << "pty"
             << "run" << true << QStringList{"Erro ao colocar hardware em execução!"} << 3
-            << bytes({1});
+            << Bytes({1});
         QTest::newRow("stop over pty") << "pty"
-                                       << "stop" << false << QStringList() << 1 << bytes({0});
+                                       << "stop" << false << QStringList() << 1 << Bytes({0});
         QTest::newRow("stop without answer")
             << "pty"
             << "stop" << true << QStringList{"Erro ao parar execução do hardware!"} << 3
-            << bytes({0});
+            << Bytes({0});
     }
     void runAndStop() {
         QFETCH(QString, transport);
@@ -236,14 +230,14 @@ private slots:
         QCOMPARE(unit->simulator().receivedCount(17), sends);
         QCOMPARE(unit->simulator().receivedFrames().last().payload(), payload);
         if (!silent)
-            QCOMPARE(unit->unit().running, payload == bytes({1}));
+            QCOMPARE(unit->unit().running, payload == Bytes({1}));
         QCOMPARE(w->ProgressBar1->value(), 0);
     }
 
     // Run never compares replies: any valid frame from the unit is its answer.
     void runAcceptsAnyValidFrame() {
         startOn("pty");
-        unit->faults().replaceReplies = sim::encodeFrame(1, 200, bytes({1, 2})).wire;
+        unit->faults().replaceReplies = sim::encodeFrame(1, 200, Bytes({1, 2})).wire;
         mnuExecutar_Click(*w);
         QCOMPARE(prompts->messages(), QStringList());
         QCOMPARE(unit->simulator().receivedCount(17), 1);
@@ -268,8 +262,8 @@ private slots:
         QVERIFY2(shown.contains("dbg:"), qPrintable(shown));
         QCOMPARE(prompts->messages(), QStringList());
         QCOMPARE(receivedCodes(unit->simulator()), (QList<int>{10, 12, 10}));
-        QCOMPARE(unit->simulator().receivedFrames()[0].payload(), bytes({1}));
-        QCOMPARE(unit->simulator().receivedFrames()[2].payload(), bytes({0}));
+        QCOMPARE(unit->simulator().receivedFrames()[0].payload(), Bytes({1}));
+        QCOMPARE(unit->simulator().receivedFrames()[2].payload(), Bytes({0}));
         QVERIFY(!unit->unit().debug);
         QVERIFY(!w->mnuDepurar->isChecked());
         QVERIFY(!DebugWindowLoaded());
@@ -304,7 +298,7 @@ private slots:
         w->unitWait.cancel = true;
         mnuVersionFirmware_Click(*w);
         QCOMPARE(prompts->messages(), messages);
-        QCOMPARE(unit->simulator().receivedFrames().first().payload(), bytes({0}));
+        QCOMPARE(unit->simulator().receivedFrames().first().payload(), Bytes({0}));
         QVERIFY(!w->unitWait.cancel);
     }
 

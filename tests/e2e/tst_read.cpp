@@ -11,6 +11,7 @@
 #include "runner/frmProgressBar2.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
+#include "support/TestBytes.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -29,17 +30,10 @@
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
 // A reply entry as the bulk read runner keeps it, escapes undone: code 254,
 // payload from byte 6, a CRC the search never looks at.
 QByteArray entry(const QByteArray& payload) {
-    return bytes({0x7E, 1, 0, kReplyAck, int(payload.size()), 0}) + payload + bytes({0, 0, 0x7F});
+    return Bytes({0x7E, 1, 0, kReplyAck, int(payload.size()), 0}) + payload + Bytes({0, 0, 0x7F});
 }
 
 const QString kReadFailed = QStringLiteral("Não foi possível ler as configurações!");
@@ -47,21 +41,21 @@ const QString kReadFailed = QStringLiteral("Não foi possível ler as configura�
 // What a configured unit holds, as the writes leave it.
 void storeParameterSet(sim::UnitState& unit) {
     unit.parameters = {
-        {58, bytes({1, 0})},
-        {57, bytes({15, 0})},
+        {58, Bytes({1, 0})},
+        {57, Bytes({15, 0})},
         {18, "1234"},
         {46, "gprs.net"},
         {47, "user"},
-        {54, bytes({1, 2, 5})},
-        {50, bytes({0x1F, 0x90})},
-        {62, bytes({0x00, 0x50})},
-        {49, bytes({10, 0, 0, 1})},
-        {61, bytes({10, 0, 0, 2})},
-        {89, bytes({1, 10, 60})},
+        {54, Bytes({1, 2, 5})},
+        {50, Bytes({0x1F, 0x90})},
+        {62, Bytes({0x00, 0x50})},
+        {49, Bytes({10, 0, 0, 1})},
+        {61, Bytes({10, 0, 0, 2})},
+        {89, Bytes({1, 10, 60})},
         {66, "host.example.com"},
         {67, "backup.example.com"},
         {48, "segredo"},
-        {70, bytes({1})},
+        {70, Bytes({1})},
         {72, "apn2.net"},
         {73, "user2"},
         {80, "pw2"},
@@ -92,20 +86,20 @@ QByteArray lengthFirst(const QByteArray& text) {
 
 void storeMemoryParts(sim::UnitState& unit) {
     unit.memoryParts = {
-        memoryPart({{7, bytes({1, 0})},
-                    {9, bytes({15, 0})},
+        memoryPart({{7, Bytes({1, 0})},
+                    {9, Bytes({15, 0})},
                     {11, lengthFirst("1234")},
                     {16, lengthFirst("gprs.net")},
                     {46, lengthFirst("user")}}),
-        memoryPart({{7, bytes({1, 2, 5})},
-                    {10, bytes({0x90, 0x1F})},
-                    {12, bytes({0x50, 0})},
-                    {14, bytes({10, 0, 0, 1})},
-                    {18, bytes({10, 0, 0, 2})},
+        memoryPart({{7, Bytes({1, 2, 5})},
+                    {10, Bytes({0x90, 0x1F})},
+                    {12, Bytes({0x50, 0})},
+                    {14, Bytes({10, 0, 0, 1})},
+                    {18, Bytes({10, 0, 0, 2})},
                     {22, lengthFirst("apn.from.part2")},
-                    {25, bytes({17})}}),
+                    {25, Bytes({17})}}),
         memoryPart({{7, lengthFirst("segredo")},
-                    {17, bytes({1})},
+                    {17, Bytes({1})},
                     {18, lengthFirst("apn2.net")},
                     {48, lengthFirst("user2")},
                     {58, lengthFirst("pw2")}}),
@@ -277,13 +271,13 @@ private slots:
         QTest::addColumn<QString>("speed");
         QTest::addColumn<QString>("parity");
         QTest::addColumn<bool>("stopBit");
-        QTest::newRow("speed 7, parity kept") << bytes({7, 255, 0}) << false << "1200"
+        QTest::newRow("speed 7, parity kept") << Bytes({7, 255, 0}) << false << "1200"
                                               << "Even" << false;
-        QTest::newRow("speed kept, parity 1") << bytes({255, 1, 0}) << false << "115200"
+        QTest::newRow("speed kept, parity 1") << Bytes({255, 1, 0}) << false << "115200"
                                               << "Even" << false;
-        QTest::newRow("parity 3 checks two stop bits") << bytes({5, 3, 0}) << false << "115200"
+        QTest::newRow("parity 3 checks two stop bits") << Bytes({5, 3, 0}) << false << "115200"
                                                        << "None" << true;
-        QTest::newRow("parity 3, already two stop bits") << bytes({0, 3, 0}) << true << "4800"
+        QTest::newRow("parity 3, already two stop bits") << Bytes({0, 3, 0}) << true << "4800"
                                                          << "None" << true;
     }
     void serialRecordCodes() {
@@ -311,7 +305,7 @@ private slots:
     // the rest of the record and of the read go on.
     void refusedSpeedCodeIsReported() {
         startOn("pty", "2.3.1.0");
-        unit->unit().parameters[54] = bytes({9, 2, 7});
+        unit->unit().parameters[54] = Bytes({9, 2, 7});
 
         w->mnuLer->trigger();
 
@@ -440,11 +434,11 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<int>("limit");
         QTest::addColumn<QString>("text");
-        QTest::newRow("plain") << entry(bytes({63, 4}) + "1234") << 5 << "1234";
-        QTest::newRow("length 0") << entry(bytes({63, 0})) << 30 << "";
-        QTest::newRow("length at the limit") << entry(bytes({63, 5}) + "12345") << 5 << "";
+        QTest::newRow("plain") << entry(Bytes({63, 4}) + "1234") << 5 << "1234";
+        QTest::newRow("length 0") << entry(Bytes({63, 0})) << 30 << "";
+        QTest::newRow("length at the limit") << entry(Bytes({63, 5}) + "12345") << 5 << "";
         QTest::newRow("spaces and high bytes dropped")
-            << entry(bytes({63, 7}) + "a b" + bytes({0xE9, 126, 33, 125})) << 30 << "ab!}";
+            << entry(Bytes({63, 7}) + "a b" + Bytes({0xE9, 126, 33, 125})) << 30 << "ab!}";
     }
     void replyText() {
         QFETCH(QByteArray, reply);
@@ -454,10 +448,10 @@ private slots:
     }
 
     void replySearch() {
-        const QByteArray for58 = entry(bytes({63, 1, 0, 58}));
-        const QByteArray for57 = entry(bytes({63, 15, 0, 57}));
-        const QByteArray other = entry(bytes({9, 2, 3, 1, 0}));
-        QList<QByteArray> replies{QByteArray(1, '\0'), other, for57, bytes({0x7E, 1}), for58};
+        const QByteArray for58 = entry(Bytes({63, 1, 0, 58}));
+        const QByteArray for57 = entry(Bytes({63, 15, 0, 57}));
+        const QByteArray other = entry(Bytes({9, 2, 3, 1, 0}));
+        QList<QByteArray> replies{QByteArray(1, '\0'), other, for57, Bytes({0x7E, 1}), for58};
 
         QCOMPARE(FindParameterReply(63, 58, replies), for58);
         QCOMPARE(replies, QList<QByteArray>({other, for57})); // nothing usable is dropped

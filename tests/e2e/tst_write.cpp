@@ -8,6 +8,7 @@
 #include "platform/Prompts.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
+#include "support/TestBytes.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,13 +22,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> values) {
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
 
 // The codes of the frames the unit received after the version query, in order.
 QList<int> writtenCodes(sim::Simulator& unit) {
@@ -183,37 +177,37 @@ private slots:
         run("mnuGravar");
         QCOMPARE(prompts->messages(), QStringList());
         const QMap<quint8, QByteArray>& stored = unit->unit().parameters;
-        QCOMPARE(stored.value(58), bytes({1, 0}));
+        QCOMPARE(stored.value(58), Bytes({1, 0}));
         QCOMPARE(stored.value(18), QByteArray("1234"));
         QCOMPARE(stored.value(47), QByteArray()); // empty user: length 0
         QVERIFY(stored.contains(47));
         QCOMPARE(stored.value(80), QByteArray());
         QCOMPARE(stored.value(66), QByteArray("telemetria.example.com"));
-        QCOMPARE(stored.value(67), bytes({0})); // empty second host name
-        QCOMPARE(stored.value(50), bytes({0x1F, 0x90}));
-        QCOMPARE(stored.value(62), bytes({0x1F, 0x90})); // empty second port: the first one
-        QCOMPARE(stored.value(51), bytes({1}));
-        QCOMPARE(stored.value(57), bytes({15, 0}));
-        QCOMPARE(stored.value(70), bytes({1}));
-        QCOMPARE(stored.value(54), bytes({1, 2, 5}));
-        QCOMPARE(stored.value(89), bytes({1, 10, 60}));
-        QCOMPARE(payloadOf(unit->simulator(), 3), bytes({120, 0, 8, 0, 7}) + "9912345");
-        QCOMPARE(unit->unit().firmwareMemory.mid(120, 8), bytes({7}) + "9912345");
-        QCOMPARE(unit->unit().firmwareMemory.mid(140, 6), bytes({5}) + "+5511");
+        QCOMPARE(stored.value(67), Bytes({0})); // empty second host name
+        QCOMPARE(stored.value(50), Bytes({0x1F, 0x90}));
+        QCOMPARE(stored.value(62), Bytes({0x1F, 0x90})); // empty second port: the first one
+        QCOMPARE(stored.value(51), Bytes({1}));
+        QCOMPARE(stored.value(57), Bytes({15, 0}));
+        QCOMPARE(stored.value(70), Bytes({1}));
+        QCOMPARE(stored.value(54), Bytes({1, 2, 5}));
+        QCOMPARE(stored.value(89), Bytes({1, 10, 60}));
+        QCOMPARE(payloadOf(unit->simulator(), 3), Bytes({120, 0, 8, 0, 7}) + "9912345");
+        QCOMPARE(unit->unit().firmwareMemory.mid(120, 8), Bytes({7}) + "9912345");
+        QCOMPARE(unit->unit().firmwareMemory.mid(140, 6), Bytes({5}) + "+5511");
     }
 
     void numericSecondServerFallsBackToTheFirst() {
         startOn("pty", "2.3.0.0");
         run("mnuGravar");
-        QCOMPARE(unit->unit().parameters.value(49), bytes({10, 0, 0, 1}));
-        QCOMPARE(unit->unit().parameters.value(61), bytes({10, 0, 0, 1}));
+        QCOMPARE(unit->unit().parameters.value(49), Bytes({10, 0, 0, 1}));
+        QCOMPARE(unit->unit().parameters.value(61), Bytes({10, 0, 0, 1}));
     }
 
     // The unit answers with some other valid frame: accepted while answers are ignored.
     void ignoredAnswersSendTheOldestSetUncompared() {
         startOn("pty", "2.2.9.20");
         Properties().ckIgnoreAnswer->setChecked(true);
-        unit->faults().replaceReplies = sim::encodeFrame(1, 200, bytes({1})).wire;
+        unit->faults().replaceReplies = sim::encodeFrame(1, 200, Bytes({1})).wire;
         run("mnuGravar");
         QCOMPARE(prompts->messages(), QStringList());
         QCOMPARE(writtenCodes(unit->simulator()),
