@@ -38,13 +38,6 @@ const QString kResetQuestion =
     QStringLiteral("Tem certeza que deseja colocar o módulo em programação? Esta alteração pode "
                    "bloquear o hardware!");
 
-QList<int> receivedCodes(sim::Simulator& unit) {
-    QList<int> codes;
-    for (const sim::Frame& f : unit.receivedFrames())
-        codes << f.code();
-    return codes;
-}
-
 QByteArray lastPayload(sim::Simulator& unit, int code) {
     QByteArray payload;
     for (const sim::Frame& f : unit.receivedFrames())
@@ -169,7 +162,7 @@ private slots:
         prompts->answer(Answer::Yes); // the reset confirmation, when asked
         commands[command](*w);
         QVERIFY(prompts->messages().contains("Preencha campo ID NORVA!"));
-        QVERIFY(receivedCodes(simulator()).isEmpty());
+        QVERIFY(ReceivedCodes(simulator()).isEmpty());
     }
 
     // The menu items reach their commands once logged in.
@@ -200,7 +193,7 @@ private slots:
         QVERIFY(action->isEnabled());
         action->trigger();
         QDir::setCurrent(previous);
-        QCOMPARE(receivedCodes(simulator()).value(0), code);
+        QCOMPARE(ReceivedCodes(simulator()).value(0), code);
     }
 
     void statusReportWithoutReset_data() { AddTransportRows(); }
@@ -213,7 +206,7 @@ private slots:
         prompts->answer(Answer::Ok);
         prompts->answer(Answer::No);
         mnuStatus_Click(*w);
-        QCOMPARE(receivedCodes(simulator()), QList<int>{65});
+        QCOMPARE(ReceivedCodes(simulator()), QList<int>{65});
         QCOMPARE(lastPayload(simulator(), 65), QByteArray(1, char(63)));
         const QStringList messages = prompts->messages();
         QCOMPARE(messages.size(), 2);
@@ -234,7 +227,7 @@ private slots:
         prompts->answer(Answer::Ok);
         prompts->answer(Answer::Yes);
         mnuStatus_Click(*w);
-        QCOMPARE(receivedCodes(simulator()), (QList<int>{65, 65}));
+        QCOMPARE(ReceivedCodes(simulator()), (QList<int>{65, 65}));
         QCOMPARE(lastPayload(simulator(), 65), char(33) + QByteArray(44, '\0'));
         QCOMPARE(prompts->messages().size(), 2);
         QCOMPARE(unit->unit().status.at(16 - 2), char(0));
@@ -286,7 +279,7 @@ private slots:
         startOn(transport);
         unit->unit().moduleInfo = QStringLiteral("Revision: M10 R01");
         QCOMPARE(runModuleInfo(), QStringLiteral("Revision: M10 R01"));
-        QCOMPARE(receivedCodes(simulator()), QList<int>{15});
+        QCOMPARE(ReceivedCodes(simulator()), QList<int>{15});
         QCOMPARE(lastPayload(simulator(), 15), QByteArrayLiteral("ATI8\r\n"));
         QCOMPARE(prompts->messages(), QStringList());
         QVERIFY(!DebugWindowLoaded());
@@ -345,7 +338,7 @@ private slots:
         unit->unit().activeSim = quint8(active);
         (switches ? mnuTrocaSimCard_Click : mnuLeSimCard_Click)(*w);
         const int code = switches ? 81 : 82;
-        QCOMPARE(receivedCodes(simulator()), QList<int>{code});
+        QCOMPARE(ReceivedCodes(simulator()), QList<int>{code});
         QCOMPARE(lastPayload(simulator(), code), QByteArray(1, '\0'));
         QCOMPARE(prompts->messages(), QStringList{message});
         QCOMPARE(int(unit->unit().activeSim), activeAfter);
@@ -390,7 +383,7 @@ private slots:
         QCOMPARE(prompts->shown().first().kind, Prompts::Kind::Input);
         QCOMPARE(prompts->shown().first().text,
                  QStringLiteral("Digite o numero do telefone que receberá a SMS:"));
-        QCOMPARE(receivedCodes(simulator()), QList<int>{20});
+        QCOMPARE(ReceivedCodes(simulator()), QList<int>{20});
         QCOMPARE(lastPayload(simulator(), 20), payload);
         QCOMPARE(prompts->messages(), QStringList());
         verifyEnded();
@@ -401,7 +394,7 @@ private slots:
         mnuSMS_Click(*w); // the input box cancelled
         QCOMPARE(prompts->messages(),
                  QStringList{"Voce deve digitar um numero de telefone valido."});
-        QVERIFY(receivedCodes(simulator()).isEmpty());
+        QVERIFY(ReceivedCodes(simulator()).isEmpty());
     }
 
     void smsFailure() {
@@ -424,7 +417,7 @@ private slots:
         QCOMPARE(box.buttons, Prompts::Buttons::YesNo);
         QCOMPARE(box.defaultButton, std::optional<Answer>(Answer::No));
         QCOMPARE(prompts->shown().size(), 1);
-        QVERIFY(receivedCodes(simulator()).isEmpty());
+        QVERIFY(ReceivedCodes(simulator()).isEmpty());
     }
 
     void resetsStartTheProgrammer_data() {
@@ -517,7 +510,7 @@ private slots:
         QCOMPARE(
             runSignal([](frmCommunication& m) { return m.lblStatus->text().startsWith("Sinal:"); }),
             label);
-        QCOMPARE(receivedCodes(simulator()).first(), 9);
+        QCOMPARE(ReceivedCodes(simulator()).first(), 9);
         QVERIFY(simulator().receivedCount(code) >= 1);
         QCOMPARE(lastPayload(simulator(), code),
                  code == 83 ? QByteArray() : QByteArrayLiteral("AT+CSQ\r\n"));
@@ -554,7 +547,7 @@ private slots:
         w->txtId->clear();
         mnuSinal_Click(*w);
         // The version query goes to identifier 0, which the unit does not answer.
-        QCOMPARE(receivedCodes(simulator()), (QList<int>{9, 9, 9}));
+        QCOMPARE(ReceivedCodes(simulator()), (QList<int>{9, 9, 9}));
         QCOMPARE(prompts->messages(), (QStringList{"mnuSinal_Click: 9 Subscript out of range",
                                                    "Preencha campo ID NORVA!"}));
         QVERIFY(!CommunicationWindowLoaded());

@@ -24,14 +24,6 @@
 
 namespace {
 
-// The codes of the frames the unit received, in order.
-QList<int> receivedCodes(sim::Simulator& unit) {
-    QList<int> codes;
-    for (const sim::Frame& f : unit.receivedFrames())
-        codes << f.code();
-    return codes;
-}
-
 bool loggedIn(const frmTerminal& w) {
     return w.mnuLogout->isEnabled() && w.mnuExecutar->isEnabled() && w.tbButton(8)->isEnabled();
 }
@@ -70,7 +62,7 @@ private slots:
         QVERIFY(!loggedIn(*w));
         mnuLogin_Click(*w);
         QCOMPARE(prompts->messages(), QStringList());
-        QCOMPARE(receivedCodes(unit->simulator()), (QList<int>{12, 9}));
+        QCOMPARE(ReceivedCodes(unit->simulator()), (QList<int>{12, 9}));
         QCOMPARE(unit->simulator().receivedFrames()[0].payload(), Bytes({8, 0, 7, 3}));
         QCOMPARE(w->lblFirmware->text(), QStringLiteral("Firmware:  2. 3. 1b 0"));
         QVERIFY(loggedIn(*w));
@@ -261,7 +253,7 @@ private slots:
         mnuDepurar_Click(*w);
         QVERIFY2(shown.contains("dbg:"), qPrintable(shown));
         QCOMPARE(prompts->messages(), QStringList());
-        QCOMPARE(receivedCodes(unit->simulator()), (QList<int>{10, 12, 10}));
+        QCOMPARE(ReceivedCodes(unit->simulator()), (QList<int>{10, 12, 10}));
         QCOMPARE(unit->simulator().receivedFrames()[0].payload(), Bytes({1}));
         QCOMPARE(unit->simulator().receivedFrames()[2].payload(), Bytes({0}));
         QVERIFY(!unit->unit().debug);

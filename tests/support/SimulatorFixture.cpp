@@ -95,3 +95,10 @@ void AddTransportRows() {
     QTest::newRow("pty") << QStringLiteral("pty");
     QTest::newRow("tcp") << QStringLiteral("tcp");
 }
+
+QList<int> ReceivedCodes(const sim::Simulator& unit) {
+    QList<int> codes;
+    for (const sim::Frame& f : unit.receivedFrames())
+        codes << f.code();
+    return codes;
+}

@@ -2,6 +2,7 @@
 #include "sim/Simulator.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -65,6 +66,9 @@ private:
 
 // Pumps events until the condition holds or kWaitMs have passed.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = SimulatorFixture::kWaitMs);
+
+// The codes of the frames the unit received, in order.
+QList<int> ReceivedCodes(const sim::Simulator& unit);
 
 // Adds the column "transport" and one row per transport ("pty", "tcp") for a _data() table.
 void AddTransportRows();
