@@ -18,6 +18,8 @@ namespace {
 
 const QString kExtension = QStringLiteral(".k57");
 const QString kOpenFilter = QStringLiteral("*.k57");
+// 29 short lines: anything larger, or holding a NUL byte, is some other file.
+constexpr qint64 kLargestConfigFile = 64 * 1024;
 
 // Lines written as a number carry one space before and one after the digits.
 template <QCheckBox* frmTerminal::*Box> constexpr FieldBinding CheckAsNumber() {
@@ -33,13 +35,9 @@ constexpr FieldBinding kLineSettings = {
 
 // An empty parity line is what a set without a parity writes; it loads back
 // as no selection instead of ending the load.
-constexpr FieldBinding kParity = {[](const frmTerminal& w) { return w.cboParity->currentText(); },
-                                  [](frmTerminal& w, const QString& v) {
-                                      if (v.isEmpty())
-                                          w.cboParity->setCurrentIndex(-1);
-                                      else
-                                          SelectEntry(w.cboParity, v);
-                                  }};
+constexpr FieldBinding kParity = {
+    [](const frmTerminal& w) { return w.cboParity->currentText(); },
+    [](frmTerminal& w, const QString& v) { SelectEntryOrNone(w.cboParity, v); }};
 
 constexpr FieldBinding kPortNumber = {
     [](const frmTerminal& w) {
@@ -129,6 +127,12 @@ bool writeConfigFile(const frmTerminal& w, const QString& name) {
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
+    // The file holds the unit password and the PIN; a file it replaces loses
+    // any wider permissions it had.
+    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
     const QByteArray bytes = ConfigFileBytes(w);
     if (file.write(bytes) != bytes.size())
         file.cancelWriting();
@@ -144,18 +148,26 @@ QByteArray ConfigFileBytes(const frmTerminal& w) {
     return ToCp1252(text);
 }
 
-void CarregaArquivo(frmTerminal& w, const QString& fileName) {
+bool CarregaArquivo(frmTerminal& w, const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return;
-    LineReader reader(FromCp1252(file.readAll()));
+        return true;
+    const QByteArray bytes = file.read(kLargestConfigFile + 1);
     file.close();
+    if (bytes.size() > kLargestConfigFile || bytes.contains('\0')) {
+        Prompts::MsgBox(QStringLiteral("O arquivo %1 não é um arquivo de configuração.")
+                            .arg(QFileInfo(fileName).fileName()),
+                        Prompts::Buttons::Ok, Prompts::Icon::Warning);
+        return false;
+    }
+    LineReader reader(FromCp1252(bytes));
     QString value;
     for (const FieldBinding& line : kLines) {
         if (!reader.next(value) || !Attempt(QStringLiteral("CarregaArquivo"), ReportVariant::Silent,
                                             [&] { line.set(w, value); }))
-            return;
+            break;
     }
+    return true;
 }
 
 QString RetiraExtensao(frmTerminal& w, const QString& text) {
@@ -206,7 +218,8 @@ void mnuOpen_Click(frmTerminal& w) {
     if (chosen.isEmpty())
         return;
     w.dlgCommonDialog.fileName = chosen;
-    CarregaArquivo(w, chosen);
+    if (!CarregaArquivo(w, chosen))
+        return;
     SaveSettings(w);
     RetiraExtensao(w, chosen);
     // The window now shows what the file holds.

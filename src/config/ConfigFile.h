@@ -15,7 +15,9 @@ QByteArray ConfigFileBytes(const frmTerminal& w);
 // Fills the parameter set from the file, line by line.  The first failure (no
 // such file, fewer lines, a value that cannot be applied) ends the load
 // silently: values already given stay, the rest keep their old values.
-void CarregaArquivo(frmTerminal& w, const QString& fileName);
+// A file larger than 64 KiB or holding a NUL byte is no configuration file:
+// said so, nothing is changed, and the result is false.
+bool CarregaArquivo(frmTerminal& w, const QString& fileName);
 
 // The text cut before its first ".k57" (any case), made the current file name.
 // Without ".k57" the cut fails: reported, and the whole text is used.

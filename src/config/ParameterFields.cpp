@@ -12,9 +12,18 @@ void SelectEntry(QComboBox* list, const QString& text) {
     list->setCurrentIndex(index);
 }
 
+void SelectEntryOrNone(QComboBox* list, const QString& text) {
+    if (text.isEmpty())
+        list->setCurrentIndex(-1);
+    else
+        SelectEntry(list, text);
+}
+
+// The empty last entry stores as an empty text too, so it loads back as no
+// selection rather than as an entry the unit would be sent as 600 bit/s.
 FieldBinding SpeedEntry() {
     return {[](const frmTerminal& w) { return w.cboSpeed->currentText(); },
-            [](frmTerminal& w, const QString& v) { SelectEntry(w.cboSpeed, v); }};
+            [](frmTerminal& w, const QString& v) { SelectEntryOrNone(w.cboSpeed, v); }};
 }
 
 void SetCheckState(QCheckBox* box, int state) {

@@ -19,6 +19,9 @@ struct FieldBinding {
 
 // Selects the entry whose text equals text; Failure when no entry does.
 void SelectEntry(QComboBox* list, const QString& text);
+// The same, but an empty text is what a list without a selection stores, and
+// loads back as no selection (never as an empty entry of the list).
+void SelectEntryOrNone(QComboBox* list, const QString& text);
 // Sets a check box from a check state, 0 or 1; Failure for anything else.
 void SetCheckState(QCheckBox* box, int state);
 QString CheckStateText(const QCheckBox* box);

@@ -138,10 +138,8 @@ void LoadStartupFile(frmTerminal& w) {
     const QString file = SettingsStore::GetSetting(kApp, kProperties, QStringLiteral("File"),
                                                    FirstStartValue(kProperties, "File"));
     w.dlgCommonDialog.fileName = file;
-    if (!file.isEmpty()) {
-        CarregaArquivo(w, file);
+    if (!file.isEmpty() && CarregaArquivo(w, file))
         RetiraExtensao(w, file);
-    }
     LoadSettings(w);
 }
 

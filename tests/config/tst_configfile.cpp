@@ -1,5 +1,6 @@
 #include "app/frmTerminal.h"
 #include "config/ConfigFile.h"
+#include "config/ParameterSettings.h"
 #include "connection/frmProperties.h"
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
@@ -125,6 +126,12 @@ private slots:
     void unsavedChangesAsk();
     void openCancelledLoadsNothing();
     void dialogFilterAndFileName();
+    void noSpeedLoadsBackAsNoSelection_data();
+    void noSpeedLoadsBackAsNoSelection();
+    void notAConfigurationFileIsRefused_data();
+    void notAConfigurationFileIsRefused();
+    void savedFileIsOwnerOnly_data();
+    void savedFileIsOwnerOnly();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -407,6 +414,108 @@ void ConfigFileTest::dialogFilterAndFileName() {
     script.text(path("chosen.k57"));
     mnuSave_Click(w);
     QCOMPARE(w.dlgCommonDialog.fileName, path("chosen.k57"));
+}
+
+// "No speed" must not come back as the empty tenth entry, which the unit is sent as 600 bit/s.
+void ConfigFileTest::noSpeedLoadsBackAsNoSelection_data() {
+    QTest::addColumn<bool>("throughFile");
+    QTest::addColumn<int>("speedIndex");
+    QTest::newRow("file, nothing selected") << true << -1;
+    QTest::newRow("file, the empty entry") << true << 9;
+    QTest::newRow("store, nothing selected") << false << -1;
+    QTest::newRow("store, the empty entry") << false << 9;
+}
+
+void ConfigFileTest::noSpeedLoadsBackAsNoSelection() {
+    QFETCH(bool, throughFile);
+    QFETCH(int, speedIndex);
+    frmTerminal w;
+    fillEveryField(w);
+    w.cboSpeed->setCurrentIndex(speedIndex);
+    if (throughFile)
+        writeFile(path("nospeed.k57"), ConfigFileBytes(w));
+    else
+        SaveSettings(w);
+
+    frmTerminal other;
+    other.cboSpeed->setCurrentIndex(4);
+    Prompts::Script script;
+    if (throughFile)
+        CarregaArquivo(other, path("nospeed.k57"));
+    else
+        LoadSettings(other);
+
+    QCOMPARE(other.cboSpeed->currentIndex(), -1);
+    QCOMPARE(other.txtDutyCicleTotal->text(), QStringLiteral("60")); // the rest still loads
+    QVERIFY(script.shown().isEmpty());
+}
+
+// Open of something that is no configuration file says so and changes nothing:
+// no field, no current file name, nothing in the settings store.
+void ConfigFileTest::notAConfigurationFileIsRefused_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("refused");
+    const qsizetype limit = 64 * 1024;
+    QTest::newRow("over 64 KiB") << kEveryFieldFile +
+                                        QByteArray(limit + 1 - kEveryFieldFile.size(), 'x')
+                                 << true;
+    QTest::newRow("exactly 64 KiB")
+        << kEveryFieldFile + QByteArray(limit - kEveryFieldFile.size(), 'x') << false;
+    QByteArray withNul = kEveryFieldFile;
+    withNul[2] = '\0';
+    QTest::newRow("a NUL byte") << withNul << true;
+    QTest::newRow("a NUL byte past the 29 lines") << kEveryFieldFile + '\0' << true;
+}
+
+void ConfigFileTest::notAConfigurationFileIsRefused() {
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, refused);
+    writeFile(path("unit.k57"), contents);
+    frmTerminal w;
+    w.txtHwPassword->setText(QStringLiteral("kept"));
+    w.currentFileName = QStringLiteral("before");
+    Prompts::Script script;
+    script.text(path("unit.k57"));
+
+    mnuOpen_Click(w);
+
+    if (!refused) {
+        QCOMPARE(w.txtHwPassword->text(), QStringLiteral("4321"));
+        QVERIFY(script.messages().isEmpty());
+        return;
+    }
+    QCOMPARE(script.messages(),
+             QStringList{QStringLiteral("O arquivo unit.k57 não é um arquivo de configuração.")});
+    QCOMPARE(w.txtHwPassword->text(), QStringLiteral("kept"));
+    QCOMPARE(w.currentFileName, QStringLiteral("before"));
+    QVERIFY(!QFile::exists(SettingsStore::FilePath(QStringLiteral("Quellmar"))));
+}
+
+// The file holds the unit password and the PIN.
+void ConfigFileTest::savedFileIsOwnerOnly_data() {
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("new file") << false;
+    QTest::newRow("replacing a world-readable file") << true;
+}
+
+void ConfigFileTest::savedFileIsOwnerOnly() {
+    QFETCH(bool, replacing);
+    if (replacing) {
+        writeFile(path("unit.k57"), "old\r\n");
+        QVERIFY(QFile::setPermissions(path("unit.k57"), QFile::ReadOwner | QFile::WriteOwner |
+                                                            QFile::ReadGroup | QFile::ReadOther));
+    }
+    frmTerminal w;
+    fillEveryField(w);
+    Prompts::Script script;
+    script.text(path("unit.k57"));
+
+    mnuSave_Click(w);
+
+    QCOMPARE(readFile(path("unit.k57")), kEveryFieldFile);
+    QCOMPARE(QFile::permissions(path("unit.k57")) &
+                 QFile::Permissions(0x7077), // owner, group, others
+             QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner));
 }
 
 QTEST_MAIN(ConfigFileTest)

@@ -234,7 +234,7 @@ void ParameterSettingsTest::noParityStoresEmptyAndLoadsAsNoChange() {
     Prompts::Script script;
     LoadSettings(w);
     QCOMPARE(w.cboParity->currentText(), QStringLiteral("Even"));
-    QCOMPARE(w.cboSpeed->currentIndex(), 9); // the empty entry
+    QCOMPARE(w.cboSpeed->currentIndex(), -1); // no speed, not the empty entry
     QVERIFY(script.shown().isEmpty());
 }
 
