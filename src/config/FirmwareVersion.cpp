@@ -20,7 +20,17 @@ QString signSpaced(int n) {
 
 } // namespace
 
+bool FirmwareVersion::Holds(const QByteArray& reply) {
+    constexpr int kVersionPayload = 5; // the code answered and the four version bytes
+    constexpr int kTrailer = 3;        // CRC and end byte
+    if (reply.size() < kFirstVersionIndex + 4 + kTrailer)
+        return false;
+    return byteAt(reply, kLengthIndex) + 256 * byteAt(reply, kLengthIndex + 1) >= kVersionPayload;
+}
+
 FirmwareVersion FirmwareVersion::FromReply(const QByteArray& reply) {
+    if (!Holds(reply))
+        throw Failure::subscript();
     return {byteAt(reply, kFirstVersionIndex), byteAt(reply, kFirstVersionIndex + 1),
             byteAt(reply, kFirstVersionIndex + 2), byteAt(reply, kFirstVersionIndex + 3)};
 }

@@ -12,7 +12,10 @@ struct FirmwareVersion {
     int V3 = 0;
     int V4 = 0;
 
-    // Failure (subscript out of range) when the reply lacks a version byte.
+    // Whether the reply's payload holds all four version bytes; bytes after
+    // the payload (its CRC, the end byte) are no version.
+    static bool Holds(const QByteArray& reply);
+    // Failure (subscript out of range) when it does not.
     static FirmwareVersion FromReply(const QByteArray& reply);
     // V4 + 100·V3 + 1000·V2 + 10000·V1: meaningful only while V3 ≤ 9 and V4 ≤ 99,
     // which is why 2.2.15 build 0 reads as 23500.

@@ -2,14 +2,19 @@
 #include "link/Failure.h"
 
 #include <QByteArray>
+#include <QStringList>
 
+#include <initializer_list>
+
+class QCheckBox;
 class QComboBox;
+class QWidget;
 class frmTerminal;
 
 // The unit's parameter memory, fetched in parts by older firmware, decoded
 // into the main window's fields.  Indexes count the bytes of the reply frame
 // (0 the start byte, 3 the reply code, payload from 6); the last index is the
-// frame's end byte.
+// frame's end byte.  No value is read past the end of the payload.
 
 // What the legacy layout depends on, taken from the firmware version once.
 struct LegacyBands {
@@ -17,6 +22,21 @@ struct LegacyBands {
     bool secondProfile = false;
     bool security = false;
     bool hostNames = false;
+};
+
+// The fields one read leaves as they were because the unit's answer lacked
+// their bytes or held a check-box value other than 0 or 1, shown once when
+// the read ends.
+class ReadReport {
+public:
+    explicit ReadReport(const frmTerminal& w) : m_w(w) {}
+    void notChanged(std::initializer_list<const QWidget*> fields);
+    // One box naming every field left as it was; none when there is none.
+    void show() const;
+
+private:
+    const frmTerminal& m_w;
+    QStringList m_captions;
 };
 
 // The read's failure rule: progress and status reset, the "Erro" box, and on
@@ -30,6 +50,31 @@ template <typename Step> void ReadStatement(frmTerminal& w, Step&& step) {
     }
 }
 
+// One statement that sets the fields named: when the reply lacks a byte it
+// needs, the fields keep their values and go into the report.  Any other
+// failure passes on.
+template <typename Step>
+void UntouchedWhenMissing(ReadReport& report, std::initializer_list<const QWidget*> fields,
+                          Step&& step) {
+    try {
+        step();
+    } catch (const Failure& f) {
+        if (f.number() != static_cast<int>(FailureNumber::SubscriptOutOfRange))
+            throw;
+        report.notChanged(fields);
+    }
+}
+// The same, with any other failure reported by the read's rule.
+template <typename Step>
+void ReadField(frmTerminal& w, ReadReport& report, std::initializer_list<const QWidget*> fields,
+               Step&& step) {
+    ReadStatement(w, [&] { UntouchedWhenMissing(report, fields, step); });
+}
+
+// The reply up to the end of its payload (length at bytes 4 and 5), so that
+// its CRC and end byte are never taken for a value.
+QByteArray PayloadPart(const QByteArray& reply);
+
 // The value kinds both read strategies decode; each fails (subscript) on a
 // byte the reply lacks.
 int ReplyByte(const QByteArray& reply, qsizetype index);
@@ -39,24 +84,30 @@ QString ReplyWord(const QByteArray& reply, int k);
 QString ReplyAddress(const QByteArray& reply, int k);
 // Selects a list entry; an entry the list lacks is refused (invalid property).
 void SelectListEntry(QComboBox* box, int index);
+// A check box takes 0 or 1; any other byte (erased memory) leaves it as it
+// was and goes into the report.
+void CheckFromByte(ReadReport& report, QCheckBox* box, int value);
 // Speed code at k, parity code at k + 1, delay at k + 2, each its own
 // statement.  255 leaves a control as it is; parity code 3 checks two stop
 // bits, whose window rule then keeps the parity "None".
-void SerialRecord(frmTerminal& w, const QByteArray& reply, int k);
+void SerialRecord(frmTerminal& w, ReadReport& report, const QByteArray& value, int k);
 
-// Legacy layout, parts 1 to 4 (the replies to part numbers 0 to 3).  A byte
-// the reply lacks is reported by the read's rule and decoding goes on.  Part
-// 2 also sets the firmware caption from the version reply.
-void LegacyPart1(frmTerminal& w, const QByteArray& reply, const LegacyBands& bands);
-void LegacyPart2(frmTerminal& w, const QByteArray& reply, const LegacyBands& bands,
-                 const QByteArray& version);
-void LegacyPart3(frmTerminal& w, const QByteArray& reply, const LegacyBands& bands);
-void LegacyPart4(frmTerminal& w, const QByteArray& reply);
+// Legacy layout, parts 1 to 4 (the replies to part numbers 0 to 3).  Each
+// field is its own statement; a failure other than a missing byte is
+// reported by the read's rule and decoding goes on.  Part 2 also sets the
+// firmware caption from the version reply.
+void LegacyPart1(frmTerminal& w, ReadReport& report, const QByteArray& reply,
+                 const LegacyBands& bands);
+void LegacyPart2(frmTerminal& w, ReadReport& report, const QByteArray& reply,
+                 const LegacyBands& bands, const QByteArray& version);
+void LegacyPart3(frmTerminal& w, ReadReport& report, const QByteArray& reply,
+                 const LegacyBands& bands);
+void LegacyPart4(frmTerminal& w, ReadReport& report, const QByteArray& reply);
 
-// Map 20b0 (firmware 2.3.0 builds 0 to 3).  A byte the reply lacks ends the
-// decoder: reported by the read's rule, then logged and shown under the
-// decoder's name; the fields decoded before it keep their new values.
-void cmdLer_20b0_Part1(frmTerminal& w, const QByteArray& reply);
-void cmdLer_20b0_Part2(frmTerminal& w, const QByteArray& reply);
-void cmdLer_20b0_Part3(frmTerminal& w, const QByteArray& reply);
-void cmdLer_20b0_Part4(frmTerminal& w, const QByteArray& reply);
+// Map 20b0 (firmware 2.3.0 builds 0 to 3).  Each field is its own statement;
+// any failure other than a missing byte ends the decoder: reported by the
+// read's rule, then logged and shown under the decoder's name.
+void cmdLer_20b0_Part1(frmTerminal& w, ReadReport& report, const QByteArray& reply);
+void cmdLer_20b0_Part2(frmTerminal& w, ReadReport& report, const QByteArray& reply);
+void cmdLer_20b0_Part3(frmTerminal& w, ReadReport& report, const QByteArray& reply);
+void cmdLer_20b0_Part4(frmTerminal& w, ReadReport& report, const QByteArray& reply);

@@ -39,42 +39,48 @@ struct ReadBands {
     LegacyBands legacy;
 };
 
-void serialRecord(frmTerminal& w, const QByteArray& reply) {
-    SerialRecord(w, reply, kValueAt);
+// Each decoder takes the value of its reply: the reply cut before what
+// follows the value (the parameter number of newer firmware, the CRC).
+void serialRecord(frmTerminal& w, ReadReport& report, const QByteArray& value) {
+    SerialRecord(w, report, value, kValueAt);
 }
 
-void dutyCycle(frmTerminal& w, const QByteArray& reply) {
-    ReadStatement(w, [&] { w.ckEnableDutyCicle->setChecked(ReplyByte(reply, kValueAt) != 0); });
-    ReadStatement(
-        w, [&] { w.txtDutyCicleOn->setText(QString::number(ReplyByte(reply, kValueAt + 1))); });
-    ReadStatement(
-        w, [&] { w.txtDutyCicleTotal->setText(QString::number(ReplyByte(reply, kValueAt + 2))); });
+void dutyCycle(frmTerminal& w, ReadReport& report, const QByteArray& value) {
+    ReadField(w, report, {w.ckEnableDutyCicle},
+              [&] { CheckFromByte(report, w.ckEnableDutyCicle, ReplyByte(value, kValueAt)); });
+    ReadField(w, report, {w.txtDutyCicleOn},
+              [&] { w.txtDutyCicleOn->setText(QString::number(ReplyByte(value, kValueAt + 1))); });
+    ReadField(w, report, {w.txtDutyCicleTotal}, [&] {
+        w.txtDutyCicleTotal->setText(QString::number(ReplyByte(value, kValueAt + 2)));
+    });
 }
 
-void encryption(frmTerminal& w, const QByteArray& reply) {
-    const int flag = ReplyByte(reply, kValueAt);
-    if (flag == 0 || flag == 1)
-        w.ckCriptografia->setChecked(flag == 1);
+void encryption(frmTerminal& w, ReadReport& report, const QByteArray& value) {
+    ReadField(w, report, {w.ckCriptografia},
+              [&] { CheckFromByte(report, w.ckCriptografia, ReplyByte(value, kValueAt)); });
     w.ckCriptografia->setEnabled(true);
     w.frameSeguranca->setEnabled(false);
 }
 
-void identifier(frmTerminal& w, const QByteArray& reply) {
-    const QString id = ReplyWord(reply, kValueAt);
-    w.txtId->setText(id);
-    w.txtNewId->setText(id);
+void identifier(frmTerminal& w, ReadReport& report, const QByteArray& value) {
+    ReadField(w, report, {w.txtId, w.txtNewId}, [&] {
+        const QString id = ReplyWord(value, kValueAt);
+        w.txtId->setText(id);
+        w.txtNewId->setText(id);
+    });
 }
 
-template <QLineEdit* frmTerminal::*Field> void wordInto(frmTerminal& w, const QByteArray& reply) {
-    (w.*Field)->setText(ReplyWord(reply, kValueAt));
+template <QLineEdit* frmTerminal::*Field>
+void wordInto(frmTerminal& w, ReadReport& report, const QByteArray& value) {
+    ReadField(w, report, {w.*Field}, [&] { (w.*Field)->setText(ReplyWord(value, kValueAt)); });
 }
 template <QLineEdit* frmTerminal::*Field>
-void addressInto(frmTerminal& w, const QByteArray& reply) {
-    (w.*Field)->setText(ReplyAddress(reply, kValueAt));
+void addressInto(frmTerminal& w, ReadReport& report, const QByteArray& value) {
+    ReadField(w, report, {w.*Field}, [&] { (w.*Field)->setText(ReplyAddress(value, kValueAt)); });
 }
 template <QLineEdit* frmTerminal::*Field, int Limit>
-void textInto(frmTerminal& w, const QByteArray& reply) {
-    (w.*Field)->setText(GetReplyText(reply, Limit));
+void textInto(frmTerminal& w, ReadReport& report, const QByteArray& value) {
+    ReadField(w, report, {w.*Field}, [&] { (w.*Field)->setText(GetReplyText(value, Limit)); });
 }
 
 enum class When { Always, BeforeMatchByNumber, SecondProfile };
@@ -84,7 +90,7 @@ struct ReadEntry {
     std::uint8_t number;
     const char* caption;
     When when;
-    void (*decode)(frmTerminal&, const QByteArray&);
+    void (*decode)(frmTerminal&, ReadReport&, const QByteArray&);
 };
 
 const std::array<ReadEntry, 18> kEntries = {{
@@ -185,7 +191,8 @@ bool isQueued(int number, const QList<QByteArray>& requests) {
 // the parameters asked in this pass look for a reply: one answered in an
 // earlier pass would otherwise take, in arrival order, the reply meant for a
 // later one, and that one would be asked again pass after pass.
-void DecodePass(frmTerminal& w, frmProgressBar2& runner, const ReadBands& bands) {
+void DecodePass(frmTerminal& w, ReadReport& report, frmProgressBar2& runner,
+                const ReadBands& bands) {
     const QList<QByteArray> asked = runner.col_dados;
     for (const ReadEntry& entry : kEntries) {
         if (!requested(entry, bands)) {
@@ -201,13 +208,17 @@ void DecodePass(frmTerminal& w, frmProgressBar2& runner, const ReadBands& bands)
                     : FindReply(kReadCommand, runner.col_resp);
             if (reply.size() <= 1)
                 return;
-            ReadStatement(w, [&] { entry.decode(w, reply); });
+            QByteArray value = PayloadPart(reply);
+            if (bands.matchByNumber)
+                value.chop(1);
+            entry.decode(w, report, value);
             RemoveRequest(entry.number, runner.col_dados, runner.col_strings);
         });
     }
 }
 
-void ReadPerParameter(frmTerminal& w, const QByteArray& version, const ReadBands& bands) {
+void ReadPerParameter(frmTerminal& w, ReadReport& report, const QByteArray& version,
+                      const ReadBands& bands) {
     frmProgressBar2& runner = ProgressBar2();
     std::int16_t id = 0;
     ReadStatement(w, [&] { id = SetUnitIdFromField(w); });
@@ -225,7 +236,7 @@ void ReadPerParameter(frmTerminal& w, const QByteArray& version, const ReadBands
             EndCommand(w);
             return;
         }
-        DecodePass(w, runner, bands);
+        DecodePass(w, report, runner, bands);
         ReadStatement(w, [&] {
             w.lblFirmware->setText(FirmwareCaption(FirmwareVersion::FromReply(version)));
         });
@@ -253,31 +264,32 @@ constexpr std::array<MemoryPart, 4> kParts = {{
     {3, 80, "Lendo configurações parte 4..."},
 }};
 
-void DecodeLegacy(frmTerminal& w, int part, const QByteArray& reply, const ReadBands& bands,
-                  const QByteArray& version) {
+void DecodeLegacy(frmTerminal& w, ReadReport& report, int part, const QByteArray& reply,
+                  const ReadBands& bands, const QByteArray& version) {
     switch (part) {
     case 0:
-        LegacyPart1(w, reply, bands.legacy);
+        LegacyPart1(w, report, reply, bands.legacy);
         break;
     case 1:
-        LegacyPart2(w, reply, bands.legacy, version);
+        LegacyPart2(w, report, reply, bands.legacy, version);
         break;
     case 2:
-        LegacyPart3(w, reply, bands.legacy);
+        LegacyPart3(w, report, reply, bands.legacy);
         break;
     default:
-        LegacyPart4(w, reply);
+        LegacyPart4(w, report, reply);
         break;
     }
 }
 
-void Decode20b0(frmTerminal& w, int part, const QByteArray& reply) {
-    static constexpr std::array<void (*)(frmTerminal&, const QByteArray&), 4> decoders = {
-        cmdLer_20b0_Part1, cmdLer_20b0_Part2, cmdLer_20b0_Part3, cmdLer_20b0_Part4};
-    decoders.at(part)(w, reply);
+void Decode20b0(frmTerminal& w, ReadReport& report, int part, const QByteArray& reply) {
+    static constexpr std::array<void (*)(frmTerminal&, ReadReport&, const QByteArray&), 4>
+        decoders = {cmdLer_20b0_Part1, cmdLer_20b0_Part2, cmdLer_20b0_Part3, cmdLer_20b0_Part4};
+    decoders.at(part)(w, report, reply);
 }
 
-void ReadMemoryParts(frmTerminal& w, const QByteArray& version, const ReadBands& bands) {
+void ReadMemoryParts(frmTerminal& w, ReadReport& report, const QByteArray& version,
+                     const ReadBands& bands) {
     const bool map20b0 = VersionBand::Map20b0(bands.v);
     const bool fourParts = map20b0 || VersionBand::FourLegacyParts(bands.v);
     std::int16_t id = 0;
@@ -304,9 +316,9 @@ void ReadMemoryParts(frmTerminal& w, const QByteArray& version, const ReadBands&
         }
         const QByteArray reply = ProgressBar().b_Answerdata;
         if (map20b0)
-            Decode20b0(w, part.number, reply);
+            Decode20b0(w, report, part.number, reply);
         else
-            DecodeLegacy(w, part.number, reply, bands, version);
+            DecodeLegacy(w, report, part.number, reply, bands, version);
     }
     ShowProgress(w, 100, QStringLiteral("Pronto!"));
     ShowProgress(w, 0, QString());
@@ -349,13 +361,28 @@ void RemoveRequest(int number, QList<QByteArray>& requests, QStringList& caption
     }
 }
 
+namespace {
+
+// The identifier a TCP relay needs to reach the unit is missing; the version
+// query refuses it with its own message.
+bool emptyIdentifierOverTcp(frmTerminal& w) {
+    return w.txtId->text().isEmpty() && Properties().ckEnableTCP->isChecked();
+}
+
+} // namespace
+
 void mnuLer_Click(frmTerminal& w) {
     const QByteArray version = GetFirmwareVersion(w);
     ReadBands bands;
     if (!Properties().ckIgnoreAnswer->isChecked()) {
-        // A unit that did not tell its version is read as version 0 but
-        // with its encryption switch, as the older units had one.
-        bands.legacy.security = true;
+        // Without its version the unit's answers cannot be placed: nothing is read.
+        if (!FirmwareVersion::Holds(version)) {
+            if (!emptyIdentifierOverTcp(w)) {
+                Prompts::MsgBox(kReadFailed);
+                EndCommand(w);
+            }
+            return;
+        }
         ReadStatement(w, [&] {
             const FirmwareVersion firmware = FirmwareVersion::FromReply(version);
             bands.v = firmware.number();
@@ -366,7 +393,7 @@ void mnuLer_Click(frmTerminal& w) {
                             VersionBand::HostNamesRead(bands.v)};
         });
     }
-    if (w.txtId->text().isEmpty() && Properties().ckEnableTCP->isChecked()) {
+    if (emptyIdentifierOverTcp(w)) {
         Prompts::MsgBox(QStringLiteral("Preencha campo ID NORVA!"));
         w.txtId->setFocus();
         return;
@@ -376,8 +403,10 @@ void mnuLer_Click(frmTerminal& w) {
     ProgressBar2().resp_clean();
     ProgressBar2().string_clean();
     ShowProgress(w, 50, StatusText(w));
+    ReadReport report(w);
     if (VersionBand::PerParameterRead(bands.v))
-        ReadPerParameter(w, version, bands);
+        ReadPerParameter(w, report, version, bands);
     else
-        ReadMemoryParts(w, version, bands);
+        ReadMemoryParts(w, report, version, bands);
+    report.show();
 }

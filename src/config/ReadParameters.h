@@ -11,12 +11,14 @@ class frmTerminal;
 // "&Ler": reads the unit's parameters into the main window's fields.
 // Firmware that answers each parameter on its own is asked parameter by
 // parameter through the bulk read runner, in passes until every parameter
-// has answered or the operator cancels.
+// has answered or the operator cancels.  Without the firmware version nothing
+// is read.  Fields whose answer lacks their bytes, or holds a check-box value
+// other than 0 or 1, keep their values and are named in one report at the end.
 void mnuLer_Click(frmTerminal& w);
 
-// The text of a parameter reply: length n at byte 7, characters from byte 8;
-// only bytes 33 to 125 are kept.  Empty unless 0 < n < limit.  Failure when
-// the reply lacks a byte it needs.
+// The text of a parameter reply, given cut at the end of its value: length n
+// at byte 7, characters from byte 8; only bytes 33 to 125 are kept.  Empty
+// unless 0 < n < limit.  Failure when the value lacks a byte it needs.
 QString GetReplyText(const QByteArray& reply, int limit);
 
 // The first reply entry whose byte 6 is code, taken out of the list.  One-byte

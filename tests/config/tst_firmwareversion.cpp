@@ -38,6 +38,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Failure, FirmwareVersionMessage({}));
         QVERIFY_THROWS_EXCEPTION(Failure,
                                  FirmwareVersion::FromReply(versionReply(Bytes({2, 3})).left(10)));
+        // The CRC and end byte after a short payload are no version.
+        QVERIFY(!FirmwareVersion::Holds(versionReply(Bytes({2, 3, 1}))));
+        QVERIFY_THROWS_EXCEPTION(Failure, FirmwareVersion::FromReply(versionReply(Bytes({2, 3}))));
+        QVERIFY(FirmwareVersion::Holds(versionReply(Bytes({2, 3, 1, 0}))));
     }
 
     void numberAndCaption_data() {

@@ -27,7 +27,10 @@ QByteArray reply(const Layout& at, int lastIndex) {
     frame[3] = '\xFE';
     for (const auto& [index, bytes] : at)
         frame.replace(index, bytes.size(), bytes);
-    frame.truncate(lastIndex + 1); // a layout may reach past a short reply's end
+    frame.truncate(lastIndex + 1);         // a layout may reach past a short reply's end
+    const int payload = lastIndex + 1 - 9; // after the header, before CRC and end byte
+    frame[4] = char(payload & 0xFF);
+    frame[5] = char(payload >> 8);
     frame[lastIndex] = '\x7F';
     return frame;
 }
@@ -86,24 +89,31 @@ using Fields = QMap<QString, QString>;
 
 const QByteArray kVersion = Bytes({0x7E, 1, 0, 0xFE, 5, 0, 9, 2, 2, 9, 20, 0, 0, 0x7F});
 
+// Decodes one part and shows the read's report, as the read does at its end.
 void decode(frmTerminal& w, const QString& part, int v, bool security, const QByteArray& r) {
     const LegacyBands bands{v, v >= 22802, security, (v >= 22920 && v < 23000) || v >= 23004};
+    ReadReport report(w);
     if (part == "legacy1")
-        LegacyPart1(w, r, bands);
+        LegacyPart1(w, report, r, bands);
     else if (part == "legacy2")
-        LegacyPart2(w, r, bands, kVersion);
+        LegacyPart2(w, report, r, bands, kVersion);
     else if (part == "legacy3")
-        LegacyPart3(w, r, bands);
+        LegacyPart3(w, report, r, bands);
     else if (part == "legacy4")
-        LegacyPart4(w, r);
+        LegacyPart4(w, report, r);
     else if (part == "20b0-1")
-        cmdLer_20b0_Part1(w, r);
+        cmdLer_20b0_Part1(w, report, r);
     else if (part == "20b0-2")
-        cmdLer_20b0_Part2(w, r);
+        cmdLer_20b0_Part2(w, report, r);
     else if (part == "20b0-3")
-        cmdLer_20b0_Part3(w, r);
+        cmdLer_20b0_Part3(w, report, r);
     else
-        cmdLer_20b0_Part4(w, r);
+        cmdLer_20b0_Part4(w, report, r);
+    report.show();
+}
+
+QString notChanged(const QString& captions) {
+    return QStringLiteral("Resposta incompleta do equipamento; não foram alterados: ") + captions;
 }
 
 const Layout kPart1{{7, Bytes({0x2C, 0x01})}, {9, Bytes({15, 0})}, {11, text("1234")},
@@ -137,7 +147,6 @@ void MemoryDecoderTest::decoders_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<Fields>("fields");
     QTest::addColumn<QStringList>("messages");
-    const QString missing = ErroText(Failure::subscript());
 
     QTest::newRow("legacy 1, 2.2.8")
         << "legacy1" << 22800 << false << reply(kPart1, 60)
@@ -149,7 +158,7 @@ void MemoryDecoderTest::decoders_data() {
         << "legacy1" << 22704 << false << reply(kPart1, 60)
         << Fields{{"txtPIN", "1234"}, {"txtAPN", "keep"}} << QStringList();
     QTest::newRow("legacy 1, 2.2.9 b20: duty cycle and user")
-        << "legacy1" << 22920 << false << reply(kPart1, 60)
+        << "legacy1" << 22920 << false << reply(kPart1, 70)
         << Fields{{"ckEnableDutyCicle", "1"},
                   {"txtDutyCicleOn", "10"},
                   {"txtDutyCicleTotal", "60"},
@@ -158,16 +167,18 @@ void MemoryDecoderTest::decoders_data() {
     QTest::newRow("legacy 1, 2.2.9 b20, ends at 50")
         << "legacy1" << 22920 << false << reply(kPart1, 50)
         << Fields{{"txtDutyCicleOn", "keep"}, {"txtUsername", ""}}
-        << QStringList{missing, missing, missing};
+        << QStringList{notChanged("Habilita Duty Cicle, Tempo On, Tempo Total")};
     Layout noUser = kPart1;
     noUser[46] = Bytes({255});
-    QTest::newRow("legacy 1, user 255 kept") << "legacy1" << 22920 << false << reply(noUser, 60)
+    QTest::newRow("legacy 1, user 255 kept") << "legacy1" << 22920 << false << reply(noUser, 70)
                                              << Fields{{"txtUsername", "keep"}} << QStringList();
     Layout longPin = kPart1;
     longPin[11] = Bytes({255});
-    QTest::newRow("legacy 1, PIN past the end: each missing byte")
-        << "legacy1" << 22800 << false << reply(longPin, 20) << Fields{{"txtPIN", "gpr"}}
-        << QStringList(255 - 9 + 4, missing); // the APN at 16 runs 4 bytes past the end too
+    // Texts reaching past the payload (the APN at 16 too) are left as they were, in one report.
+    QTest::newRow("legacy 1, PIN past the end")
+        << "legacy1" << 22800 << false << reply(longPin, 20)
+        << Fields{{"txtId", "300"}, {"txtPIN", "keep"}, {"txtAPN", "keep"}}
+        << QStringList{notChanged("PIN Number, Parâmetros da Conexão 1 - APN (Access Point Name)")};
     QTest::newRow("legacy 2, addresses")
         << "legacy2" << 22800 << false << reply(kPart2, 60)
         << Fields{{"cboSpeed", "1200"},   {"cboParity", "Even"},
@@ -189,9 +200,18 @@ void MemoryDecoderTest::decoders_data() {
                   {"ckCriptografia", "1"},         {"ckCriptografia:enabled", "1"},
                   {"frameSeguranca:enabled", "1"}, {"frameConexao2:enabled", "1"}}
         << QStringList();
-    QTest::newRow("legacy 3, bounded by the end byte")
-        << "legacy3" << 22920 << true << reply(kPart3, 60) << Fields{{"txtPassword2", "p"}}
+    QTest::newRow("legacy 3, bounded by the payload's end")
+        << "legacy3" << 22920 << true << reply(kPart3, 63) << Fields{{"txtPassword2", "pw"}}
         << QStringList();
+    Layout erased = kPart3;
+    erased[17] = Bytes({0xFF});
+    QTest::newRow("legacy 3, encryption byte 0xFF")
+        << "legacy3" << 22920 << true << reply(erased, 70)
+        << Fields{{"ckCriptografia", "0"}, {"txtAPN2", "apn2.net"}}
+        << QStringList{notChanged("Habilitar Criptografia")};
+    QTest::newRow("legacy 3, password length past the payload")
+        << "legacy3" << 22920 << true << reply(kPart3, 59) << Fields{{"txtPassword2", "keep"}}
+        << QStringList{notChanged("Parâmetros da Conexão 2 - Senha")};
     QTest::newRow("legacy 3, neither band") << "legacy3" << 22700 << false << reply(kPart3, 70)
                                             << Fields{{"txtAPN2", ""},
                                                       {"txtAPN2:enabled", "0"},
@@ -212,11 +232,10 @@ void MemoryDecoderTest::decoders_data() {
                                       {"txtUsername", "user"},
                                       {"txtDutyCicleOn", "keep"}}
                             << QStringList();
-    QTest::newRow("20b0 1, PIN past the end ends the decoder")
+    QTest::newRow("20b0 1, PIN past the end")
         << "20b0-1" << 23002 << false << reply(longPin, 20)
         << Fields{{"txtTmpAutentica", "15"}, {"txtPIN", "keep"}, {"txtAPN", "keep"}}
-        << QStringList{missing,
-                       ReportText(QStringLiteral("cmdLer_20b0_Part1"), Failure::subscript())};
+        << QStringList{notChanged("PIN Number, Parâmetros da Conexão 1 - APN (Access Point Name)")};
     Layout withSignal = kPart2;
     withSignal[25] = Bytes({17});
     QTest::newRow("20b0 2, with the signal")
@@ -245,6 +264,18 @@ void MemoryDecoderTest::decoders_data() {
         << "20b0-3" << 23002 << false << reply(kPart3Long, 70)
         << Fields{{"ckCriptografia", "1"}, {"txtAPN2", "apn2.long"}, {"txtUsername2", "keep"}}
         << QStringList();
+    Layout erasedLong = kPart3Long;
+    erasedLong[37] = Bytes({0xFF});
+    QTest::newRow("20b0 3, long form, encryption byte 0xFF")
+        << "20b0-3" << 23002 << false << reply(erasedLong, 70)
+        << Fields{{"ckCriptografia", "0"}, {"txtAPN2", "apn2.long"}}
+        << QStringList{notChanged("Habilitar Criptografia")};
+    QTest::newRow("20b0 3, too short for the form byte")
+        << "20b0-3" << 23002 << false << reply(kPart3, 19)
+        << Fields{{"txtPassword", "segredo"}, {"ckCriptografia", "0"}, {"txtAPN2", "keep"}}
+        << QStringList{notChanged("Habilitar Criptografia, Parâmetros da Conexão 2 - APN (Access "
+                                  "Point Name), Parâmetros da Conexão 2 - Usuário, Parâmetros da "
+                                  "Conexão 2 - Senha")};
     QTest::newRow("20b0 4") << "20b0-4" << 23002 << false << reply(kPart4, 50)
                             << Fields{{"txtUsername2", "user2b"}, {"txtPassword2", "pw2b"}}
                             << QStringList();

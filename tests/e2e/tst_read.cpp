@@ -28,6 +28,9 @@
 #include <map>
 #include <memory>
 
+using ParameterValues = QMap<int, QByteArray>;
+using PartValues = QMap<int, QByteArray>;
+
 namespace {
 
 // A reply entry as the bulk read runner keeps it, escapes undone: code 254,
@@ -37,6 +40,10 @@ QByteArray entry(const QByteArray& payload) {
 }
 
 const QString kReadFailed = QStringLiteral("Não foi possível ler as configurações!");
+
+QString notChanged(const QString& captions) {
+    return QStringLiteral("Resposta incompleta do equipamento; não foram alterados: ") + captions;
+}
 
 // What a configured unit holds, as the writes leave it.
 void storeParameterSet(sim::UnitState& unit) {
@@ -214,15 +221,22 @@ private slots:
     }
 
     // Without the parameter number a missing reply shifts the later ones onto
-    // the wrong fields; the parameter left unanswered is asked again.
+    // the wrong fields; the parameter left unanswered is asked again.  A
+    // shifted reply that cannot be what its field needs (the encryption byte
+    // as a password text, a text length as the encryption switch) leaves the
+    // field as it was and is reported.
     void arrivalOrderShiftsAfterAMissingReply() {
         startOn("tcp", "2.3.0.4");
         int drops = 1;
         dropRepliesTo(67, &drops);
+        w->txtPassword->setText("keep");
 
         w->mnuLer->trigger();
 
-        QCOMPARE(prompts->messages(), QStringList());
+        QCOMPARE(
+            prompts->messages(),
+            QStringList{notChanged("Parâmetros da Conexão 1 - Senha, Habilitar Criptografia")});
+        QCOMPARE(w->txtPassword->text(), "keep");
         QCOMPARE(unit->simulator().receivedCount(63), 19);
         QCOMPARE(requestedNumbers(unit->simulator()).last(), 80);
         QCOMPARE(w->txtIP->text(), "host.example.com");
@@ -409,13 +423,109 @@ private slots:
 
         w->mnuLer->trigger();
 
-        // No version: reported, then read as the oldest firmware, whose first part fails.
-        QCOMPARE(prompts->messages(), QStringList({ErroText(Failure::subscript()), kReadFailed}));
-        QCOMPARE(requestedNumbers(unit->simulator()), QList<int>({0, 0, 0}));
+        // Without the version nothing is read.
+        QCOMPARE(prompts->messages(), QStringList({kReadFailed}));
+        QCOMPARE(requestedNumbers(unit->simulator()), QList<int>());
         QCOMPARE(w->txtNewId->text(), "77");
         verifyEnded();
         QVERIFY(!w->unitWait.cancel);
         QVERIFY(!w->tbButton(frmTerminal::kCancelButton)->isEnabled());
+    }
+
+    // A reply that lacks what a field needs, or holds a check-box value other
+    // than 0 or 1, leaves that field as it was and is reported once; a read
+    // without the firmware version changes nothing.
+    void incompleteReplies_data() {
+        QTest::addColumn<QString>("firmware");
+        QTest::addColumn<QString>("versionReply"); // "", "none" or "short"
+        QTest::addColumn<ParameterValues>("parameters");
+        QTest::addColumn<PartValues>("parts");
+        QTest::addColumn<QString>("newId");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("dutyCycle");
+        QTest::addColumn<bool>("encryption");
+        QTest::addColumn<QStringList>("messages");
+        const QString id = QStringLiteral("Id NORVA, Id a ser gravado");
+        QTest::newRow("parameter without its value")
+            << "2.3.1.0"
+            << "" << ParameterValues{{58, QByteArray()}} << PartValues{} << "77"
+            << "1234" << false << false << QStringList{notChanged(id)};
+        QTest::newRow("parameter value cut short")
+            << "2.3.0.4"
+            << "" << ParameterValues{{49, Bytes({10, 0})}, {58, Bytes({5})}} << PartValues{} << "77"
+            << "1234" << true << true << QStringList{notChanged(id + QStringLiteral(", IP 1"))};
+        QTest::newRow("memory part too short")
+            << "2.2.8.0"
+            << "" << ParameterValues{} << PartValues{{0, Bytes({5, 0, 15, 0})}} << "5"
+            << "keep" << false << false
+            << QStringList{
+                   notChanged("PIN Number, Parâmetros da Conexão 1 - APN (Access Point Name)")};
+        QTest::newRow("text length past the memory part")
+            << "2.2.8.0"
+            << "" << ParameterValues{}
+            << PartValues{{0, memoryPart({{7, Bytes({5, 0})}, {11, Bytes({255})}})}} << "5"
+            << "keep" << false << false << QStringList{notChanged("PIN Number")};
+        QTest::newRow("no version reply") << "2.3.1.0"
+                                          << "none" << ParameterValues{} << PartValues{} << "77"
+                                          << "keep" << false << false << QStringList{kReadFailed};
+        QTest::newRow("version reply too short")
+            << "2.3.1.0"
+            << "short" << ParameterValues{} << PartValues{} << "77"
+            << "keep" << false << false << QStringList{kReadFailed};
+        QTest::newRow("check-box bytes 0xFF, per parameter")
+            << "2.3.0.4"
+            << "" << ParameterValues{{89, Bytes({0xFF, 10, 60})}, {70, Bytes({0xFF})}}
+            << PartValues{} << "1"
+            << "1234" << false << false
+            << QStringList{notChanged("Habilita Duty Cicle, Habilitar Criptografia")};
+        QTest::newRow("check-box bytes 0xFF, memory parts")
+            << "2.2.9.20"
+            << "" << ParameterValues{}
+            << PartValues{{0, memoryPart({{7, Bytes({5, 0})}, {56, Bytes({0xFF, 10, 60})}})},
+                          {2, memoryPart({{17, Bytes({0xFF})}})}}
+            << "5"
+            << "" << false << false
+            << QStringList{notChanged("Habilita Duty Cicle, Habilitar Criptografia")};
+    }
+    void incompleteReplies() {
+        QFETCH(QString, firmware);
+        QFETCH(QString, versionReply);
+        QFETCH(ParameterValues, parameters);
+        QFETCH(PartValues, parts);
+        QFETCH(QString, newId);
+        QFETCH(QString, pin);
+        QFETCH(bool, dutyCycle);
+        QFETCH(bool, encryption);
+        QFETCH(QStringList, messages);
+        startOn("pty", firmware);
+        storeMemoryParts(unit->unit());
+        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+            unit->unit().parameters[quint8(it.key())] = it.value();
+        for (auto it = parts.cbegin(); it != parts.cend(); ++it)
+            unit->unit().memoryParts[it.key()] = it.value();
+        if (versionReply == "none")
+            unit->faults().dropReplies = 3; // the query and both retries
+        if (versionReply == "short")
+            connect(&unit->simulator(), &sim::Simulator::frameReceived, this,
+                    [this](const sim::Frame& f) {
+                        unit->faults().replaceReplies =
+                            f.code() == 9 ? MontaComando(1, kReplyAck, 3, Bytes({9, 2, 3}))
+                                          : QByteArray();
+                    });
+        w->txtPIN->setText("keep");
+        w->txtIP->setText("keep");
+
+        w->mnuLer->trigger();
+
+        QCOMPARE(prompts->messages(), messages);
+        QCOMPARE(w->txtNewId->text(), newId);
+        QCOMPARE(w->txtId->text(), newId == "77" ? "1" : newId);
+        QCOMPARE(w->txtPIN->text(), pin);
+        QCOMPARE(w->ckEnableDutyCicle->isChecked(), dutyCycle);
+        QCOMPARE(w->ckCriptografia->isChecked(), encryption);
+        if (messages == QStringList{kReadFailed})
+            QCOMPARE(requestedNumbers(unit->simulator()), QList<int>());
+        verifyEnded();
     }
 
     void emptyIdentifierOverTcp() {
@@ -425,7 +535,7 @@ private slots:
         w->mnuLer->trigger();
 
         const QString fill = QStringLiteral("Preencha campo ID NORVA!");
-        QCOMPARE(prompts->messages(), QStringList({fill, ErroText(Failure::subscript()), fill}));
+        QCOMPARE(prompts->messages(), QStringList({fill})); // said once, by the version query
         QCOMPARE(unit->simulator().receivedFrames().size(), 0);
         verifyEnded();
     }
