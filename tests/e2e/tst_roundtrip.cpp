@@ -200,10 +200,11 @@ private slots:
         QCOMPARE(prompts->messages(), QStringList());
 
         QCOMPARE(w->txtId->text(), QString::number(kUnitId));
+        // A field named as not read back must indeed not come back, so the
+        // list stays honest.
         for (const Field& f : readableFields()) {
-            if (notReadBack.contains(f.name))
-                continue;
-            QVERIFY2(f.value(*w) == written.value(f.name),
+            const bool back = f.value(*w) == written.value(f.name);
+            QVERIFY2(back != notReadBack.contains(f.name),
                      qPrintable(QStringLiteral("%1: wrote \"%2\", read \"%3\"")
                                     .arg(f.name, written.value(f.name), f.value(*w))));
         }
