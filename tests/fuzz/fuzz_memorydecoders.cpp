@@ -12,10 +12,10 @@
 namespace {
 
 // Firmware version numbers where the legacy layout changes.
-constexpr std::array kVersions = {0, 22503, 22704, 22801, 22802, 22907, 22920, 22999};
+constexpr std::array kVersions = {0, 22704, 22801, 22802, 22900, 22907, 22920, 22999};
 
 LegacyBands bandsFor(int v) {
-    return LegacyBands{v, v >= 22802, v >= 22900 || v == 22503, v >= 22920};
+    return LegacyBands{v, v >= 22802, v >= 22900, v >= 22920};
 }
 
 void perParameter(const QByteArray& reply, int selector) {
