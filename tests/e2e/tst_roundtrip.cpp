@@ -210,6 +210,24 @@ private slots:
         }
     }
 
+    // A unit nobody has configured yet reads back as a plausible one, as in
+    // the demo's first "Ler".
+    void freshUnitReadsPlausibly() {
+        QVERIFY2(unit->start("tcp"), qPrintable(unit->errorString()));
+        w->txtId->setText("1");
+
+        w->mnuLer->trigger();
+
+        QCOMPARE(prompts->messages(), QStringList());
+        QCOMPARE(w->txtPIN->text(), "6185");
+        QCOMPARE(w->txtAPN->text(), "apn.exemplo.com.br");
+        QCOMPARE(w->txtIP->text(), "telemetria.exemplo.com.br");
+        QCOMPARE(w->txtPort->text(), "5000");
+        QCOMPARE(w->txtTmpAutentica->text(), "1");
+        QCOMPARE(w->cboSpeed->currentText(), "9600");
+        QCOMPARE(w->cboParity->currentText(), "None");
+    }
+
     // The write addresses every entry after the new identifier to the old
     // one; the unit takes the new identifier only at its next reset.
     void newIdentifierWriteIsAcknowledgedThroughout() {
