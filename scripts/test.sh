@@ -9,9 +9,10 @@ build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
-# The frame receiver is fed arbitrary bytes for a bounded time when clang is here.
+# Every parser of outside input is fed arbitrary bytes, about a minute in all,
+# when clang is here.
 if command -v clang++ >/dev/null 2>&1; then
-  ./scripts/fuzz.sh "${FUZZ_SECONDS:-30}"
+  ./scripts/fuzz.sh "${FUZZ_SECONDS:-60}"
 else
   echo "fuzzing skipped: install clang and libclang-rt-14-dev"
 fi

@@ -1,7 +1,10 @@
 #include "CommandHandlers.h"
 
+#include "ParameterMemory.h"
+
 #include <initializer_list>
 #include <map>
+#include <utility>
 
 namespace sim {
 
@@ -37,10 +40,19 @@ std::optional<Reply> storeParameter(UnitState& state, quint8 code, const QByteAr
     return ack(code);
 }
 
+// Kept until the next reset, so a write that goes on addressing the old
+// identifier is still answered.
 std::optional<Reply> newIdentifier(UnitState& state, quint8 code, const QByteArray& payload) {
     storeParameter(state, code, payload);
-    state.identifier = littleEndian(payload, 0);
-    return ack(code); // sent to the old identifier: the request was addressed there
+    state.newIdentifier = littleEndian(payload, 0);
+    return ack(code);
+}
+
+// The acknowledgment leaves from the identifier the request was addressed to.
+std::optional<Reply> reset(UnitState& state, quint8 code, const QByteArray&) {
+    if (state.newIdentifier)
+        state.identifier = *std::exchange(state.newIdentifier, std::nullopt);
+    return ack(code);
 }
 
 // Address (2 bytes, low first), count (2 bytes, low first), data.
@@ -109,19 +121,28 @@ bool readsPerParameter(int v) {
 QByteArray readBackValue(quint8 number, const QByteArray& stored) {
     static const QList<quint8> texts{18, 46, 47, 48, 66, 67, 72, 73, 80};
     static const QList<quint8> ports{50, 62};
-    if (texts.contains(number))
-        return char(stored.size()) + stored;
+    if (texts.contains(number)) {
+        const QByteArray text = UnitState::textOf(stored);
+        return char(text.size()) + text;
+    }
     if (ports.contains(number))
         return bytesOf({byteAt(stored, 1), byteAt(stored, 0)});
     return stored;
+}
+
+QByteArray memoryPart(const UnitState& state, quint8 part) {
+    if (part >= state.memoryParts.size())
+        return {};
+    const QByteArray& set = state.memoryParts[part];
+    return set.isEmpty() ? layOutMemoryPart(state, part) : set;
 }
 
 std::optional<Reply> readParameter(UnitState& state, quint8 code, const QByteArray& payload) {
     const quint8 number = byteAt(payload, 0);
     const int v = state.firmwareNumber();
     if (!readsPerParameter(v))
-        return ack(code, number < state.memoryParts.size() ? state.memoryParts[number] : "");
-    QByteArray data = readBackValue(number, state.parameters.value(number));
+        return ack(code, memoryPart(state, number));
+    QByteArray data = readBackValue(number, state.parameter(number));
     if (v >= 23100)
         data.append(char(number)); // newer firmware names the parameter it answers
     return ack(code, data);
@@ -169,7 +190,7 @@ std::optional<Reply> analogInput(UnitState& state, quint8, const QByteArray&) {
 
 const std::map<quint8, Handler>& handlers() {
     static const std::map<quint8, Handler> table{
-        {3, memoryWrite},     {9, firmwareVersion}, {10, debugMode},      {11, plainAck},
+        {3, memoryWrite},     {9, firmwareVersion}, {10, debugMode},      {11, reset},
         {12, login},          {13, logout},         {15, radioText},      {17, runStop},
         {18, storeParameter}, {20, plainAck},       {46, storeParameter}, {47, storeParameter},
         {48, storeParameter}, {49, storeParameter}, {50, storeParameter}, {51, storeParameter},

@@ -6,6 +6,13 @@
 
 namespace sim {
 
+QByteArray UnitState::parameter(quint8 number) const {
+    constexpr quint8 kIdentifier = 58;
+    if (number == kIdentifier && !parameters.contains(kIdentifier))
+        return QByteArray(1, char(identifier & 0xFF)) + char(identifier >> 8);
+    return parameters.value(number);
+}
+
 bool setFirmwareFromText(UnitState& state, const QString& text) {
     const QStringList parts = text.split(QLatin1Char('.'));
     if (parts.size() != 4 && parts.size() != 5)

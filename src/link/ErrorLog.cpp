@@ -6,6 +6,15 @@
 
 #include <cmath>
 
+namespace {
+
+LogSink& sink() {
+    static LogSink current;
+    return current;
+}
+
+} // namespace
+
 int Fractional(float t) {
     const float fraction = t - std::trunc(t);
     return static_cast<int>(std::nearbyint(fraction * 1000.0f));
@@ -16,18 +25,33 @@ QString LogFileName(const QDate& date) {
            QStringLiteral(".log");
 }
 
+// The fraction is taken from the second alone: the whole time of day as a
+// 32-bit float keeps only about 4 ms after 9 o'clock, which turned .042 into .043.
 QString LogLine(const QDateTime& at, const QString& text) {
-    const QString ms =
-        QStringLiteral("%1").arg(Fractional(Clock::TimeOfDay(at.time())), 3, 10, QLatin1Char('0'));
+    const float second = static_cast<float>(at.time().msec()) / 1000.0f;
+    const QString ms = QStringLiteral("%1").arg(Fractional(second), 3, 10, QLatin1Char('0'));
     return at.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + QLatin1Char('.') + ms +
            QLatin1Char(' ') + text;
 }
 
-void LogErrorAt(const QDateTime& at, const QString& text) {
+void AppendToLogFile(const QDateTime& at, const QString& text) {
     QFile file(LogFileName(at.date()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // The reports may name the unit's settings: the file is the owner's alone.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return;
     file.write((LogLine(at, text) + QStringLiteral("\r\n")).toUtf8());
+}
+
+void SetLogSink(LogSink newSink) {
+    sink() = std::move(newSink);
+}
+
+void LogErrorAt(const QDateTime& at, const QString& text) {
+    if (sink())
+        sink()(at, text);
+    else
+        AppendToLogFile(at, text);
 }
 
 void LogError(const QString& text) {

@@ -2,6 +2,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 // The dated error log "Quellmar_Debug-YYYYMMDD.log" in the current directory.
 
 // Milliseconds of a time of day t (seconds since midnight, 32-bit float):
@@ -14,3 +16,10 @@ QString LogLine(const QDateTime& at, const QString& text);
 // a log that cannot be written changes nothing else.
 void LogError(const QString& text);
 void LogErrorAt(const QDateTime& at, const QString& text);
+
+// Where reported failures go.  By default the line is appended to the day's
+// file, created owner-only; tests and fuzzers that provoke failures by the
+// thousand put something else in its place.  An empty function restores the file.
+using LogSink = std::function<void(const QDateTime& at, const QString& text)>;
+void SetLogSink(LogSink sink);
+void AppendToLogFile(const QDateTime& at, const QString& text);

@@ -16,10 +16,6 @@ double MonotonicSeconds() {
     return 1.0 + static_cast<double>(since.nsecsElapsed()) / 1e9;
 }
 
-float TimeOfDay(const QTime& time) {
-    return static_cast<float>(time.msecsSinceStartOfDay() / 1000.0);
-}
-
 QDateTime Now() {
     return QDateTime::currentDateTime();
 }

@@ -5,9 +5,6 @@
 namespace Clock {
 // Seconds on a monotonic clock: keeps growing across midnight, so waits measure real elapsed time.
 double MonotonicSeconds();
-// Seconds since midnight, with fractions, as a 32-bit float (what the error log's milliseconds
-// use).
-float TimeOfDay(const QTime& time);
 QDateTime Now();
 // Serves pending window, timer and port events.
 void PumpEvents();

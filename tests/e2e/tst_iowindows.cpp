@@ -193,6 +193,48 @@ private slots:
         QCOMPARE(window.channel().socket().state(), Socket::kClosed);
     }
 
+    // While open, each window asks the unit from its own timer; once closed,
+    // the unit hears nothing more.  Counted at the unit over a few seconds,
+    // with generous bounds: the I/O window asks every second tick, the analog
+    // window once at load and then every tick.
+    void windowsPollWhileOpenOnly_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("atLeast");
+        QTest::addColumn<int>("atMost");
+        QTest::newRow("Entradas e Saídas") << "io" << int(frmIO::kReadIo) << 1 << 4;
+        QTest::newRow("Portas Analógicas") << "analog" << 92 << 2 << 8;
+    }
+    void windowsPollWhileOpenOnly() {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        QFETCH(int, atLeast);
+        QFETCH(int, atMost);
+        startOn(QStringLiteral("tcp"));
+        std::unique_ptr<QDialog> window;
+        QPushButton* close = nullptr;
+        if (kind == "io") {
+            auto* io = new frmIO(UnitOne);
+            close = io->Command1;
+            window.reset(io);
+        } else {
+            auto* analog = new frmAnalog(UnitOne);
+            close = analog->adcClose;
+            window.reset(analog);
+        }
+        constexpr int kOpenMs = 4500;
+        QTimer::singleShot(kOpenMs, close, &QPushButton::click);
+
+        window->exec();
+
+        const int whileOpen = unit->simulator().receivedCount(quint8(code));
+        QVERIFY2(whileOpen >= atLeast && whileOpen <= atMost,
+                 qPrintable(QStringLiteral("%1 requests while open").arg(whileOpen)));
+        QTest::qWait(2500);
+        QCOMPARE(unit->simulator().receivedCount(quint8(code)), whileOpen);
+        QCOMPARE(prompts->messages(), QStringList());
+    }
+
     void menuOpensTheWindowsModally() {
         startOn(QStringLiteral("pty"));
         frmTerminal w;

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the frame receiver and its helpers: no input may
 // make them read or write outside the buffer, and a frame the encoder builds
 // must come back out of the receiver unchanged.
+#include "FuzzSupport.h"
 #include "link/Frame.h"
 
 #include <cstdint>
@@ -64,6 +65,7 @@ void helpers(const std::uint8_t* data, std::size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::QuietReports();
     drain(QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size)));
     helpers(data, size);
     roundTrip(data, size);

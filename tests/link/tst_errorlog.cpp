@@ -55,9 +55,50 @@ private slots:
         QCOMPARE(Fractional(t), ms);
     }
 
+    void lineFormat_data() {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("quarter second")
+            << at(2026, 3, 14, 9, 5, 7, 250) << "14/03/2026 09:05:07.250 MontaComando: 9 Subscript";
+        // 32707.042 s after midnight is 32707.04297 as a 32-bit float.
+        QTest::newRow("42 ms after nine")
+            << at(2026, 3, 14, 9, 5, 7, 42) << "14/03/2026 09:05:07.042 MontaComando: 9 Subscript";
+        QTest::newRow("last millisecond of the day")
+            << at(2026, 3, 14, 23, 59, 59, 999)
+            << "14/03/2026 23:59:59.999 MontaComando: 9 Subscript";
+        QTest::newRow("a millisecond after midnight")
+            << at(2026, 3, 15, 0, 0, 0, 1) << "15/03/2026 00:00:00.001 MontaComando: 9 Subscript";
+    }
     void lineFormat() {
-        const QString line = LogLine(at(2026, 3, 14, 9, 5, 7, 250), "MontaComando: 9 Subscript");
-        QCOMPARE(line, QStringLiteral("14/03/2026 09:05:07.250 MontaComando: 9 Subscript"));
+        QFETCH(QDateTime, when);
+        QFETCH(QString, line);
+        QCOMPARE(LogLine(when, "MontaComando: 9 Subscript"), line);
+    }
+
+    // The reports can name the unit's settings: nobody but the owner reads the log.
+    void logIsCreatedOwnerOnly() {
+        LogErrorAt(at(2026, 3, 14, 9, 5, 7, 42), "MontaComando: 9 Subscript");
+        const QFile::Permissions p = QFile::permissions("Quellmar_Debug-20260314.log");
+        QVERIFY(p.testFlags(QFile::ReadOwner | QFile::WriteOwner));
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(p & others, QFile::Permissions());
+    }
+
+    // A replaced sink takes the lines and no file is written; an empty one
+    // brings the file back.
+    void replaceableSink() {
+        QStringList taken;
+        SetLogSink(
+            [&](const QDateTime& when, const QString& text) { taken << LogLine(when, text); });
+        Attempt("ValidaPacote", ReportVariant::LogOnly, [] { throw Failure::subscript(); });
+        SetLogSink({});
+        QCOMPARE(taken.size(), 1);
+        QVERIFY(taken.first().endsWith(" ValidaPacote: 9 Subscript out of range"));
+        QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
+
+        Attempt("ValidaPacote", ReportVariant::LogOnly, [] { throw Failure::subscript(); });
+        QVERIFY(readAll(LogFileName(QDate::currentDate())).contains("ValidaPacote: 9 "));
     }
 
     void twoFailuresOneFileThenNewFileAfterMidnight() {

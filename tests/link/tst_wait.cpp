@@ -1,6 +1,7 @@
 #include "link/Wait.h"
 #include "platform/Clock.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -13,6 +14,30 @@ private slots:
         QTimer::singleShot(0, [&] { fired = true; });
         Wait(0.05);
         QVERIFY(fired);
+    }
+
+    // Neither wait returns before its time when nothing else ends it (only a
+    // lower bound: how much later it returns depends on the machine).
+    void waitsLastAtLeastTheirTime_data() {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<bool>("unitWait");
+        QTest::newRow("module wait 0.3 s") << 0.3 << false;
+        QTest::newRow("module wait 1 s") << 1.0 << false;
+        QTest::newRow("main window wait 0.3 s") << 0.3 << true;
+        QTest::newRow("main window wait 1 s") << 1.0 << true;
+    }
+    void waitsLastAtLeastTheirTime() {
+        QFETCH(double, seconds);
+        QFETCH(bool, unitWait);
+        UnitWaitState state;
+        QElapsedTimer clock;
+        clock.start();
+        if (unitWait)
+            Wait(seconds, state);
+        else
+            Wait(seconds);
+        QVERIFY2(clock.nsecsElapsed() > qint64(seconds * 1e9),
+                 qPrintable(QStringLiteral("returned after %1 ms").arg(clock.elapsed())));
     }
 
     void cancelEndsTheUnitWait() {

@@ -19,6 +19,7 @@ private slots:
     void chunksAppearUnderTheirOwnStamps();
     void newTextGoesAtTheEndWhateverTheOperatorTyped();
     void okClosesAtTheSecondTick();
+    void listensWhileOpenOnly();
     void copyPutsTheWholeText();
     void copyOfAnEmptyBoxLeavesTheClipboardEmpty();
     void loadingClearsTextAndCloseRequest();
@@ -98,6 +99,31 @@ void DebugWindowTest::newTextGoesAtTheEndWhateverTheOperatorTyped() {
 
     QVERIFY(window.txtRecv1->toPlainText().startsWith(QStringLiteral("typed\n")));
     QVERIFY(window.txtRecv1->toPlainText().endsWith(QStringLiteral("\nunit text")));
+}
+
+// The unit talks all the time; the window takes its words from its own timer
+// while open, each chunk under a bold stamp, and stops listening once closed.
+void DebugWindowTest::listensWhileOpenOnly() {
+    SimulatorFixture unit;
+    QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
+    QTimer talker;
+    connect(&talker, &QTimer::timeout, this, [&] { unit.writeToTool("dbg: state=run\r\n"); });
+    talker.start(100);
+    frmDebug& window = DebugWindow();
+    QVERIFY(showListening(window));
+
+    QTest::qWait(2000);
+    window.Command1->click();
+    QVERIFY(WaitUntil([&] { return !window.isVisible(); }));
+
+    int stamps = 0;
+    for (QTextBlock b = window.txtRecv1->document()->begin(); b.isValid(); b = b.next())
+        stamps += isBold(b) ? 1 : 0;
+    QVERIFY2(stamps >= 3 && stamps <= 20, qPrintable(QStringLiteral("%1 stamps").arg(stamps)));
+    QVERIFY(!window.channel().serialPort().isOpen());
+    const QString shown = window.txtRecv1->toPlainText();
+    QTest::qWait(1000);
+    QCOMPARE(window.txtRecv1->toPlainText(), shown);
 }
 
 void DebugWindowTest::okClosesAtTheSecondTick() {

@@ -199,10 +199,12 @@ void SimTest::identifierChange_data() {
     addTransportRows("new identifier 2", [](QTestData&) {});
 }
 
-// The acknowledgment still comes from the old identifier; after it the unit
-// answers only the new one.
+// A new identifier is kept until the unit's next reset: the acknowledgment
+// and every later request until the reset go by the old one, the reset is
+// acknowledged from it too, and only then the unit answers the new one.
 void SimTest::identifierChange() {
     QFETCH(QString, transport);
+    const QByteArray ack11From1 = hex("7E 01 00 FE 01 00 0B 20 25 7F");
     sim::Simulator simulator;
     const auto line = TestLine::open(simulator, transport);
     QVERIFY(line);
@@ -210,6 +212,16 @@ void SimTest::identifierChange() {
     line->write(request(1, 58, hex("02 00")));
     QVERIFY(line->waitForBytes(10));
     QCOMPARE(line->received.toHex(' '), hex("7E 01 00 FE 01 00 3A E1 F1 7F").toHex(' '));
+
+    line->received.clear();
+    line->write(request(2, 17, hex("01")) + kRun);
+    QVERIFY(line->waitForBytes(10));
+    QCOMPARE(line->received.toHex(' '), kAck17.toHex(' ')); // identifier 2 not yet
+
+    line->received.clear();
+    line->write(request(1, 11, hex("00")));
+    QVERIFY(line->waitForBytes(10));
+    QCOMPARE(line->received.toHex(' '), ack11From1.toHex(' '));
 
     line->received.clear();
     line->write(kRun + hex("7E 02 00 11 01 00 01 94 C5 7F"));

@@ -1,0 +1,72 @@
+// Decodes arbitrary bytes as the unit's read replies into the main window:
+// the memory parts of the legacy layout (per firmware band) and of map 20b0,
+// and the per-parameter replies.  The first input byte picks the decoder and
+// the band; the rest is the reply.  No reply may make a decoder read outside it.
+#include "FuzzSupport.h"
+#include "config/MemoryDecoders.h"
+#include "config/ReadParameters.h"
+#include "link/Failure.h"
+
+#include <array>
+
+namespace {
+
+// Firmware version numbers where the legacy layout changes.
+constexpr std::array kVersions = {0, 22704, 22801, 22802, 22900, 22907, 22920, 22999};
+
+LegacyBands bandsFor(int v) {
+    return LegacyBands{v, v >= 22802, v >= 22900, v >= 22920};
+}
+
+void perParameter(const QByteArray& reply, int selector) {
+    try {
+        GetReplyText(reply, 1 + selector % 41);
+    } catch (const Failure&) {
+    }
+    QList<QByteArray> replies{reply, reply.left(selector % 16), QByteArray(1, '\0'), reply};
+    FindParameterReply(63, selector, replies);
+    FindReply(63, replies);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1)
+        return 0;
+    fuzz::QuietReports();
+    frmTerminal& w = fuzz::Window();
+    const int selector = data[0];
+    const QByteArray reply = fuzz::Bytes(data + 1, size - 1);
+    const QByteArray version = QByteArray::fromHex("7E0100FE0500090203010012347F");
+    const LegacyBands bands = bandsFor(kVersions[(selector >> 4) % kVersions.size()]);
+    switch (selector % 9) {
+    case 0:
+        LegacyPart1(w, reply, bands);
+        break;
+    case 1:
+        LegacyPart2(w, reply, bands, version);
+        break;
+    case 2:
+        LegacyPart3(w, reply, bands);
+        break;
+    case 3:
+        LegacyPart4(w, reply);
+        break;
+    case 4:
+        cmdLer_20b0_Part1(w, reply);
+        break;
+    case 5:
+        cmdLer_20b0_Part2(w, reply);
+        break;
+    case 6:
+        cmdLer_20b0_Part3(w, reply);
+        break;
+    case 7:
+        cmdLer_20b0_Part4(w, reply);
+        break;
+    default:
+        perParameter(reply, selector);
+        break;
+    }
+    return 0;
+}
