@@ -8,9 +8,11 @@
 // tied to its step by counting: every attempt that ended without its reply
 // still owes it, and the replies owed by earlier steps are swallowed, oldest
 // first, before a frame may complete the current step.  Replies are taken to
-// come in the order of the frames sent; an owed reply passed over by a later
-// one was lost.  A swallow that was wrong (its reply was in fact lost) costs
-// the step one retry; a late reply never completes a later step.
+// come in the order of the frames sent; an owed reply passed over by the reply
+// of another command was lost.  A late reply never completes a later step; the
+// price is that a reply that was lost for good makes a wrong swallow, which
+// costs one retry of each following step of the same command, until a step of
+// another command or the end of the job.
 //
 // Frames are unescaped link frames (reply code at index 3, payload from 6).
 class ReplyMatcher {

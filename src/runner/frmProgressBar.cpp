@@ -275,15 +275,16 @@ frmProgressBar::Examined frmProgressBar::ExamineReply(QByteArray& buffer, int& c
     }
 }
 
-// The frames read after the step's reply can only be replies owed by its
-// earlier attempts: they are counted as paid, so no later step waits for them.
+// The frames read after the step's reply can only be replies still owed:
+// they are counted as paid, so no later step waits for them.
 void frmProgressBar::SettleRest(QByteArray& buffer, int& count) {
-    for (int bytesMsg = 0; bytesMsg != -1;) {
+    while (true) {
+        int bytesMsg = -1;
         QByteArray frame;
-        bytesMsg = -1;
         Statement([&] { ValidaPacote(buffer, count, bytesMsg, frame); });
-        if (bytesMsg != -1)
-            m_matcher.settleOwed(frame);
+        if (bytesMsg == -1)
+            return;
+        m_matcher.settleOwed(frame);
     }
 }
 
