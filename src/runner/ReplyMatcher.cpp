@@ -8,15 +8,15 @@ namespace {
 
 constexpr int kCodeIndex = 3;
 constexpr int kPayloadIndex = 6;
+// Start byte, identifier, code, length, CRC and end byte around the payload.
+constexpr int kFrameOverhead = 9;
 
 // The command an acknowledgment answers (its first payload byte); -1 for a
 // frame that is no acknowledgment or carries no payload.
 int AcknowledgedCommand(const QByteArray& frame) {
-    if (frame.size() <= kPayloadIndex || static_cast<std::uint8_t>(frame[kCodeIndex]) != kReplyAck)
+    if (frame.size() <= kFrameOverhead || static_cast<std::uint8_t>(frame[kCodeIndex]) != kReplyAck)
         return -1;
-    const int length = static_cast<std::uint8_t>(frame[4]) | static_cast<std::uint8_t>(frame[5])
-                                                                 << 8;
-    return length > 0 ? static_cast<std::uint8_t>(frame[kPayloadIndex]) : -1;
+    return static_cast<std::uint8_t>(frame[kPayloadIndex]);
 }
 
 // Whether frame is the reply that expected stands for: the same frame byte for
