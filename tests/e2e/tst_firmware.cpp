@@ -309,6 +309,24 @@ private slots:
         QCOMPARE(w->sbrStatus->currentMessage(), QString());
     }
 
+    // A relay that answers later than the reply wait: the late acknowledgment
+    // of the first block never passes for the second's, which the unit never
+    // acknowledges, so the transfer stops at its question.
+    void lateAcknowledgmentNeverCompletesAnotherBlock_data() { AddTransportRows(); }
+    void lateAcknowledgmentNeverCompletesAnotherBlock() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        unit->faults().replyDelayMs = 400; // the reply wait "0.1" gives up after 0.25 s
+        confirmAll(writeImage(smallImage()));
+        prompts->answer(Answer::Abort);
+        answerStartWindow(0);
+        failFrom(3, 0x830, 3);
+        mnuSendFirmware_Click(*w);
+        QCOMPARE(prompts->messages().mid(3),
+                 QStringList{"Não foi possível gravar firmware. Retentar?"});
+        QVERIFY(trace(unit->simulator()).endsWith(QStringLiteral("3@830 3@830 3@830")));
+    }
+
     // "Cancelar" in the runner fails the running step and brings its question.
     void cancelDuringTheBlocksAsks_data() { AddTransportRows(); }
     void cancelDuringTheBlocksAsks() {
