@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const QString kEndMarker = QStringLiteral(":A");
@@ -15,6 +17,8 @@ const QString kAddressColumn = QStringLiteral("000800 ");
 // Data bytes of an addressed line start after the address and its space (1-based).
 constexpr int kAddressedFirstColumn = 8;
 constexpr int kByteStride = 3;
+// The last address the image may write; past it the 16-bit block address would wrap.
+constexpr std::int32_t kFirmwareAreaEnd = 0xFFFF;
 
 bool IsBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
@@ -139,4 +143,25 @@ QList<ImageBlock> ImageBlocks(const QStringList& lines, bool addressed, std::int
                      100.0);
     }
     return blocks;
+}
+
+std::optional<std::int32_t> AddressOutsideFirmwareArea(const QList<ImageBlock>& blocks,
+                                                       std::int32_t endAddress) {
+    if (endAddress <= kImageStart || endAddress > kFirmwareAreaEnd)
+        return endAddress;
+    for (const ImageBlock& block : blocks) {
+        // An empty block still carries its address.
+        const auto last = block.address +
+                          static_cast<std::int32_t>(std::max<qsizetype>(block.data.size(), 1) - 1);
+        if (last > kFirmwareAreaEnd)
+            return std::max(block.address, kFirmwareAreaEnd + 1);
+    }
+    return std::nullopt;
+}
+
+QString OutsideFirmwareAreaMessage(std::int32_t address) {
+    const QString hex =
+        QString::number(static_cast<quint32>(address), 16).toUpper().rightJustified(4, u'0');
+    return QStringLiteral("Arquivo de firmware inválido: o endereço ") + hex +
+           QStringLiteral(" está fora da área de firmware (0800 a FFFF).");
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // A firmware image is a text file of data lines, an end line ":A<hex>" giving
 // the image's end address and a checksum line ":C<hex>".  Data lines hold two
@@ -56,3 +57,13 @@ struct ImageBlock {
 // share read so far in per cent.
 QList<ImageBlock> ImageBlocks(const QStringList& lines, bool addressed, std::int32_t endAddress,
                               const std::function<void(double)>& lineRead = {});
+
+// The first address outside the firmware area (0800 to FFFF) that the image
+// would write or declare as its end: an end address not above 0800 or past
+// FFFF, or a block reaching past FFFF (whose low 16 bits would wrap onto the
+// cells below 0800).  None when the whole image fits.
+std::optional<std::int32_t> AddressOutsideFirmwareArea(const QList<ImageBlock>& blocks,
+                                                       std::int32_t endAddress);
+// "Arquivo de firmware inválido: ..." naming the address in upper-case
+// hexadecimal of at least four digits.
+QString OutsideFirmwareAreaMessage(std::int32_t address);

@@ -86,35 +86,50 @@ std::optional<Image> ChooseImage(frmTerminal& w) {
     return image;
 }
 
-// The image's block writes, less the share the operator chose to skip.
-QList<CommandStep> BlockSteps(frmTerminal& w, const Image& image) {
+// The image's block writes, less the share the operator chose to skip; none
+// when the image reaches outside the firmware area.
+std::optional<QList<CommandStep>> BlockSteps(frmTerminal& w, const Image& image) {
     ShowProgress(w, 0, kSending);
     const QStringList lines = ReadImageFile(image.path);
     const int percentage = AskStartPercentage(&w);
     const std::int16_t id = SetUnitIdFromField(w);
-    QList<CommandStep> steps;
     const auto lineRead = [&w](double percent) {
         ShowProgress(w, static_cast<int>(std::lround(percent)), GatheringText(percent));
     };
-    for (const ImageBlock& block : ImageBlocks(lines, image.addressed, image.endAddress, lineRead))
+    const QList<ImageBlock> blocks =
+        ImageBlocks(lines, image.addressed, image.endAddress, lineRead);
+    if (const auto outside = AddressOutsideFirmwareArea(blocks, image.endAddress)) {
+        Prompts::MsgBox(OutsideFirmwareAreaMessage(*outside));
+        return std::nullopt;
+    }
+    QList<CommandStep> steps;
+    for (const ImageBlock& block : blocks)
         steps.append(AcknowledgedStep(id, kMemoryWrite,
                                       MemoryWritePayload(block.address, block.data), kSending));
     steps.remove(0, SkippedBlocks(percentage, static_cast<int>(steps.size())));
     return steps;
 }
 
-// Step 1.  Retry sends again the blocks the unit has not acknowledged; Ignore
-// goes on with the end address.  Returns whether the transfer goes on.
+// Step 1.  Retry sends again every block the unit has not acknowledged.
+// Ignore goes on only when none is left; otherwise the unit keeps its old
+// firmware and the transfer ends like Abort, as the end address, checksum,
+// flag and reset must never follow an image that was not written whole.
+// Returns whether the transfer goes on.
 bool SendBlocks(QList<CommandStep> remaining) {
     while (!RunCommandJob(remaining, true)) {
-        remaining.remove(0, qMin<qsizetype>(ProgressBar().i_dado, remaining.size()));
+        remaining.remove(0, qMin<qsizetype>(ProgressBar().i_acknowledged, remaining.size()));
         const Answer answer =
             Prompts::MsgBox(QStringLiteral("Não foi possível gravar firmware. Retentar?"),
                             Buttons::AbortRetryIgnore);
         if (answer == Answer::Abort)
             return false;
-        if (answer == Answer::Ignore)
-            return true;
+        if (answer == Answer::Ignore) {
+            if (remaining.isEmpty())
+                return true;
+            Prompts::MsgBox(QStringLiteral("Firmware não foi gravado por completo. O equipamento "
+                                           "continua com o firmware anterior."));
+            return false;
+        }
     }
     return true;
 }
@@ -128,7 +143,6 @@ struct FinalStep {
     QString question;
     Buttons buttons;
     QString loginCaption;
-    std::uint8_t loginAcknowledges;
 };
 
 QList<FinalStep> FinalSteps(std::int16_t id, const Image& image) {
@@ -140,32 +154,30 @@ QList<FinalStep> FinalSteps(std::int16_t id, const Image& image) {
                           MemoryWritePayload(kEndAddressCell, LowHigh(image.endAddress)),
                           QStringLiteral("Gravando fim do arquivo...")),
          QStringLiteral("Não foi possível gravar fim do arquivo no hardware. Retentar?"),
-         Buttons::AbortRetryIgnore, relogin, kMemoryWrite},
+         Buttons::AbortRetryIgnore, relogin},
         {30, QStringLiteral("Gravando checksum... "),
          AcknowledgedStep(id, kMemoryWrite,
                           MemoryWritePayload(kChecksumCell, LowHigh(image.checksum)),
                           QStringLiteral("Gravando checksum...")),
          QStringLiteral("Não foi possível gravar checksum no hardware. Retentar?"),
-         Buttons::AbortRetryIgnore, relogin, kMemoryWrite},
+         Buttons::AbortRetryIgnore, relogin},
         {60, QStringLiteral("Programando hardware para leitura do novo firmware... "),
          AcknowledgedStep(id, kFirmwareFlag,
                           MemoryWritePayload(kFlagCell, QByteArray(1, kTakeUpNewFirmware)),
                           QStringLiteral("Escreve leitura de firmware novo no hardware...")),
          QStringLiteral("Não foi possível gravar leitura de firmware novo no hardware. Retentar?"),
-         Buttons::AbortRetryIgnore, login, kLogin},
+         Buttons::AbortRetryIgnore, login},
         {90, QStringLiteral("Resetando equipamento... "),
          AcknowledgedStep(id, kReset, Vetor(0), QStringLiteral("Resetando, aguarde...")),
          QStringLiteral("Aguarde até que o equipamento inicie novamente."), Buttons::OkCancel,
-         login, kLogin},
+         login},
     };
 }
 
+// The login is completed by its own acknowledgment only.
 void LoginAgain(const frmTerminal& w, const FinalStep& s) {
-    const std::int16_t id = CurrentUnitId();
-    const QByteArray digits = PasswordDigits(w.txtHwPassword->text());
-    const CommandStep login{
-        MontaComando(id, kLogin, static_cast<std::int16_t>(digits.size()), digits),
-        MontaComando(id, kReplyAck, 1, Vetor(s.loginAcknowledges)), s.loginCaption};
+    const CommandStep login = AcknowledgedStep(
+        CurrentUnitId(), kLogin, PasswordDigits(w.txtHwPassword->text()), s.loginCaption);
     if (!RunCommandJob({login}, CompareRepliesSetting()))
         Prompts::MsgBox(QStringLiteral("Não foi possível logar no hardware"));
 }
@@ -189,7 +201,10 @@ bool RunFinalStep(frmTerminal& w, const FinalStep& s) {
 
 void SendFirmware(frmTerminal& w) {
     const std::optional<Image> image = ChooseImage(w);
-    if (!image || !SendBlocks(BlockSteps(w, *image)))
+    if (!image)
+        return;
+    const std::optional<QList<CommandStep>> blocks = BlockSteps(w, *image);
+    if (!blocks || !SendBlocks(*blocks))
         return;
     for (const FinalStep& s : FinalSteps(CurrentUnitId(), *image)) {
         if (!RunFinalStep(w, s))

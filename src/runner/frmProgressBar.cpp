@@ -27,10 +27,6 @@ const QString kClosing = QStringLiteral("Fechando serial...");
 
 QPointer<frmProgressBar> g_progressBar;
 
-bool isAcknowledgment(const QByteArray& frame) {
-    return frame.size() > 3 && static_cast<std::uint8_t>(frame[3]) == kReplyAck;
-}
-
 // The head of a queue; a queue shorter than the others is a failure of the statement.
 template <typename List> auto head(const List& list) {
     if (list.isEmpty())
@@ -84,8 +80,12 @@ void frmProgressBar::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    if (est_estado == 3) // a cancelled run has not finished yet: its channel goes first
+        CloseChannel();
     est_estado = 0;
     m_bOK = false;
+    i_acknowledged = 0;
+    m_matcher.startJob(b_ComparaRespostas);
     m_cancelled = false;
     Timer1->start();
 }
@@ -102,6 +102,7 @@ void frmProgressBar::cmdCancel_Click() {
     m_bOK = false;
     est_estado = 3;
     m_cancelled = true;
+    EmptyQueues(); // the caller may queue its next job before the finishing tick
     hide();
 }
 
@@ -183,25 +184,30 @@ void frmProgressBar::SendHeadStep() {
     TimerOn();
 }
 
-// State 2: wait until the received count stops growing, then look for an
-// acceptable reply among the frames received.
+// State 2: wait until the received count stops growing, then look for the
+// step's reply among the frames received.  Replies owed by earlier steps are
+// passed over as if they had not come.
 void frmProgressBar::AwaitReply() {
     ++i_counter;
     if (StillArriving())
         return;
     QByteArray buffer;
     int count = 0;
-    const bool hasData = TakeReply(buffer, count);
-    if (!hasData && i_counter < i_timeout * kTicksPerTimeoutSecond) {
+    QByteArray accepted;
+    const Examined examined =
+        TakeReply(buffer, count) ? ExamineReply(buffer, count, accepted) : Examined::Nothing;
+    if (examined == Examined::Nothing && i_counter < i_timeout * kTicksPerTimeoutSecond) {
         TimerOn(); // keep waiting
         return;
     }
     i_counter = 0;
-    if (!hasData) {
-        buffer = QByteArray(1, '\0');
-        count = 0;
+    if (examined == Examined::Accepted) {
+        AcceptStep(accepted);
+        return;
     }
-    ExamineReply(buffer, count, hasData);
+    m_matcher.noteAttemptFailed();
+    FailedTry();
+    TimerOn();
 }
 
 // True (and the tick ends) while the byte count still grows from tick to tick,
@@ -240,33 +246,58 @@ bool frmProgressBar::TakeReply(QByteArray& buffer, int& count) {
     return hasData;
 }
 
-// Examines the frames received, in order, until one is accepted; none
-// acceptable (or no data at all) is a failed try of the step.
-void frmProgressBar::ExamineReply(QByteArray& buffer, int& count, bool hasData) {
+// Examines the frames received, in order, until one is the step's reply.  A
+// frame that is no reply looked for makes the try fail, unless a later frame is
+// the step's reply.
+frmProgressBar::Examined frmProgressBar::ExamineReply(QByteArray& buffer, int& count,
+                                                      QByteArray& accepted) {
+    const QByteArray expected = ExpectedReply();
+    bool swallowed = false;
+    bool dropped = false;
     while (true) {
         int bytesMsg = -1;
         QByteArray frame;
-        if (hasData)
-            Statement([&] { ValidaPacote(buffer, count, bytesMsg, frame); });
-        QByteArray expected;
-        Statement([&] {
-            QByteArray copy = head(col_resp);
-            int copyCount = static_cast<int>(copy.size());
-            int expectedBytes = -1;
-            ValidaPacote(copy, copyCount, expectedBytes, expected);
-        });
-        if (!hasData || bytesMsg == -1) {
-            FailedTry();
-            TimerOn();
-            return;
+        Statement([&] { ValidaPacote(buffer, count, bytesMsg, frame); });
+        if (bytesMsg == -1)
+            return swallowed && !dropped ? Examined::Nothing : Examined::NotAccepted;
+        switch (m_matcher.examine(frame, expected)) {
+        case ReplyMatcher::Verdict::Accepted:
+            accepted = frame;
+            SettleRest(buffer, count);
+            return Examined::Accepted;
+        case ReplyMatcher::Verdict::Swallowed:
+            swallowed = true;
+            break;
+        case ReplyMatcher::Verdict::Dropped:
+            dropped = true;
+            break;
         }
-        if (!b_ComparaRespostas || frame == expected ||
-            (isAcknowledgment(frame) && isAcknowledgment(expected))) {
-            AcceptStep(frame);
-            return;
-        }
-        // Not the reply looked for: dropped; on to the next frame received.
     }
+}
+
+// The frames read after the step's reply can only be replies still owed:
+// they are counted as paid, so no later step waits for them.
+void frmProgressBar::SettleRest(QByteArray& buffer, int& count) {
+    while (true) {
+        int bytesMsg = -1;
+        QByteArray frame;
+        Statement([&] { ValidaPacote(buffer, count, bytesMsg, frame); });
+        if (bytesMsg == -1)
+            return;
+        m_matcher.settleOwed(frame);
+    }
+}
+
+// The head of the expected replies, unescaped (empty when it cannot be read).
+QByteArray frmProgressBar::ExpectedReply() {
+    QByteArray expected;
+    Statement([&] {
+        QByteArray copy = head(col_resp);
+        int copyCount = static_cast<int>(copy.size());
+        int expectedBytes = -1;
+        ValidaPacote(copy, copyCount, expectedBytes, expected);
+    });
+    return expected;
 }
 
 void frmProgressBar::FailedTry() {
@@ -283,6 +314,7 @@ void frmProgressBar::FailedTry() {
 void frmProgressBar::AcceptStep(const QByteArray& frame) {
     n_retryDado = 0;
     m_bOK = true;
+    ++i_acknowledged;
     Statement([&] { removeHead(col_dados); });
     Statement([&] { removeHead(col_resp); });
     Statement([&] { removeHead(col_strings); });
@@ -307,20 +339,28 @@ void frmProgressBar::AcceptStep(const QByteArray& frame) {
 // State 3: close the channel, empty the queues and hide, which ends the modal show.
 void frmProgressBar::Finish() {
     Timer1->stop();
-    Statement([&] {
-        if (m_channel->serialPort().isOpen())
-            m_channel->serialPort().close();
-    });
-    Statement([&] { ClosePort(); });
-    dados_clean();
-    resp_clean();
-    string_clean();
+    CloseChannel();
+    EmptyQueues();
     ProgressBar1->setValue(ProgressBar1->maximum());
     lbl1->setText(kClosing);
     emit progressShown(kClosing, ProgressBar1->value());
     m_cancelled = false;
     est_estado = 0;
     hide();
+}
+
+void frmProgressBar::CloseChannel() {
+    Statement([&] {
+        if (m_channel->serialPort().isOpen())
+            m_channel->serialPort().close();
+    });
+    Statement([&] { ClosePort(); });
+}
+
+void frmProgressBar::EmptyQueues() {
+    dados_clean();
+    resp_clean();
+    string_clean();
 }
 
 frmProgressBar& ProgressBar() {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ReplyMatcher.h"
+
 #include <cstdint>
 
 class PortChannel;
@@ -27,8 +29,11 @@ class QTimer;
 //   if (runner.m_bOK) use(runner.b_Answerdata);
 //
 // The window opens its own channel, sends each frame from its timer, waits
-// until the received byte count stops growing, accepts a matching reply or
-// retries the step, then closes the channel, empties the queues and hides.
+// until the received byte count stops growing, accepts the step's own reply
+// (ReplyMatcher) or retries the step, then closes the channel, empties the
+// queues and hides.  A cancel empties the queues at once, so a job queued
+// right after it runs alone; i_acknowledged tells how many steps of the run,
+// from the head, the unit acknowledged.
 class frmProgressBar : public QDialog {
     Q_OBJECT
 public:
@@ -62,7 +67,8 @@ public:
     bool b_ComparaRespostas = true; // false: any valid frame is accepted
     // Results, kept after the window hides.
     bool m_bOK = false;
-    QByteArray b_Answerdata; // the accepted reply of the last step, unescaped
+    QByteArray b_Answerdata;         // the accepted reply of the last step, unescaped
+    std::int32_t i_acknowledged = 0; // steps of this run acknowledged, from the head
 
     // Internal state, readable for whoever needs to follow a run.
     std::int16_t est_estado = 0;  // 0 start, 1 send, 2 wait for the reply, 3 finish
@@ -91,13 +97,24 @@ protected:
     void reject() override; // Esc is "Cancelar"
 
 private:
+    // What the frames read at one tick amount to for the step waited for.
+    enum class Examined {
+        Nothing,     // no frame, or only replies owed by earlier steps: keep waiting
+        Accepted,    // the step's reply
+        NotAccepted, // frames, none of them the step's reply: a failed try
+    };
+
     void Start();
     void SendHeadStep();
     void AwaitReply();
     void Finish();
+    void CloseChannel();
+    void EmptyQueues();
     bool StillArriving();
     bool TakeReply(QByteArray& buffer, int& count);
-    void ExamineReply(QByteArray& buffer, int& count, bool hasData);
+    Examined ExamineReply(QByteArray& buffer, int& count, QByteArray& accepted);
+    void SettleRest(QByteArray& buffer, int& count);
+    QByteArray ExpectedReply();
     void FailedTry();
     void AcceptStep(const QByteArray& frame);
 
@@ -109,6 +126,7 @@ private:
     bool PumpAndCheckCancel();
 
     PortChannel* m_channel;
+    ReplyMatcher m_matcher;
     bool m_cancelled = false;
     std::int16_t m_previousCount = 0; // the byte count seen at the previous tick
 };

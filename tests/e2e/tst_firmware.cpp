@@ -69,6 +69,29 @@ QString trace(sim::Simulator& unit) {
     return steps.join(' ');
 }
 
+// Cancels the runner's n-th show (counted from 1) before its first tick, then
+// lets the cancelled run finish, as it does while the operator reads the question.
+class ShowCanceller : public QObject {
+public:
+    explicit ShowCanceller(int show) : m_show(show) { ProgressBar().installEventFilter(this); }
+    ~ShowCanceller() override { ProgressBar().removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && ++m_shown == m_show) {
+            QTimer::singleShot(0, this, [] {
+                ProgressBar().cmdCancel->click();
+                WaitUntil([] { return ProgressBar().est_estado == 0; });
+            });
+        }
+        return false;
+    }
+
+private:
+    int m_show;
+    int m_shown = 0;
+};
+
 } // namespace
 
 class tst_Firmware : public QObject {
@@ -199,6 +222,7 @@ private slots:
         QTest::addColumn<int>("failAddress");
         QTest::addColumn<int>("drops");
         QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("cancelAtShow"); // the runner show cancelled before its first tick
         QTest::addColumn<QString>("frames");
         QTest::addColumn<QStringList>("messages");
         const QString blocks = QStringLiteral("Não foi possível gravar firmware. Retentar?");
@@ -209,39 +233,52 @@ private slots:
         const QString flag = QStringLiteral(
             "Não foi possível gravar leitura de firmware novo no hardware. Retentar?");
         const QString login = QStringLiteral("Não foi possível logar no hardware");
+        const QString incomplete = QStringLiteral("Firmware não foi gravado por completo. O "
+                                                  "equipamento continua com o firmware anterior.");
         const auto a = [](Answer x) { return int(x); };
         QTest::newRow("half the blocks skipped")
-            << 50 << -1 << 0 << 0 << QList<int>{} << "3@830 3@702 3@700 59@3fe 11"
+            << 50 << -1 << 0 << 0 << QList<int>{} << 0 << "3@830 3@702 3@700 59@3fe 11"
             << QStringList{kRestart};
         QTest::newRow("all blocks skipped, then ignored")
-            << 100 << -1 << 0 << 0 << QList<int>{a(Answer::Ignore)} << "3@702 3@700 59@3fe 11"
+            << 100 << -1 << 0 << 0 << QList<int>{a(Answer::Ignore)} << 0 << "3@702 3@700 59@3fe 11"
             << QStringList{blocks, kRestart};
         QTest::newRow("block retry resends what was not acknowledged")
-            << 0 << 3 << 0x830 << 3 << QList<int>{a(Answer::Retry)}
+            << 0 << 3 << 0x830 << 3 << QList<int>{a(Answer::Retry)} << 0
             << "3@800 3@830 3@830 3@830 3@830 3@702 3@700 59@3fe 11"
             << QStringList{blocks, kRestart};
+        QTest::newRow("block retry after a cancelled repeat resends what was not acknowledged")
+            << 0 << 3 << 0x830 << 3 << QList<int>{a(Answer::Retry), a(Answer::Retry)} << 2
+            << "3@800 3@830 3@830 3@830 3@830 3@702 3@700 59@3fe 11"
+            << QStringList{blocks, blocks, kRestart};
+        QTest::newRow("block ignore ends without the end address")
+            << 0 << 3 << 0x830 << 3 << QList<int>{a(Answer::Ignore)} << 0
+            << "3@800 3@830 3@830 3@830" << QStringList{blocks, incomplete};
+        QTest::newRow("block ignore after a retry ends without the end address")
+            << 0 << 3 << 0x830 << 6 << QList<int>{a(Answer::Retry), a(Answer::Ignore)} << 0
+            << "3@800 3@830 3@830 3@830 3@830 3@830 3@830"
+            << QStringList{blocks, blocks, incomplete};
         QTest::newRow("block abort ends") << 0 << 3 << 0x800 << 3 << QList<int>{a(Answer::Abort)}
-                                          << "3@800 3@800 3@800" << QStringList{blocks};
+                                          << 0 << "3@800 3@800 3@800" << QStringList{blocks};
         QTest::newRow("end address abort ends")
-            << 0 << 3 << 0x702 << 3 << QList<int>{a(Answer::Abort)}
+            << 0 << 3 << 0x702 << 3 << QList<int>{a(Answer::Abort)} << 0
             << "3@800 3@830 3@702 3@702 3@702" << QStringList{end};
         QTest::newRow("checksum retry logs in and repeats")
-            << 0 << 3 << 0x700 << 3 << QList<int>{a(Answer::Retry)}
+            << 0 << 3 << 0x700 << 3 << QList<int>{a(Answer::Retry)} << 0
             << "3@800 3@830 3@702 3@700 3@700 3@700 12 3@700 59@3fe 11"
             << QStringList{checksum, kRestart};
         QTest::newRow("checksum ignore logs in and goes on")
-            << 0 << 3 << 0x700 << 3 << QList<int>{a(Answer::Ignore)}
+            << 0 << 3 << 0x700 << 3 << QList<int>{a(Answer::Ignore)} << 0
             << "3@800 3@830 3@702 3@700 3@700 3@700 12 59@3fe 11"
             << QStringList{checksum, kRestart};
         QTest::newRow("flag retry with a failed login still repeats")
-            << 0 << 59 << 0x3FE << 6 << QList<int>{a(Answer::Retry)}
+            << 0 << 59 << 0x3FE << 6 << QList<int>{a(Answer::Retry)} << 0
             << "3@800 3@830 3@702 3@700 59@3fe 59@3fe 59@3fe 12 12 12 59@3fe 11"
             << QStringList{flag, login, kRestart};
         QTest::newRow("reset cancel logs in and resets again")
-            << 0 << 11 << 0 << 3 << QList<int>{a(Answer::Cancel)}
+            << 0 << 11 << 0 << 3 << QList<int>{a(Answer::Cancel)} << 0
             << "3@800 3@830 3@702 3@700 59@3fe 11 11 11 12 11" << QStringList{kRestart, kRestart};
         QTest::newRow("reset OK ends")
-            << 0 << 11 << 0 << 3 << QList<int>{a(Answer::Ok)}
+            << 0 << 11 << 0 << 3 << QList<int>{a(Answer::Ok)} << 0
             << "3@800 3@830 3@702 3@700 59@3fe 11 11 11" << QStringList{kRestart};
     }
     void steps() {
@@ -250,9 +287,11 @@ private slots:
         QFETCH(int, failAddress);
         QFETCH(int, drops);
         QFETCH(QList<int>, answers);
+        QFETCH(int, cancelAtShow);
         QFETCH(QString, frames);
         QFETCH(QStringList, messages);
         startOn("pty");
+        ShowCanceller canceller(cancelAtShow);
         confirmAll(writeImage(smallImage()));
         for (int answer : answers)
             prompts->answer(Answer(answer));
@@ -268,6 +307,24 @@ private slots:
         }
         QCOMPARE(w->ProgressBar1->value(), 0);
         QCOMPARE(w->sbrStatus->currentMessage(), QString());
+    }
+
+    // A relay that answers later than the reply wait: the late acknowledgment
+    // of the first block never passes for the second's, which the unit never
+    // acknowledges, so the transfer stops at its question.
+    void lateAcknowledgmentNeverCompletesAnotherBlock_data() { AddTransportRows(); }
+    void lateAcknowledgmentNeverCompletesAnotherBlock() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        unit->faults().replyDelayMs = 400; // the reply wait "0.1" gives up after 0.25 s
+        confirmAll(writeImage(smallImage()));
+        prompts->answer(Answer::Abort);
+        answerStartWindow(0);
+        failFrom(3, 0x830, 3);
+        mnuSendFirmware_Click(*w);
+        QCOMPARE(prompts->messages().mid(3),
+                 QStringList{"Não foi possível gravar firmware. Retentar?"});
+        QVERIFY(trace(unit->simulator()).endsWith(QStringLiteral("3@830 3@830 3@830")));
     }
 
     // "Cancelar" in the runner fails the running step and brings its question.
@@ -358,19 +415,45 @@ private slots:
         QCOMPARE(w->sbrStatus->currentMessage(), QString());
     }
 
-    // An image without marker lines shows 0 for both; with end address 0 no
-    // block is built, so the block step fails at once and asks.
-    void imageWithoutMarkersSendsNothing() {
+    // An image whose end address or blocks lie outside the firmware area is
+    // refused after its questions, before anything is sent.
+    void imagesOutsideTheFirmwareAreaAreRefused_data() {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("address");
+        QByteArray lines; // plain lines of sixteen bytes, from 0800 up to past FFFF
+        for (int line = 0; line < (0x10010 - 0x800) / 16; ++line)
+            lines += "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\r\n";
+        QTest::newRow("no marker lines") << QByteArray("01 02 03\r\n04 05 06\r\n") << "0"
+                                         << "0000";
+        QTest::newRow("end at the image start") << QByteArray("01 02\r\n:A0800\r\n:C1\r\n") << "800"
+                                                << "0800";
+        QTest::newRow("end address past FFFF")
+            << QByteArray("01 02\r\n:A12345\r\n:C1\r\n") << "12345"
+            << "12345";
+        QTest::newRow("blocks past FFFF") << lines + ":AFFFF\r\n:C1\r\n"
+                                          << "FFFF"
+                                          << "10000";
+    }
+    void imagesOutsideTheFirmwareAreaAreRefused() {
+        QFETCH(QByteArray, image);
+        QFETCH(QString, end);
+        QFETCH(QString, address);
         startOn("tcp");
-        confirmAll(writeImage("01 02 03\r\n04 05 06\r\n"));
-        prompts->answer(Answer::Abort);
+        confirmAll(writeImage(image));
+        prompts->answer(Answer::Abort); // in case the blocks were sent after all
         answerStartWindow(0);
         mnuSendFirmware_Click(*w);
-        QCOMPARE(prompts->messages(), (QStringList{kConfirm, "Checksum calculado: 0. Continuar?",
-                                                   "Fim do arquivo calculado: 0. Continuar?",
-                                                   "Não foi possível gravar firmware. Retentar?"}));
+        const QString checksum = image.contains(":C1") ? "1" : "0";
+        QCOMPARE(prompts->messages(),
+                 (QStringList{kConfirm, "Checksum calculado: " + checksum + ". Continuar?",
+                              "Fim do arquivo calculado: " + end + ". Continuar?",
+                              "Arquivo de firmware inválido: o endereço " + address +
+                                  " está fora da área de firmware (0800 a FFFF)."}));
         QTest::qWait(50);
         QVERIFY(unit->simulator().receivedFrames().isEmpty());
+        QCOMPARE(w->ProgressBar1->value(), 0);
+        QCOMPARE(w->sbrStatus->currentMessage(), QString());
     }
 };
 

@@ -350,6 +350,27 @@ private slots:
         QVERIFY(!w->unitWait.cancel);
     }
 
+    // A relay that answers later than the reply wait, and a unit that never
+    // acknowledges the PIN: the late acknowledgment of the identifier must not
+    // pass for the PIN's, so the write fails at the PIN and goes no further.
+    void lateReplyNeverCompletesALaterStep_data() { AddTransportRows(); }
+    void lateReplyNeverCompletesALaterStep() {
+        QFETCH(QString, transport);
+        startOn(transport, "2.2.9.20");
+        unit->faults().replyDelayMs = 400; // the reply wait "0.1" gives up after 0.25 s
+        QObject::connect(&unit->simulator(), &sim::Simulator::frameReceived,
+                         [this](const sim::Frame& f) {
+                             if (f.code() == 18)
+                                 unit->faults().dropReplies = 1;
+                         });
+        run("mnuGravar");
+        QCOMPARE(prompts->messages(), QStringList{kWriteFailed});
+        QCOMPARE(unit->simulator().receivedCount(18), 3);
+        for (int code : writtenCodes(unit->simulator()))
+            QVERIFY2(code == 58 || code == 18, qPrintable(QString::number(code)));
+        verifyEnded();
+    }
+
     void groupWrites_data() {
         QTest::addColumn<QString>("transport");
         QTest::addColumn<QString>("command");

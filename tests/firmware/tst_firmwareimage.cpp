@@ -11,6 +11,9 @@
 
 #include <climits>
 
+// Blocks as (address, byte count) pairs.
+using BlockLayout = QList<QPair<int, int>>;
+
 namespace {
 
 QByteArray bytes(std::initializer_list<int> values) {
@@ -189,6 +192,44 @@ private slots:
     }
 
     // A data byte is two characters, blanks ignored, 0 without a digit.
+    // Blocks as "address:count" pairs, the end address, and the refusal (empty: none).
+    void firmwareArea_data() {
+        QTest::addColumn<BlockLayout>("blocks");
+        QTest::addColumn<int>("endAddress");
+        QTest::addColumn<QString>("refused");
+        using Blocks = BlockLayout;
+        const auto refusal = [](const char* address) {
+            return QStringLiteral("Arquivo de firmware inválido: o endereço %1 está fora da área "
+                                  "de firmware (0800 a FFFF).")
+                .arg(QLatin1String(address));
+        };
+        QTest::newRow("inside") << Blocks{{0x800, 48}, {0x830, 16}} << 0x83F << QString();
+        QTest::newRow("last byte at FFFF") << Blocks{{0xFFD0, 48}} << 0xFFFF << QString();
+        QTest::newRow("empty last block at FFFF") << Blocks{{0xFFFF, 0}} << 0xFFFF << QString();
+        QTest::newRow("end just above the start") << Blocks{{0x800, 1}} << 0x801 << QString();
+        QTest::newRow("end at the start") << Blocks{{0x800, 0}} << 0x800 << refusal("0800");
+        QTest::newRow("end below the start") << Blocks{} << 0x7FF << refusal("07FF");
+        QTest::newRow("end 0") << Blocks{} << 0 << refusal("0000");
+        QTest::newRow("negative end") << Blocks{} << -1 << refusal("FFFFFFFF");
+        QTest::newRow("end past FFFF") << Blocks{{0x800, 2}} << 0x12345 << refusal("12345");
+        QTest::newRow("block across FFFF, would wrap to 0000")
+            << Blocks{{0xFFE0, 48}} << 0xFFFF << refusal("10000");
+        QTest::newRow("empty block past FFFF")
+            << Blocks{{0x10000, 0}} << 0xFFFF << refusal("10000");
+        QTest::newRow("block wholly past FFFF, would wrap onto 0700")
+            << Blocks{{0x10700, 4}} << 0xFFFF << refusal("10700");
+    }
+    void firmwareArea() {
+        QFETCH(BlockLayout, blocks);
+        QFETCH(int, endAddress);
+        QFETCH(QString, refused);
+        QList<ImageBlock> image;
+        for (const auto& [address, count] : blocks)
+            image.append({address, QByteArray(count, '\x55')});
+        const std::optional<std::int32_t> outside = AddressOutsideFirmwareArea(image, endAddress);
+        QCOMPARE(outside ? OutsideFirmwareAreaMessage(*outside) : QString(), refused);
+    }
+
     void dataBytes() {
         const QList<ImageBlock> result = ImageBlocks({"1  ;2 x3 FF zz  7", ":A900"}, false, 0x900);
         QCOMPARE(result.size(), 1);

@@ -9,6 +9,7 @@
 #include "runner/frmProgressBar.h"
 #include "sim/SimFrame.h"
 #include "support/SimulatorFixture.h"
+#include "support/TestBytes.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -47,6 +48,10 @@ private slots:
     void cancelDuringTheWait_data();
     void cancelDuringTheWait();
     void cancelWinsOverATickThatPumpsEvents();
+    void cancelledJobLeavesNothingForTheNext_data() { AddTransportRows(); }
+    void cancelledJobLeavesNothingForTheNext();
+    void lateRepliesCompleteOnlyTheirOwnStep_data();
+    void lateRepliesCompleteOnlyTheirOwnStep();
     void zeroTimeoutSendsNothing();
     void emptyQueueEndsAtOnce();
     void tickFailuresAreLoggedAndTheRunGoesOn();
@@ -303,7 +308,7 @@ void RunnerTest::cancelDuringTheWait() {
     // The caller continues at once and sees failure; the channel closes at the next tick.
     QVERIFY(!runner->m_bOK);
     QCOMPARE(runner->est_estado, 3);
-    QCOMPARE(runner->col_dados.size(), 2);
+    QVERIFY(runner->col_dados.isEmpty()); // the cancelled job's steps are gone at once
     QVERIFY(WaitUntil([&] { return runner->est_estado == 0; }));
     QVERIFY(runner->col_dados.isEmpty());
     QVERIFY(!runner->channel().serialPort().isOpen());
@@ -332,6 +337,89 @@ void RunnerTest::cancelWinsOverATickThatPumpsEvents() {
     QTest::qWait(300);
     QCOMPARE(unit.simulator().receivedFrames().size(), 1);
     QCOMPARE(shown.last(), QStringLiteral("Fechando serial..."));
+}
+
+// A new job queued and shown before the cancelled job's finishing tick sends
+// only its own steps.
+void RunnerTest::cancelledJobLeavesNothingForTheNext() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    unit.faults().silent = true;
+    runner->i_timeout = 2.0f;
+    queueStep(17, Vetor(1));
+    queueStep(13);
+    connect(&unit.simulator(), &sim::Simulator::frameReceived, this, [&] {
+        QTimer::singleShot(0, runner, [&] {
+            if (runner->isVisible())
+                runner->cmdCancel->click();
+        });
+    });
+    run();
+    QVERIFY(!runner->m_bOK);
+    QCOMPARE(runner->i_acknowledged, 0);
+
+    disconnect(&unit.simulator(), nullptr, this, nullptr);
+    unit.faults().silent = false;
+    runner->i_timeout = 0.1f;
+    queueStep(64);
+    run();
+
+    QCOMPARE(ReceivedCodes(unit.simulator()), (QList<int>{17, 64}));
+    QVERIFY(runner->m_bOK);
+    QCOMPARE(runner->i_acknowledged, 1);
+}
+
+void RunnerTest::lateRepliesCompleteOnlyTheirOwnStep_data() {
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<bool>("compare");
+    QTest::addColumn<int>("lateReplies"); // how many replies leave 400 ms late; -1 all
+    QTest::addColumn<int>("unanswered");  // the address whose writes are never acknowledged
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("acknowledged");
+    for (const QString transport : {"pty", "tcp"}) {
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(transport + ", " + name)) << transport;
+        };
+        row("first write acknowledged late") << true << 1 << -1 << true << 3;
+        row("second write never acknowledged") << true << -1 << 0x801 << false << 1;
+        row("comparison off, second never acknowledged") << false << -1 << 0x801 << false << 1;
+    }
+}
+
+// Three memory writes share one command code and their acknowledgments come
+// later than the reply wait (the wait gives up after 5 ticks of 50 ms): the
+// acknowledgment owed to a timed-out attempt never completes the next write.
+void RunnerTest::lateRepliesCompleteOnlyTheirOwnStep() {
+    QFETCH(QString, transport);
+    QFETCH(bool, compare);
+    QFETCH(int, lateReplies);
+    QFETCH(int, unanswered);
+    QFETCH(bool, ok);
+    QFETCH(int, acknowledged);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    unit.faults().replyDelayMs = 400;
+    int received = 0;
+    connect(&unit.simulator(), &sim::Simulator::frameReceived, this, [&](const sim::Frame& f) {
+        if (lateReplies >= 0 && ++received > lateReplies)
+            unit.faults().replyDelayMs = 0; // from now on right behind the late ones
+        const QByteArray p = f.payload();
+        if (p.size() > 1 && quint8(p[0]) + 256 * quint8(p[1]) == unanswered)
+            unit.faults().dropReplies = 1;
+    });
+    runner->b_ComparaRespostas = compare;
+    for (int address : {0x800, 0x801, 0x802})
+        queueStep(3, Bytes({address & 0xFF, address >> 8, 1, 0, 0x55}));
+
+    run();
+
+    QCOMPARE(runner->m_bOK, ok);
+    QCOMPARE(runner->i_acknowledged, acknowledged);
+    int third = 0;
+    for (const sim::Frame& f : unit.simulator().receivedFrames())
+        third += quint8(f.payload().at(0)) == 0x02 ? 1 : 0;
+    QCOMPARE(third > 0, ok); // a write that failed is never followed by the next one
 }
 
 void RunnerTest::zeroTimeoutSendsNothing() {
