@@ -39,34 +39,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray reply = fuzz::Bytes(data + 1, size - 1);
     const QByteArray version = QByteArray::fromHex("7E0100FE0500090203010012347F");
     const LegacyBands bands = bandsFor(kVersions[(selector >> 4) % kVersions.size()]);
+    ReadReport report(w);
     switch (selector % 9) {
     case 0:
-        LegacyPart1(w, reply, bands);
+        LegacyPart1(w, report, reply, bands);
         break;
     case 1:
-        LegacyPart2(w, reply, bands, version);
+        LegacyPart2(w, report, reply, bands, version);
         break;
     case 2:
-        LegacyPart3(w, reply, bands);
+        LegacyPart3(w, report, reply, bands);
         break;
     case 3:
-        LegacyPart4(w, reply);
+        LegacyPart4(w, report, reply);
         break;
     case 4:
-        cmdLer_20b0_Part1(w, reply);
+        cmdLer_20b0_Part1(w, report, reply);
         break;
     case 5:
-        cmdLer_20b0_Part2(w, reply);
+        cmdLer_20b0_Part2(w, report, reply);
         break;
     case 6:
-        cmdLer_20b0_Part3(w, reply);
+        cmdLer_20b0_Part3(w, report, reply);
         break;
     case 7:
-        cmdLer_20b0_Part4(w, reply);
+        cmdLer_20b0_Part4(w, report, reply);
         break;
     default:
         perParameter(reply, selector);
         break;
     }
+    report.show();
     return 0;
 }
