@@ -8,6 +8,7 @@
 #include "operations/LoginCommands.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
+#include "sim/Faults.h"
 #include "sim/PtyPair.h"
 #include "support/SimulatorFixture.h"
 
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -26,10 +28,8 @@ constexpr double kToolGuardSeconds = 0.2; // above the simulator's, as a modem's
 constexpr int kSimGuardMs = 100;
 
 int countOf(const QByteArrayList& list, const QByteArray& prefix) {
-    int n = 0;
-    for (const QByteArray& item : list)
-        n += item.startsWith(prefix) ? 1 : 0;
-    return n;
+    return int(std::count_if(list.begin(), list.end(),
+                             [&](const QByteArray& item) { return item.startsWith(prefix); }));
 }
 
 bool loggedIn(const frmTerminal& w) {
@@ -118,20 +118,39 @@ private slots:
         QCOMPARE(numberPrompts(), 1);
     }
 
-    // "NO CARRIER" is told once; the next command dials again.
+    void carrierLossIsReportedOnce_data() {
+        QTest::addColumn<bool>("duringCommand");
+        QTest::newRow("between commands") << false;
+        QTest::newRow("during a command") << true;
+    }
+    // "NO CARRIER" is told once, a command waiting on the call fails at once,
+    // and the next command dials again without asking for the number.
     void carrierLossIsReportedOnce() {
+        QFETCH(bool, duringCommand);
         startModem();
         mnuLogin_Click(*w);
         QVERIFY(loggedIn(*w));
-        unit->simulator().dropCarrier();
-        QVERIFY(WaitUntil([&] { return !prompts->messages().isEmpty(); }));
+        QStringList expected{kCarrierLost};
+        if (duringCommand) {
+            Properties().txtWait->setText("5"); // waiting it out would take 15 s
+            unit->faults().silent = true;
+            QTimer::singleShot(300, [&] { unit->simulator().dropCarrier(); });
+            mnuExecutar_Click(*w);
+            expected << "Erro ao colocar hardware em execução!";
+            unit->faults().silent = false;
+            Properties().txtWait->setText("0.1");
+        } else {
+            unit->simulator().dropCarrier();
+            QVERIFY(WaitUntil([&] { return !prompts->messages().isEmpty(); }));
+        }
         QTest::qWait(200);
-        QCOMPARE(prompts->messages(), QStringList{kCarrierLost});
+        QCOMPARE(prompts->messages(), expected);
 
+        unit->simulator().clearRecords();
         mnuExecutar_Click(*w);
-        QCOMPARE(prompts->messages(), QStringList{kCarrierLost});
-        QCOMPARE(ReceivedCodes(unit->simulator()), (QList<int>{12, 9, 17}));
-        QCOMPARE(countOf(modemCommands(), "ATDT"), 2);
+        QCOMPARE(prompts->messages(), expected);
+        QCOMPARE(ReceivedCodes(unit->simulator()), QList<int>{17});
+        QCOMPARE(modemCommands(), (QByteArrayList{"AT", "ATDT" + kNumber.toLatin1()}));
         QCOMPARE(numberPrompts(), 1);
     }
 
