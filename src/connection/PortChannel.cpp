@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QWidget>
 
 PortChannelOptions PortChannelOptions::CommandRunner() {
     PortChannelOptions o;
@@ -43,15 +44,25 @@ PortChannel::PortChannel(PortChannelOptions options, QObject* parent)
       m_socket(new Socket(this)) {
     connect(m_serial, &SerialPort::lineFailed, this, &PortChannel::serialLineFailed);
     connect(&Modem(), &ModemLine::lost, this, [this] {
-        if (m_inUse && SelectedTransport() == Transport::Modem)
+        if (Working() && SelectedTransport() == Transport::Modem)
             emit lineLost();
     });
 }
 
+// Told only while the window works on the line: a port left open by a
+// window that is done (or hidden by a cancel) just stays closed until the next
+// OpenPort, which reports a device still missing.
 void PortChannel::serialLineFailed(const QString& report) {
     m_serialLost = true;
+    if (!Working())
+        return;
     emit lineLost();
     Prompts::MsgBox(report, Prompts::Buttons::Ok, Prompts::Icon::None, Prompts::kAppTitle);
+}
+
+bool PortChannel::Working() const {
+    const auto* window = qobject_cast<const QWidget*>(parent());
+    return m_inUse && (!window || window->isVisible());
 }
 
 PortChannel::Transport PortChannel::SelectedTransport() {

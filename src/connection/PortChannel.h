@@ -39,9 +39,10 @@ struct PortChannelOptions {
 //
 // Modem: the traffic goes over the program's one modem line (ModemLine),
 // which OpenPort dials when it is not connected; ClosePort leaves it alone.
-// A serial device that goes away is reported once ("A porta COMn (device)
-// foi desconectada."); the channel then sends nothing until it is opened
-// again, and lineLost tells the window its run has failed.
+// A serial device that goes away while the window works on it is reported
+// once ("A porta COMn (device) foi desconectada.") and lineLost tells the
+// window its run has failed; the channel then sends nothing until it is
+// opened again.
 class PortChannel : public QObject {
     Q_OBJECT
 public:
@@ -82,6 +83,8 @@ private:
     void openSerial();
     void connectSocket();
     void serialLineFailed(const QString& report);
+    // Between OpenPort and ClosePort, and the window (if any) is shown.
+    bool Working() const;
     Socket& tcpSocket();
 
     PortChannelOptions m_options;
