@@ -21,7 +21,7 @@ public:
     virtual void close() = 0;
 
     FrameReceiver receiver;
-    bool modem = false; // answers AT commands found between frames
+    bool modem = false; // the modem dialogue sits between this line and the unit
 
 signals:
     void received(const QByteArray& bytes);

@@ -1,14 +1,11 @@
 #include "FrameReceiver.h"
 
-#include <utility>
-
 namespace sim {
 
 namespace {
 
 // Longest escaped frame: every body byte escaped, 65535 payload bytes.
 constexpr qsizetype kMaxWireFrame = 2 * (7 + 0xFFFF) + 2;
-constexpr qsizetype kMaxNoise = 4096;
 constexpr qsizetype kHeaderAndCrc = 7; // id(2) code(1) len(2) crc(2)
 
 bool checkFrame(const QByteArray& body) {
@@ -45,14 +42,7 @@ void FrameReceiver::feed(const QByteArray& bytes) {
     m_buffer.append(bytes);
 }
 
-QByteArray FrameReceiver::takeNoise() {
-    return std::exchange(m_noise, {});
-}
-
 void FrameReceiver::skipNoise(qsizetype count) {
-    m_noise.append(m_buffer.left(count));
-    if (m_noise.size() > kMaxNoise)
-        m_noise.remove(0, m_noise.size() - kMaxNoise);
     m_buffer.remove(0, count);
 }
 

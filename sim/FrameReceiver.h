@@ -7,15 +7,12 @@
 namespace sim {
 
 // Pulls frames out of a byte stream that may carry noise, partial frames and
-// several frames per read. Bytes outside frames are kept (bounded) so that a
-// modem line can read its text commands from them.
+// several frames per read. Bytes outside frames are dropped.
 class FrameReceiver {
 public:
     void feed(const QByteArray& bytes);
     // The next frame with a good CRC (or a CRC field of 00 00), if complete.
     std::optional<Frame> next();
-    // Bytes skipped as noise since the last call.
-    QByteArray takeNoise();
     // Frames dropped for a bad CRC or a length that does not match.
     int rejectedCount() const { return m_rejected; }
 
@@ -24,7 +21,6 @@ private:
     void skipNoise(qsizetype count);
 
     QByteArray m_buffer;
-    QByteArray m_noise;
     int m_rejected = 0;
 };
 

@@ -17,6 +17,9 @@ Simulator::Simulator(QObject* parent) : QObject(parent), m_tcp(new TcpListener(t
     connect(m_tcp, &TcpListener::clientConnected, this, &Simulator::attach);
     m_traceTimer.setInterval(kTraceIntervalMs);
     connect(&m_traceTimer, &QTimer::timeout, this, &Simulator::writeTraceLine);
+    m_escapeTimer.setSingleShot(true);
+    m_escapeTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_escapeTimer, &QTimer::timeout, this, &Simulator::escapeModem);
     m_clock.start();
 }
 
@@ -79,7 +82,14 @@ void Simulator::setModemMode(bool on) {
             line->modem = on;
 }
 
+void Simulator::dropCarrier() {
+    m_escapeTimer.stop();
+    if (m_modemLine)
+        m_modemLine->send(m_modem.dropCarrier());
+}
+
 void Simulator::clearRecords() {
+    m_modem.clearCommands();
     m_received.clear();
     m_sent.clear();
     m_receivedCounts.clear();
@@ -100,26 +110,39 @@ void Simulator::attach(Endpoint* line) {
 
 void Simulator::receive(Endpoint* line, const QByteArray& bytes) {
     m_activeLine = line;
+    if (line->modem)
+        receiveOnModem(line, bytes);
+    else
+        receiveData(line, bytes);
+}
+
+// The modem answers its commands; what it passes on while online reaches the unit.
+void Simulator::receiveOnModem(Endpoint* line, const QByteArray& bytes) {
+    m_modemLine = line;
+    const ModemDialogue::Output out = m_modem.feed(bytes, m_clock.elapsed());
+    line->send(out.answer);
+    receiveData(line, out.data);
+    if (m_modem.escapePending())
+        m_escapeTimer.start(m_modem.guardMs);
+    else
+        m_escapeTimer.stop();
+}
+
+void Simulator::escapeModem() {
+    if (m_modemLine)
+        m_modemLine->send(m_modem.escape());
+}
+
+void Simulator::receiveData(Endpoint* line, const QByteArray& bytes) {
     FrameReceiver& receiver = line->receiver;
     receiver.feed(bytes);
     const int rejectedBefore = receiver.rejectedCount();
-    while (const auto frame = receiver.next()) {
-        answerModem(line); // text that came in front of this frame
+    while (const auto frame = receiver.next())
         handleFrame(line, *frame);
-    }
-    answerModem(line);
     m_rejected += receiver.rejectedCount() - rejectedBefore;
 }
 
-void Simulator::answerModem(Endpoint* line) {
-    const QByteArray noise = line->receiver.takeNoise();
-    if (line->modem)
-        line->send(m_modem.feed(noise));
-}
-
 void Simulator::handleFrame(Endpoint* line, const Frame& frame) {
-    if (line->modem && !m_modem.connected())
-        return; // the modem is not connected: nothing reaches the unit
     m_received.append(frame);
     ++m_receivedCounts[frame.code()];
     emit frameReceived(frame);

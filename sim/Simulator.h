@@ -46,6 +46,9 @@ public:
     // Serial lines (pty or device) answer the modem dialogue before the unit speaks.
     void setModemMode(bool on);
     bool modemConnected() const { return m_modem.connected(); }
+    ModemDialogue& modem() { return m_modem; } // its guard time, the commands it saw
+    // The modem loses the carrier: it tells the tool "NO CARRIER" on its line.
+    void dropCarrier();
     QString errorString() const { return m_error; }
 
     // What happened on the line, for tests.
@@ -63,7 +66,9 @@ private:
     void attachSerialLine(Endpoint* line);
     void attach(Endpoint* line);
     void receive(Endpoint* line, const QByteArray& bytes);
-    void answerModem(Endpoint* line);
+    void receiveOnModem(Endpoint* line, const QByteArray& bytes);
+    void receiveData(Endpoint* line, const QByteArray& bytes);
+    void escapeModem();
     void handleFrame(Endpoint* line, const Frame& frame);
     void sendReply(Endpoint* line, quint16 id, const Reply& reply);
     void followDebugMode();
@@ -73,6 +78,8 @@ private:
     Faults m_faults;
     ModemDialogue m_modem;
     bool m_modemMode = false;
+    QPointer<Endpoint> m_modemLine; // the serial line the modem talks on last
+    QTimer m_escapeTimer;           // the guard time after "+++"
     TcpListener* m_tcp;
     std::vector<std::unique_ptr<PtyPair>> m_ptys;
     QList<QPointer<Endpoint>> m_serialLines;

@@ -1,6 +1,7 @@
 #include "TerminalClose.h"
 
 #include "config/ParameterSettings.h"
+#include "connection/ModemLine.h"
 #include "connection/frmProperties.h"
 #include "frmTerminal.h"
 #include "link/Report.h"
@@ -58,6 +59,8 @@ bool CloseTerminal(frmTerminal& w) {
             return false;
         w.comTerminal->close();
     }
+    Attempt(QStringLiteral("CloseTerminal"), ReportVariant::LogAndBox,
+            [] { Modem().EndSession(); });
     SaveSettings(w);
     Attempt(QStringLiteral("CloseTerminal"), ReportVariant::LogAndBox,
             [&w] { SaveStartupFile(w); });

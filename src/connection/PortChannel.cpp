@@ -1,41 +1,18 @@
 #include "PortChannel.h"
 
 #include "MainWindowPorts.h"
+#include "ModemLine.h"
+#include "PortSettings.h"
 #include "frmProperties.h"
 #include "link/Failure.h"
 #include "link/Numbers.h"
-#include "link/Wait.h"
-#include "platform/Clock.h"
 #include "platform/Prompts.h"
 #include "platform/Socket.h"
 #include "platform/Text.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
-
-namespace {
-
-const QByteArray kModemTerminator = QByteArrayLiteral("\r");
-
-// The answers after which a modem will not say "OK" or "CONNECT" any more.
-const QByteArrayList kModemFailureLines = {"ERROR", "NO CARRIER", "BUSY", "NO DIALTONE",
-                                           "NO ANSWER"};
-
-QString parityLetter(int listPosition) {
-    switch (listPosition) {
-    case 0:
-        return QStringLiteral("N");
-    case 1:
-        return QStringLiteral("E");
-    case 2:
-        return QStringLiteral("O");
-    default:
-        return {};
-    }
-}
-
-} // namespace
+#include <QWidget>
 
 PortChannelOptions PortChannelOptions::CommandRunner() {
     PortChannelOptions o;
@@ -64,7 +41,29 @@ PortChannelOptions PortChannelOptions::PollingWindow() {
 
 PortChannel::PortChannel(PortChannelOptions options, QObject* parent)
     : QObject(parent), m_options(options), m_serial(new SerialPort(this)),
-      m_socket(new Socket(this)) {}
+      m_socket(new Socket(this)) {
+    connect(m_serial, &SerialPort::lineFailed, this, &PortChannel::serialLineFailed);
+    connect(&Modem(), &ModemLine::lost, this, [this] {
+        if (Working() && SelectedTransport() == Transport::Modem)
+            emit lineLost();
+    });
+}
+
+// Told only while the window works on the line: a port left open by a
+// window that is done (or hidden by a cancel) just stays closed until the next
+// OpenPort, which reports a device still missing.
+void PortChannel::serialLineFailed(const QString& report) {
+    m_serialLost = true;
+    if (!Working())
+        return;
+    emit lineLost();
+    Prompts::MsgBox(report, Prompts::Buttons::Ok, Prompts::Icon::None, Prompts::kAppTitle);
+}
+
+bool PortChannel::Working() const {
+    const auto* window = qobject_cast<const QWidget*>(parent());
+    return m_inUse && (!window || window->isVisible());
+}
 
 PortChannel::Transport PortChannel::SelectedTransport() {
     const frmProperties& p = Properties();
@@ -87,12 +86,13 @@ bool PortChannel::OpenPort() {
         switch (transport) {
         case Transport::Serial:
             openSerial();
-            return true;
+            m_serialLost = false;
+            return m_inUse = true;
         case Transport::Tcp:
             connectSocket();
-            return true;
+            return m_inUse = true;
         case Transport::Modem:
-            return dialModem();
+            return m_inUse = Modem().Connect(m_options.modemWaits, m_abortCheck);
         case Transport::None:
             break;
         }
@@ -107,14 +107,10 @@ bool PortChannel::OpenPort() {
 }
 
 void PortChannel::openSerial() {
-    const frmProperties& p = Properties();
     if (m_options.closesSerialBeforeReconfiguring && m_serial->isOpen())
         m_serial->close();
-    if (m_options.setsLineSettings) {
-        m_serial->setCommPort(p.cboPort->currentData().toInt());
-        m_serial->setSettings(p.cboSpeed->currentText() + QLatin1Char(',') +
-                              parityLetter(p.cboParity->currentIndex()) + QStringLiteral(",8,1"));
-    }
+    if (m_options.setsLineSettings)
+        ApplyPortSettings(*m_serial);
     if (!m_serial->isOpen())
         m_serial->open();
     m_serial->setInputMode(m_options.inputMode);
@@ -128,49 +124,8 @@ void PortChannel::connectSocket() {
     socket.connectTo(Properties().txtHostIp->text(), Properties().txtHostPort->text());
 }
 
-bool PortChannel::dialModem() {
-    if (!m_serial->isOpen())
-        m_serial->open();
-    m_serial->setInputMode(SerialPort::InputMode::Binary);
-    m_serial->setNullDiscard(false);
-    const QString number = Prompts::InputBox(kModemNumberPrompt);
-    if (number.isEmpty())
-        return false; // the operator cancelled: nothing is dialled
-    m_serial->write(QByteArrayLiteral("AT") + kModemTerminator);
-    if (awaitModemAnswer("OK", kModemCommandAnswerSeconds) != ModemAnswer::Expected)
-        return false;
-    m_serial->write(QByteArrayLiteral("ATDT") + ToCp1252(number) + kModemTerminator);
-    return awaitModemAnswer("CONNECT", kModemConnectAnswerSeconds) == ModemAnswer::Expected;
-}
-
-// Collects what the modem says, line by line, until a line is the expected
-// answer (or starts with it: "CONNECT 9600"), a failure line comes, the time
-// is up or the window is cancelled.  Windows with modem waits first wait the
-// reply wait, as the unit's answer takes its time on a slow line.
-PortChannel::ModemAnswer PortChannel::awaitModemAnswer(const QByteArray& expected, double seconds) {
-    if (m_options.modemWaits)
-        Wait(LeadingNumber(Properties().txtWait->text()));
-    const double start = Clock::MonotonicSeconds();
-    QByteArray pending;
-    while (true) {
-        pending += m_serial->readAll();
-        qsizetype end;
-        while ((end = pending.indexOf('\r')) >= 0 || (end = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
-            if (line.startsWith(expected))
-                return ModemAnswer::Expected;
-            if (kModemFailureLines.contains(line))
-                return ModemAnswer::Failed;
-        }
-        if (Clock::MonotonicSeconds() - start > seconds || (m_abortCheck && m_abortCheck()) ||
-            !m_serial->isOpen())
-            return ModemAnswer::None;
-        Clock::PumpEventsAndRest();
-    }
-}
-
 void PortChannel::ClosePort() {
+    m_inUse = false;
     switch (SelectedTransport()) {
     case Transport::Serial:
         if (m_serial->isOpen())
@@ -185,11 +140,16 @@ void PortChannel::ClosePort() {
     }
 }
 
+// Nothing goes to a device already reported gone, or to a modem not connected.
 void PortChannel::SendData(const QByteArray& frame) {
     switch (SelectedTransport()) {
     case Transport::Serial:
+        if (!m_serialLost)
+            m_serial->write(frame);
+        break;
     case Transport::Modem:
-        m_serial->write(frame);
+        if (Modem().isConnected())
+            Modem().write(frame);
         break;
     case Transport::Tcp:
         tcpSocket().sendData(frame);
@@ -202,8 +162,9 @@ void PortChannel::SendData(const QByteArray& frame) {
 QByteArray PortChannel::GetData() {
     switch (SelectedTransport()) {
     case Transport::Serial:
-    case Transport::Modem:
         return m_serial->readAll();
+    case Transport::Modem:
+        return Modem().readAll();
     case Transport::Tcp:
         return tcpSocket().getData();
     case Transport::None:
@@ -220,8 +181,10 @@ int PortChannel::InBufferCount() {
     int count = 0;
     switch (SelectedTransport()) {
     case Transport::Serial:
-    case Transport::Modem:
         count = m_serial->inBufferCount();
+        break;
+    case Transport::Modem:
+        count = Modem().inBufferCount();
         break;
     case Transport::Tcp:
         count = tcpSocket().bytesReceived();
@@ -230,4 +193,28 @@ int PortChannel::InBufferCount() {
         break;
     }
     return ToInt16(count);
+}
+
+int PortChannel::OutBufferCount() {
+    switch (SelectedTransport()) {
+    case Transport::Serial:
+        return m_serial->outBufferCount();
+    case Transport::Modem:
+        return Modem().outBufferCount();
+    default:
+        return 0;
+    }
+}
+
+void PortChannel::DiscardInput() {
+    switch (SelectedTransport()) {
+    case Transport::Serial:
+        m_serial->clearInput();
+        break;
+    case Transport::Modem:
+        Modem().clearInput();
+        break;
+    default:
+        break;
+    }
 }

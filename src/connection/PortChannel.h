@@ -37,22 +37,15 @@ struct PortChannelOptions {
 // and the five operations over them.  The transport is chosen at every call
 // from the connection settings (serial, TCP or modem box).
 //
-// Modem: OpenPort opens the serial port as it stands, asks for the number,
-// sends "AT" CR and expects the answer line "OK", then "ATDT" number CR and
-// expects a line starting with "CONNECT".  An answer is recognised as a whole
-// line (ended by CR or LF) among the bytes received, which are collected for
-// a bounded time; a failure line ("ERROR", "NO CARRIER", "BUSY", "NO DIALTONE",
-// "NO ANSWER") ends the dialogue at once.  While the modem box is ticked the
-// traffic (send, read, count) goes over the serial port, which is the modem's
-// line; ClosePort leaves it alone.
+// Modem: the traffic goes over the program's one modem line (ModemLine),
+// which OpenPort dials when it is not connected; ClosePort leaves it alone.
+// A serial device that goes away while the window works on it is reported
+// once ("A porta COMn (device) foi desconectada.") and lineLost tells the
+// window its run has failed; the channel then sends nothing until it is
+// opened again.
 class PortChannel : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kModemNumberPrompt =
-        QStringLiteral("Digite o numero do telefone a ser conectado");
-    static constexpr double kModemCommandAnswerSeconds = 3.0;
-    static constexpr double kModemConnectAnswerSeconds = 60.0;
-
     explicit PortChannel(PortChannelOptions options, QObject* parent = nullptr);
 
     // True when the selected transport is ready for traffic (TCP: the
@@ -66,6 +59,9 @@ public:
     // The same, as text in the unit's code page (for text-mode windows).
     QString GetText();
     int InBufferCount();
+    // Bytes not yet sent, and dropping what waits unread, on the serial or modem line.
+    int OutBufferCount();
+    void DiscardInput();
 
     SerialPort& serialPort() { return *m_serial; }
     Socket& socket() { return *m_socket; }
@@ -75,19 +71,26 @@ public:
     // (the window was cancelled).
     void setAbortCheck(std::function<bool()> check) { m_abortCheck = std::move(check); }
 
+signals:
+    // The line in use went away (serial device gone, modem carrier lost): it
+    // has been reported, and whatever the window runs on it has failed.
+    void lineLost();
+
 private:
     enum class Transport { None, Serial, Tcp, Modem };
     static Transport SelectedTransport();
 
     void openSerial();
     void connectSocket();
-    bool dialModem();
-    enum class ModemAnswer { Expected, Failed, None };
-    ModemAnswer awaitModemAnswer(const QByteArray& expected, double seconds);
+    void serialLineFailed(const QString& report);
+    // Between OpenPort and ClosePort, and the window (if any) is shown.
+    bool Working() const;
     Socket& tcpSocket();
 
     PortChannelOptions m_options;
     SerialPort* m_serial;
     Socket* m_socket;
     std::function<bool()> m_abortCheck;
+    bool m_inUse = false;      // between a successful OpenPort and ClosePort
+    bool m_serialLost = false; // the serial device went away since the last OpenPort
 };

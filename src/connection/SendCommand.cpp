@@ -66,8 +66,8 @@ public:
 
     void Send(std::int16_t id, std::uint8_t cmd, std::int16_t size, const QByteArray& Arr) {
         if (m_line == Line::Serial) {
-            m_channel.serialPort().write(MontaComando(id, cmd, size, Arr));
-            while (m_channel.serialPort().outBufferCount() > 0)
+            m_channel.SendData(MontaComando(id, cmd, size, Arr));
+            while (m_channel.OutBufferCount() > 0)
                 Clock::PumpEventsAndRest();
             return;
         }
@@ -93,7 +93,7 @@ public:
 
     void Discard() {
         if (m_line == Line::Serial)
-            m_channel.serialPort().clearInput();
+            m_channel.DiscardInput();
         else if (Readable())
             m_channel.GetData();
     }

@@ -5,6 +5,7 @@
 #include "config/FirmwareVersion.h"
 #include "config/FirmwareVersionQuery.h"
 #include "config/UnitIdentifier.h"
+#include "connection/ModemLine.h"
 #include "connection/frmProperties.h"
 #include "frmDebug.h"
 #include "link/Frame.h"
@@ -93,7 +94,8 @@ void mnuLogout_Click(frmTerminal& w) {
         RunCommandJob({AcknowledgedStep(id, kLogout, Vetor(0), QStringLiteral("Desconectando..."))},
                       CompareRepliesSetting());
     });
-    // Logged out whatever the unit answered.
+    // Logged out whatever the unit answered; a modem call ends with the session.
+    Attempt(QStringLiteral("mnuLogout_Click"), ReportVariant::LogAndBox, [] { Modem().HangUp(); });
     ShowProgress(w, 100, QStringLiteral("Pronto!"));
     ApplyLoggedOutState(w);
     EndCommand(w);

@@ -110,6 +110,7 @@ void SerialPort::open() {
         return;
     const QString path = devicePath();
     const QString name = QStringLiteral("COM%1 (%2)").arg(m_commPort).arg(path);
+    m_openedName = name;
     m_port->setPortName(path);
     if (!m_port->open(QIODevice::ReadWrite)) {
         switch (m_port->error()) {
@@ -192,10 +193,9 @@ void SerialPort::onError() {
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
         return;
     // The far end went away: close at once, or the port floods read errors while "open".
-    const QString description = m_port->errorString();
     m_port->clearError();
     if (!isOpen())
         return;
     m_port->close();
-    emit lineFailed(description);
+    emit lineFailed(QStringLiteral("A porta %1 foi desconectada.").arg(m_openedName));
 }

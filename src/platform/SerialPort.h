@@ -45,7 +45,8 @@ public:
 
 signals:
     void received();
-    // The line failed (device gone, read error): the port has been closed.
+    // The device went away while open (adapter pulled, far end closed): the
+    // port has been closed.  Told once, with "A porta COMn (device) foi desconectada."
     void lineFailed(const QString& description);
 
 private:
@@ -53,6 +54,7 @@ private:
     void onError();
 
     QSerialPort* m_port;
+    QString m_openedName; // "COMn (device)" as it was opened
     int m_commPort = 1;
     int m_speed = 9600;
     char m_parity = 'n';

@@ -50,6 +50,7 @@ frmProgressBar::frmProgressBar(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     LayOutRunnerWindow(*this, lbl1, lbl2, ProgressBar1, cmdCancel);
     connect(cmdCancel, &QPushButton::clicked, this, &frmProgressBar::cmdCancel_Click);
+    connect(m_channel, &PortChannel::lineLost, this, &frmProgressBar::cmdCancel_Click);
 
     Timer1->setSingleShot(true);
     Timer1->setInterval(kDesignIntervalMs);

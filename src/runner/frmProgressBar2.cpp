@@ -33,6 +33,7 @@ frmProgressBar2::frmProgressBar2(QWidget* parent)
       m_channel(new PortChannel(PortChannelOptions::CommandRunner(), this)) {
     LayOutRunnerWindow(*this, lbl1, lbl2, ProgressBar1, cmdCancel);
     connect(cmdCancel, &QPushButton::clicked, this, &frmProgressBar2::cmdCancel_Click);
+    connect(m_channel, &PortChannel::lineLost, this, &frmProgressBar2::cmdCancel_Click);
 
     Timer1->setSingleShot(true);
     Timer1->setInterval(kDesignIntervalMs);

@@ -1,5 +1,6 @@
 // The port channel against the unit simulator, over a pty and over loopback TCP.
 #include "connection/MainWindowPorts.h"
+#include "connection/ModemLine.h"
 #include "connection/PortChannel.h"
 #include "connection/frmProperties.h"
 #include "link/Frame.h"
@@ -30,6 +31,9 @@ private slots:
 };
 
 namespace {
+
+constexpr int kModemGuardMs = 100;
+constexpr double kToolGuardSeconds = 0.2;
 
 void untickAllTransports() {
     Properties().ckEnableSerial->setChecked(false);
@@ -148,6 +152,8 @@ void PortChannelTest::modemDialogueDialsTheNumberTyped() {
     SimulatorFixture unit;
     QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
     unit.useModem();
+    unit.simulator().modem().guardMs = kModemGuardMs;
+    Modem().guardSeconds = kToolGuardSeconds;
     Prompts::Script script;
     script.text(QStringLiteral("5551234"));
     PortChannel channel(PortChannelOptions::CommandRunner());
@@ -158,11 +164,23 @@ void PortChannelTest::modemDialogueDialsTheNumberTyped() {
     QCOMPARE(script.shown()[0].kind, Prompts::Kind::Input);
     QCOMPARE(script.shown()[0].text, QStringLiteral("Digite o numero do telefone a ser conectado"));
 
-    // The traffic goes over the modem's line; closing the channel leaves the line open.
+    // The traffic goes over the modem's line; closing the channel leaves the line connected.
     channel.SendData(MontaComando(1, 17, 1, Vetor(1)));
     QVERIFY(WaitUntil([&] { return unit.simulator().receivedCount(17) == 1; }));
     channel.ClosePort();
-    QVERIFY(channel.serialPort().isOpen());
+    QVERIFY(Modem().isConnected());
+    QVERIFY(!channel.serialPort().isOpen());
+
+    // Another window's channel uses the same call: no number asked, nothing dialled.
+    PortChannel other(PortChannelOptions::PollingWindow());
+    QVERIFY(other.OpenPort());
+    other.SendData(MontaComando(1, 17, 1, Vetor(1)));
+    QVERIFY(WaitUntil([&] { return unit.simulator().receivedCount(17) == 2; }));
+    QCOMPARE(script.shown().size(), 1);
+    QCOMPARE(unit.simulator().modem().commands(), (QByteArrayList{"AT", "ATDT5551234"}));
+
+    Modem().EndSession();
+    QVERIFY(!unit.simulator().modemConnected());
 }
 
 void PortChannelTest::modemCancelledNumberDialsNothing() {

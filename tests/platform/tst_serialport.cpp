@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -136,6 +137,31 @@ private slots:
         ::write(pty.masterFd(), "OK\xe7", 3);
         QTRY_COMPARE(port.inBufferCount(), 3);
         QCOMPARE(port.readAllText(), QStringLiteral("OKç"));
+    }
+
+    // The far end goes away while the port is open: the port closes and says so
+    // once, however many read errors follow; it opens again when the device is back.
+    void vanishedDeviceIsToldOnce() {
+        auto pty = std::make_unique<sim::PtyPair>();
+        const QString path = pty->slavePath();
+        mapCom(6, path);
+        SerialPort port;
+        port.setCommPort(6);
+        port.open();
+        QSignalSpy failed(&port, &SerialPort::lineFailed);
+
+        pty.reset();
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed[0][0].toString(),
+                 QStringLiteral("A porta COM6 (%1) foi desconectada.").arg(path));
+        QVERIFY(!port.isOpen());
+        QTest::qWait(200);
+        QCOMPARE(failed.count(), 1);
+
+        sim::PtyPair back;
+        mapCom(6, back.slavePath());
+        port.open();
+        QVERIFY(port.isOpen());
     }
 
     // The kernel refuses parity on a pty: opening says so instead of pretending.

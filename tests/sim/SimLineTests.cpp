@@ -10,6 +10,8 @@ namespace {
 const QByteArray kAck17 = hex("7E 01 00 FE 01 00 11 A1 EE 7F");
 const QByteArray kRun = hex("7E 01 00 11 01 00 01 94 F6 7F");
 constexpr int kTraceSettleMs = 700; // over three trace intervals
+constexpr int kGuardMs = 100;       // the modem's escape guard time in these tests
+constexpr int kQuietMs = 200;       // long enough for an answer that must not come
 
 // Writes in pieces of pieceSize bytes (0: at once), letting each piece travel.
 void writeInPieces(TestLine& line, const QByteArray& bytes, int pieceSize) {
@@ -273,8 +275,8 @@ void SimTest::modemDialogue_data() {
     QTest::newRow("CR LF") << QByteArray("\r\n");
 }
 
-// Before CONNECT the unit hears nothing; after it, frames are answered and
-// the tool may dial again.
+// Before CONNECT the unit hears nothing; after it, everything is data for the
+// unit: an "AT" then is no command and gets no answer.
 void SimTest::modemDialogue() {
     QFETCH(QByteArray, terminator);
     sim::Simulator simulator;
@@ -289,11 +291,86 @@ void SimTest::modemDialogue() {
 
     line->write("ATDT5551234" + terminator);
     QVERIFY(line->waitForText("CONNECT\r\n"));
+    line->write("at" + terminator + kRun);
+    QVERIFY(line->waitForText(kAck17));
+    QTest::qWait(kQuietMs);
+    QCOMPARE(line->received, "OK\r\nCONNECT\r\n" + kAck17);
+    QCOMPARE(simulator.modem().commands(), (QByteArrayList{"AT", "ATDT5551234"}));
+}
+
+void SimTest::modemEscape_data() {
+    QTest::addColumn<QByteArray>("before"); // sent right in front of "+++"
+    QTest::addColumn<bool>("guardBefore");  // the line is quiet for the guard time first
+    QTest::addColumn<QByteArray>("after");  // sent right after "+++"
+    QTest::addColumn<bool>("escaped");
+    QTest::newRow("guard time on both sides") << QByteArray() << true << QByteArray() << true;
+    QTest::newRow("no guard time before") << kRun << false << QByteArray() << false;
+    QTest::newRow("a byte within the guard after")
+        << QByteArray() << true << QByteArray("x") << false;
+    QTest::newRow("four plus signs") << QByteArray() << true << QByteArray("+") << false;
+}
+
+// "+++" with the guard time before and after puts the modem back in command
+// mode ("OK"); anything else is data. In command mode frames reach nobody;
+// "ATH" hangs up and a new "ATDT" connects again.
+void SimTest::modemEscape() {
+    QFETCH(QByteArray, before);
+    QFETCH(bool, guardBefore);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, escaped);
+    sim::Simulator simulator;
+    simulator.setModemMode(true);
+    simulator.modem().guardMs = kGuardMs;
+    const auto line = TestLine::open(simulator, QStringLiteral("pty"));
+    QVERIFY(line);
+    line->write("ATDT1\r");
+    QVERIFY(line->waitForText("CONNECT\r\n"));
+    line->received.clear();
+
+    if (guardBefore)
+        QTest::qWait(2 * kGuardMs);
+    line->write(before + "+++" + after);
+    QTest::qWait(3 * kGuardMs);
+    line->write(kRun);
+    if (!escaped) {
+        QVERIFY(line->waitForText(kAck17)); // still online
+        QVERIFY(!line->received.contains("OK"));
+        QCOMPARE(simulator.modem().commands(), QByteArrayList{"ATDT1"});
+        return;
+    }
+    QVERIFY(line->waitForText("OK\r\n"));
+    QTest::qWait(kQuietMs);
+    QCOMPARE(simulator.receivedCount(17), 0); // command mode: the frame reached nobody
+    QVERIFY(simulator.modemConnected());
+
+    line->write("ATH\r" + kRun);
+    QVERIFY(line->waitForText("OK\r\nOK\r\n"));
+    QVERIFY(!simulator.modemConnected());
+    line->write("ATDT2\r");
+    QVERIFY(line->waitForText("CONNECT\r\n"));
     line->write(kRun);
     QVERIFY(line->waitForText(kAck17));
-    line->write("at" + terminator);
-    QVERIFY(line->waitForBytes(4 + 9 + kAck17.size() + 4));
-    QCOMPARE(line->received, "OK\r\nCONNECT\r\n" + kAck17 + "OK\r\n");
+    QCOMPARE(simulator.receivedCount(17), 1);
+    QCOMPARE(simulator.modem().commands(), (QByteArrayList{"ATDT1", "+++", "ATH", "ATDT2"}));
+}
+
+// A lost carrier is told with "NO CARRIER"; the modem is in command mode again.
+void SimTest::modemDropsCarrier() {
+    sim::Simulator simulator;
+    simulator.setModemMode(true);
+    const auto line = TestLine::open(simulator, QStringLiteral("pty"));
+    QVERIFY(line);
+    simulator.dropCarrier(); // not connected: nothing to tell
+    line->write("ATDT1\r");
+    QVERIFY(line->waitForText("CONNECT\r\n"));
+
+    simulator.dropCarrier();
+    QVERIFY(line->waitForText("NO CARRIER\r\n"));
+    QVERIFY(!simulator.modemConnected());
+    line->write(kRun + "AT\r");
+    QVERIFY(line->waitForText("NO CARRIER\r\nOK\r\n"));
+    QCOMPARE(simulator.receivedCount(17), 0);
+    QCOMPARE(line->received, QByteArray("CONNECT\r\nNO CARRIER\r\nOK\r\n"));
 }
 
 // The tool closes and reopens the port between jobs; the unit stays reachable.

@@ -32,6 +32,9 @@ private slots:
     void traceFollowsNewTcpClient();
     void modemDialogue_data();
     void modemDialogue();
+    void modemEscape_data();
+    void modemEscape();
+    void modemDropsCarrier();
     void ptyReopened();
     void newTcpClientReplacesOld();
 
