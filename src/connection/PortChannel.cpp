@@ -214,7 +214,11 @@ void PortChannel::DiscardInput() {
     case Transport::Modem:
         Modem().clearInput();
         break;
-    default:
+    case Transport::Tcp:
+        if (tcpSocket().state() == Socket::kConnected)
+            tcpSocket().getData();
+        break;
+    case Transport::None:
         break;
     }
 }

@@ -59,8 +59,9 @@ public:
     // The same, as text in the unit's code page (for text-mode windows).
     QString GetText();
     int InBufferCount();
-    // Bytes not yet sent, and dropping what waits unread, on the serial or modem line.
+    // Bytes not yet sent on the serial or modem line.
     int OutBufferCount();
+    // Drops whatever waits unread, on any transport.
     void DiscardInput();
 
     SerialPort& serialPort() { return *m_serial; }

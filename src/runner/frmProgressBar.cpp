@@ -152,6 +152,9 @@ void frmProgressBar::Timer1_Timer() {
 // State 0: open the channel and get ready for the first step.
 void frmProgressBar::Start() {
     Statement([&] { OpenPort(); });
+    // Nothing of this job has been sent yet: what waits is a late reply to an
+    // earlier one and must not be taken for this job's.
+    Statement([&] { m_channel->DiscardInput(); });
     if (m_cancelled) { // cancelled during the modem dialogue
         TimerOn();
         return;

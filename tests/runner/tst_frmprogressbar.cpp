@@ -52,6 +52,8 @@ private slots:
     void cancelledJobLeavesNothingForTheNext();
     void lateRepliesCompleteOnlyTheirOwnStep_data();
     void lateRepliesCompleteOnlyTheirOwnStep();
+    void lateReplyOfAFailedJobNeverCompletesTheNext_data() { AddTransportRows(); }
+    void lateReplyOfAFailedJobNeverCompletesTheNext();
     void zeroTimeoutSendsNothing();
     void emptyQueueEndsAtOnce();
     void tickFailuresAreLoggedAndTheRunGoesOn();
@@ -420,6 +422,28 @@ void RunnerTest::lateRepliesCompleteOnlyTheirOwnStep() {
     for (const sim::Frame& f : unit.simulator().receivedFrames())
         third += quint8(f.payload().at(0)) == 0x02 ? 1 : 0;
     QCOMPARE(third > 0, ok); // a write that failed is never followed by the next one
+}
+
+// A job that gave up on a slow relay leaves its reply on the way; the next
+// job of the same command, to a unit that now stays silent, must not take it.
+void RunnerTest::lateReplyOfAFailedJobNeverCompletesTheNext() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    unit.faults().replyDelayMs = 400;
+    runner->m_iRetries = 0;
+    queueStep(17, Vetor(1));
+    run();
+    QVERIFY(!runner->m_bOK);
+    QTest::qWait(600); // the late acknowledgment has left the unit by now
+
+    unit.faults().replyDelayMs = 0;
+    unit.faults().silent = true;
+    queueStep(17, Vetor(1));
+    run();
+
+    QVERIFY(!runner->m_bOK);
+    QCOMPARE(unit.simulator().receivedCount(17), 2);
 }
 
 void RunnerTest::zeroTimeoutSendsNothing() {
