@@ -2,12 +2,10 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QUrl>
 
 namespace Desktop {
 
@@ -21,12 +19,6 @@ void SetClipboardText(const QString& text) {
 
 QString ClipboardText() {
     return QGuiApplication::clipboard()->text();
-}
-
-bool OpenDocument(const QString& path) {
-    if (!QFileInfo::exists(path))
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 bool StartProgram(const QString& program, const QString& workingDirectory) {

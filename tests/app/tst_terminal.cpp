@@ -2,6 +2,7 @@
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "connection/frmProperties.h"
+#include "platform/HelpViewer.h"
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
 #include "platform/SettingsStore.h"
@@ -110,7 +111,7 @@ private slots:
     void exitAsksWhileUnsaved();
     void closeSavesSettingsFileAndOtherWindows();
     void closeWaitsForUnsentSerialData();
-    void helpFileMissingIsSaid();
+    void helpNeedsNothingInTheCurrentFolder();
 };
 
 void TerminalTest::init() {
@@ -463,14 +464,15 @@ void TerminalTest::closeWaitsForUnsentSerialData() {
              QStringLiteral(".k57"));
 }
 
-void TerminalTest::helpFileMissingIsSaid() {
+// The manual comes with the program: nothing is looked for in the current folder.
+void TerminalTest::helpNeedsNothingInTheCurrentFolder() {
     QVERIFY(!QFile::exists(QStringLiteral("quellmar.hlp")));
     frmTerminal w;
     Prompts::Script script;
     w.mnContent->trigger();
-    QCOMPARE(script.messages(),
-             QStringList{QStringLiteral(
-                 "O arquivo de ajuda \"quellmar.hlp\" não foi encontrado na pasta atual.")});
+    QVERIFY(script.messages().isEmpty());
+    QVERIFY(HelpViewer::Instance() && HelpViewer::Instance()->isVisible());
+    HelpViewer::Instance()->close();
 }
 
 QTEST_MAIN(TerminalTest)

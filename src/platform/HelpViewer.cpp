@@ -1,0 +1,86 @@
+#include "HelpViewer.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace {
+QPointer<HelpViewer> theViewer;
+// Section headings of the manual: level 2 are its sections, level 3 their parts.
+constexpr int kSectionLevel = 2;
+constexpr int kPartLevel = 3;
+} // namespace
+
+HelpViewer::HelpViewer() : Contents(new QListWidget), Browser(new QTextBrowser) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    Contents->setAccessibleName(QStringLiteral("Conteúdo"));
+    Browser->setOpenExternalLinks(true);
+    auto* splitter = new QSplitter;
+    splitter->addWidget(Contents);
+    splitter->addWidget(Browser);
+    splitter->setStretchFactor(1, 1);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
+    connect(Contents, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            showSection(Contents->item(row)->data(Qt::UserRole).toInt());
+    });
+    // Fits small screens: at most two thirds of the screen it opens on.
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    resize(qMin(900, screen.width() * 2 / 3), qMin(650, screen.height() * 2 / 3));
+}
+
+bool HelpViewer::Show(const QString& path) {
+    if (!QFileInfo(path).isReadable())
+        return false;
+    if (!theViewer)
+        theViewer = new HelpViewer;
+    if (!theViewer->load(path))
+        return false;
+    theViewer->show();
+    theViewer->raise();
+    theViewer->activateWindow();
+    return true;
+}
+
+HelpViewer* HelpViewer::Instance() {
+    return theViewer;
+}
+
+bool HelpViewer::load(const QString& path) {
+    Browser->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    if (Browser->document()->isEmpty())
+        return false;
+    setWindowTitle(Browser->documentTitle());
+    fillContents();
+    return true;
+}
+
+void HelpViewer::fillContents() {
+    Contents->clear();
+    for (QTextBlock block = Browser->document()->begin(); block.isValid(); block = block.next()) {
+        const int level = block.blockFormat().headingLevel();
+        if (level != kSectionLevel && level != kPartLevel)
+            continue;
+        const QString indent = level == kPartLevel ? QStringLiteral("    ") : QString();
+        auto* item = new QListWidgetItem(indent + block.text().trimmed(), Contents);
+        item->setData(Qt::UserRole, block.blockNumber());
+    }
+    Contents->setMaximumWidth(Contents->sizeHintForColumn(0) + 2 * Contents->frameWidth() + 24);
+}
+
+void HelpViewer::showSection(int blockNumber) {
+    const QTextBlock block = Browser->document()->findBlockByNumber(blockNumber);
+    const QRectF place = Browser->document()->documentLayout()->blockBoundingRect(block);
+    Browser->verticalScrollBar()->setValue(static_cast<int>(place.top()));
+}
