@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -67,6 +68,8 @@ bool HelpViewer::load(const QString& path) {
 }
 
 void HelpViewer::fillContents() {
+    // The manual opens at its top, not at the first entry listed.
+    const QSignalBlocker quiet(Contents);
     Contents->clear();
     for (QTextBlock block = Browser->document()->begin(); block.isValid(); block = block.next()) {
         const int level = block.blockFormat().headingLevel();
@@ -76,7 +79,8 @@ void HelpViewer::fillContents() {
         auto* item = new QListWidgetItem(indent + block.text().trimmed(), Contents);
         item->setData(Qt::UserRole, block.blockNumber());
     }
-    Contents->setMaximumWidth(Contents->sizeHintForColumn(0) + 2 * Contents->frameWidth() + 24);
+    Contents->setCurrentRow(-1);
+    Contents->setFixedWidth(Contents->sizeHintForColumn(0) + 2 * Contents->frameWidth() + 24);
 }
 
 void HelpViewer::showSection(int blockNumber) {

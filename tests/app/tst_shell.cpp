@@ -164,7 +164,8 @@ void ShellTest::helpShowsTheManual() {
     viewer->close();
 }
 
-// Choosing an entry of the table of contents brings its section to the top.
+// The manual opens at its title; choosing an entry of the table of contents
+// brings its section to the top.
 void ShellTest::helpContentsJumpToTheirSection() {
     frmTerminal w;
     w.mnContent->trigger();
@@ -172,7 +173,7 @@ void ShellTest::helpContentsJumpToTheirSection() {
     QVERIFY(viewer);
     viewer->resize(600, 300);
     QScrollBar* bar = viewer->Browser->verticalScrollBar();
-    bar->setValue(0);
+    QCOMPARE(bar->value(), 0); // it opens at the manual's title
     QListWidgetItem* last = viewer->Contents->item(viewer->Contents->count() - 1);
     viewer->Contents->setCurrentItem(last);
     QTRY_VERIFY(bar->value() > 0);
