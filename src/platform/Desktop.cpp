@@ -2,10 +2,12 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QUrl>
 
 namespace Desktop {
 
@@ -19,6 +21,10 @@ void SetClipboardText(const QString& text) {
 
 QString ClipboardText() {
     return QGuiApplication::clipboard()->text();
+}
+
+bool OpenFolder(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool StartProgram(const QString& program, const QString& workingDirectory) {

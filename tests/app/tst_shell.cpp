@@ -12,7 +12,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +28,7 @@
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 
@@ -56,6 +60,15 @@ void pressKeyOnSplash() {
     });
 }
 
+// Stands in for the desktop's file manager: records the folders it is asked to show.
+class FileManager : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> shown;
+public slots:
+    void show(const QUrl& url) { shown.append(url); }
+};
+
 } // namespace
 
 // Start-up, splash, About.
@@ -72,6 +85,7 @@ private slots:
     void helpShowsTheManual();
     void helpContentsJumpToTheirSection();
     void helpViewerRefusesAMissingManual();
+    void logFolderOpensInTheFileManager();
     void startupEndsLoggedOutWithFileThenStore();
     void startupWithoutRecordedFile();
 };
@@ -184,6 +198,20 @@ void ShellTest::helpViewerRefusesAMissingManual() {
     QTemporaryDir folder;
     QVERIFY(!HelpViewer::Show(folder.filePath(QStringLiteral("index.html"))));
     QVERIFY(!HelpViewer::Instance() || !HelpViewer::Instance()->isVisible());
+}
+
+void ShellTest::logFolderOpensInTheFileManager() {
+    const QString state = QDir::homePath() + QStringLiteral("/.local/state/Quellmar");
+    QDir(state).removeRecursively();
+    FileManager files;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &files, "show");
+    frmTerminal w;
+    Prompts::Script script;
+    w.mnuLogFolder->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(files.shown, QList<QUrl>{QUrl::fromLocalFile(state)});
+    QVERIFY(QFileInfo(state).isDir());
 }
 
 // The splash closes, the window is logged out, the last file is loaded and then the store.

@@ -79,13 +79,18 @@ QString captionOf(const frmTerminal& w, const QWidget* field) {
     return {};
 }
 
-const QStringList kLoggedOutMenuItems = {
-    QStringLiteral("&Novo"),        QStringLiteral("&Abrir"),
-    QStringLiteral("&Salvar"),      QStringLiteral("Sai&r"),
-    QStringLiteral("Porta Serial"), QStringLiteral("&Cancelar"),
-    QStringLiteral("&Login"),       QStringLiteral("Portas &Analógicas"),
-    QStringLiteral("Enviar &SMS"),  QStringLiteral("&Conteúdo"),
-    QStringLiteral("&Sobre")};
+const QStringList kLoggedOutMenuItems = {QStringLiteral("&Novo"),
+                                         QStringLiteral("&Abrir"),
+                                         QStringLiteral("&Salvar"),
+                                         QStringLiteral("Sai&r"),
+                                         QStringLiteral("Porta Serial"),
+                                         QStringLiteral("&Cancelar"),
+                                         QStringLiteral("&Login"),
+                                         QStringLiteral("Portas &Analógicas"),
+                                         QStringLiteral("Enviar &SMS"),
+                                         QStringLiteral("&Conteúdo"),
+                                         QStringLiteral("Pasta de &Registros"),
+                                         QStringLiteral("&Sobre")};
 
 } // namespace
 
@@ -269,18 +274,18 @@ void TerminalTest::listsAndOutputs() {
 
 void TerminalTest::menuBar() {
     frmTerminal w;
-    QCOMPARE(
-        menuBarText(w),
-        (QStringList{QStringLiteral("&Arquivo: &Novo [Ctrl+N]|&Abrir [Ctrl+A]|&Salvar [Ctrl+S]|-|"
-                                    "Sai&r [Ctrl+X]"),
-                     QStringLiteral("&Configurações: Porta Serial"),
-                     QStringLiteral(
-                         "Co&mandos: &Executar [F5]|&Parar [F6]|-|&Gravar|&Ler|&Cancelar|-|&Login|"
-                         "&Logout|-|&Entradas e Saídas|Portas &Analógicas|-|&Verificar Sinal|"
-                         "Versão do &Firmware|&Status do Equipamento|Informações do &Módulo|"
-                         "Enviar &SMS|Trocar de SIMCARD|Ler SIMCARD Atual|&Depurar|Reset &CPU|"
-                         "&Reset Watchdog|&Enviar Firmware"),
-                     QStringLiteral("A&juda: &Conteúdo [F1]|&Sobre [Ctrl+F1]")}));
+    QCOMPARE(menuBarText(w),
+             (QStringList{
+                 QStringLiteral("&Arquivo: &Novo [Ctrl+N]|&Abrir [Ctrl+A]|&Salvar [Ctrl+S]|-|"
+                                "Sai&r [Ctrl+X]"),
+                 QStringLiteral("&Configurações: Porta Serial"),
+                 QStringLiteral(
+                     "Co&mandos: &Executar [F5]|&Parar [F6]|-|&Gravar|&Ler|&Cancelar|-|&Login|"
+                     "&Logout|-|&Entradas e Saídas|Portas &Analógicas|-|&Verificar Sinal|"
+                     "Versão do &Firmware|&Status do Equipamento|Informações do &Módulo|"
+                     "Enviar &SMS|Trocar de SIMCARD|Ler SIMCARD Atual|&Depurar|Reset &CPU|"
+                     "&Reset Watchdog|&Enviar Firmware"),
+                 QStringLiteral("A&juda: &Conteúdo [F1]|Pasta de &Registros|&Sobre [Ctrl+F1]")}));
     QVERIFY(w.mnuDepurar->isCheckable());
     QVERIFY(!w.mnuDepurar->isChecked());
     QCOMPARE(w.mnuGravar->text(), QStringLiteral("&Gravar"));
