@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QSplitter>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QUrl>
@@ -25,16 +24,16 @@ HelpViewer::HelpViewer() : Contents(new QListWidget), Browser(new QTextBrowser) 
     setAttribute(Qt::WA_DeleteOnClose);
     Contents->setAccessibleName(QStringLiteral("Conteúdo"));
     Browser->setOpenExternalLinks(true);
-    auto* splitter = new QSplitter;
-    splitter->addWidget(Contents);
-    splitter->addWidget(Browser);
-    splitter->setStretchFactor(1, 1);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
-    connect(Contents, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            showSection(Contents->item(row)->data(Qt::UserRole).toInt());
+    layout->addWidget(Contents);
+    layout->addWidget(Browser, 1);
+    // A chosen entry, not the list's current one: the list makes its first
+    // entry current when it takes the focus, and the manual must stay at its title.
+    connect(Contents, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> chosen = Contents->selectedItems();
+        if (!chosen.isEmpty())
+            showSection(chosen.first()->data(Qt::UserRole).toInt());
     });
     // Fits small screens: at most two thirds of the screen it opens on.
     const QRect screen = QApplication::primaryScreen()->availableGeometry();
@@ -49,6 +48,7 @@ bool HelpViewer::Show(const QString& path) {
     if (!theViewer->load(path))
         return false;
     theViewer->show();
+    theViewer->Browser->setFocus();
     theViewer->raise();
     theViewer->activateWindow();
     return true;

@@ -187,7 +187,9 @@ void ShellTest::helpContentsJumpToTheirSection() {
     QVERIFY(viewer);
     viewer->resize(600, 300);
     QScrollBar* bar = viewer->Browser->verticalScrollBar();
-    QCOMPARE(bar->value(), 0); // it opens at the manual's title
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(viewer->Contents, &focus);
+    QCOMPARE(bar->value(), 0); // it opens at the manual's title, the list's focus or not
     QListWidgetItem* last = viewer->Contents->item(viewer->Contents->count() - 1);
     viewer->Contents->setCurrentItem(last);
     QTRY_VERIFY(bar->value() > 0);
