@@ -4,7 +4,7 @@
 # Closing Quellmar stops the simulator.  Usage: scripts/demo.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 
 profile=$(mktemp -d /tmp/quellmar-demo.XXXXXX)
 simlog="$profile/fieldbeacon-sim.log"
@@ -39,4 +39,5 @@ INI
 chmod 600 "$profile/Quellmar/Quellmar.ini"
 
 echo "fieldbeacon-sim on 127.0.0.1:$port (frames logged to $simlog)"
-XDG_CONFIG_HOME="$profile" "$build/bin/quellmar"
+# Started from the home folder: the source tree is no working folder of the program.
+(cd "$HOME" && XDG_CONFIG_HOME="$profile" "$build/bin/quellmar")

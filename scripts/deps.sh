@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quellmar needs, only those missing.
-# Usage: scripts/deps.sh [build|look|fuzz]...  (build is always included)
+# Usage: scripts/deps.sh [build|look|fuzz|package]...  (build is always included)
 set -euo pipefail
 
 packages=(cmake g++ make qt6-base-dev qt6-serialport-dev qt6-translations-l10n fonts-dejavu-core)
@@ -8,6 +8,7 @@ for extra in "$@"; do
   case "$extra" in
     look) packages+=(xvfb xauth xdotool imagemagick xdg-utils) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    package) packages+=(desktop-file-utils dpkg-dev) ;;
     build) ;;
     *) echo "deps.sh: unknown group '$extra'" >&2; exit 2 ;;
   esac

@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j"$(nproc)" --target quellmar fieldbeacon-sim
+build=$(cd "$build" && pwd)
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: run under a desktop, or e.g. 'xvfb-run ./scripts/run.sh'." >&2
@@ -15,6 +16,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
 fi
 
 if [ "${1:-}" != "--demo" ]; then
+  # Started from the home folder: the source tree is no working folder of the program.
+  cd "$HOME"
   exec "$build/bin/quellmar" "$@"
 fi
 exec ./scripts/demo.sh "$build"

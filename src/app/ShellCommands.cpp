@@ -5,13 +5,16 @@
 #include "frmAbout.h"
 #include "frmTerminal.h"
 #include "platform/Desktop.h"
+#include "platform/HelpViewer.h"
+#include "platform/Paths.h"
 #include "platform/Prompts.h"
 
-#include <QFileInfo>
+#include <QDir>
 
 namespace {
-const QString kHelpFile = QStringLiteral("quellmar.hlp");
-}
+// The manual is installed with the program, in its data folder.
+const QString kManual = QStringLiteral("manual/index.html");
+} // namespace
 
 void mnuExit_Click(frmTerminal& w) {
     if (!ConfirmDiscardUnsaved(w))
@@ -21,17 +24,20 @@ void mnuExit_Click(frmTerminal& w) {
 }
 
 void mnContent_Click(frmTerminal&) {
-    if (!QFileInfo::exists(kHelpFile)) {
+    const QString manual = Paths::DataFile(kManual);
+    if (!HelpViewer::Show(manual))
         Prompts::MsgBox(
-            QStringLiteral("O arquivo de ajuda \"%1\" não foi encontrado na pasta atual.")
-                .arg(kHelpFile),
+            QStringLiteral("O manual não foi encontrado em \"%1\". Reinstale o Quellmar.")
+                .arg(manual),
             Prompts::Buttons::Ok, Prompts::Icon::Information);
-        return;
-    }
-    if (!Desktop::OpenDocument(kHelpFile))
-        Prompts::MsgBox(QStringLiteral("Não foi possível abrir o arquivo de ajuda \"%1\": não há "
-                                       "programa para exibi-lo.")
-                            .arg(kHelpFile),
+}
+
+void mnuLogFolder_Click(frmTerminal&) {
+    const QString folder = Paths::StateFolder();
+    // The folder exists before the first log, so the file manager has something to show.
+    QDir().mkpath(folder);
+    if (!Desktop::OpenFolder(folder))
+        Prompts::MsgBox(QStringLiteral("Não foi possível abrir a pasta \"%1\".").arg(folder),
                         Prompts::Buttons::Ok, Prompts::Icon::Warning);
 }
 

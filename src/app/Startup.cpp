@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QScreen>
 #include <QTranslator>
+#include <QWindow>
 
 namespace {
 
@@ -22,13 +23,26 @@ void loadPortugueseQtTexts(QApplication& app) {
         QApplication::installTranslator(translator);
 }
 
-void centreOnScreen(frmTerminal& w) {
-    w.adjustSize();
-    if (const QScreen* screen = w.screen())
-        w.move(screen->geometry().center() - w.rect().center());
-}
+// Room for the window manager's title bar and borders while they are not yet known.
+constexpr QMargins kFrameAllowance(8, 40, 8, 8);
 
 } // namespace
+
+void FitOnScreen(frmTerminal& w) {
+    const QScreen* screen = w.screen();
+    if (!screen)
+        return;
+    QMargins frame = w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = kFrameAllowance;
+    const QRect area = screen->availableGeometry();
+    const QSize room = area.size().shrunkBy(frame);
+    w.resize(w.sizeHint().boundedTo(room));
+    const QSize outer = w.size().grownBy(frame);
+    // move() places the frame's top-left corner.
+    w.move(area.topLeft() +
+           QPoint((area.width() - outer.width()) / 2, (area.height() - outer.height()) / 2));
+}
 
 void StartMainWindow(frmTerminal& w) {
     {
@@ -39,7 +53,7 @@ void StartMainWindow(frmTerminal& w) {
     w.mnuDepurar->setChecked(false);
     QApplication::setApplicationName(Prompts::kAppTitle);
     w.setWindowTitle(Prompts::kAppTitle);
-    centreOnScreen(w);
+    FitOnScreen(w);
     ApplyLoggedOutState(w);
     LoadStartupFile(w);
     w.tbButton(frmTerminal::kCancelButton)->setEnabled(false);

@@ -6,5 +6,9 @@ class frmTerminal;
 // placed and in the logged-out state, last file and stored values loaded.
 void StartMainWindow(frmTerminal& w);
 
+// Sizes the main window to its contents as far as the screen it opens on
+// allows (its groups scroll beyond that) and centres it there.
+void FitOnScreen(frmTerminal& w);
+
 // The whole program: translations, main window, event loop.
 int RunQuellmar(QApplication& app);

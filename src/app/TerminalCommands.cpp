@@ -28,6 +28,7 @@ constexpr CommandRow kCommands[] = {
     {&frmTerminal::mnuExit, mnuExit_Click},
     {&frmTerminal::mnuProperties, mnuProperties_Click},
     {&frmTerminal::mnContent, mnContent_Click},
+    {&frmTerminal::mnuLogFolder, mnuLogFolder_Click},
     {&frmTerminal::mnuSobre, mnuSobre_Click},
     {&frmTerminal::mnuLogin, mnuLogin_Click},
     {&frmTerminal::mnuLogout, mnuLogout_Click},

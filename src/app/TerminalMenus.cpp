@@ -60,6 +60,7 @@ const std::vector<Menu>& menus() {
           {&frmTerminal::mnuSendFirmware, "&Enviar Firmware"}}},
         {"A&juda",
          {{&frmTerminal::mnContent, "&Conteúdo", "F1"},
+          {&frmTerminal::mnuLogFolder, "Pasta de &Registros"},
           {&frmTerminal::mnuSobre, "&Sobre", "Ctrl+F1"}}},
     };
     return table;

@@ -16,8 +16,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -36,6 +36,17 @@ void fillList(QComboBox* list, const QStringList& entries) {
     list->addItems(entries);
     list->setCurrentIndex(-1);
 }
+
+// The parameter groups scroll when the window is smaller than they are, yet the
+// window still asks for their whole size, so it opens at that size where the
+// screen allows.
+class GroupsScrollArea : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+};
 
 } // namespace
 
@@ -74,7 +85,11 @@ void frmTerminal::buildWindow() {
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     layout->addLayout(labels);
-    layout->addWidget(BuildParameterGroups(*this));
+    auto* groups = new GroupsScrollArea;
+    groups->setFrameShape(QFrame::NoFrame);
+    groups->setWidgetResizable(true);
+    groups->setWidget(BuildParameterGroups(*this));
+    layout->addWidget(groups, 1);
     layout->addWidget(ProgressBar1);
     setCentralWidget(central);
 
@@ -84,8 +99,6 @@ void frmTerminal::buildWindow() {
 
     fillList(cboSpeed, kSpeeds);
     fillList(cboParity, kParities);
-    // A fixed single border: the window keeps the size its contents need.
-    this->layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void frmTerminal::tbToolBar_ButtonClick(const QString& key) {

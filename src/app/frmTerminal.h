@@ -126,6 +126,7 @@ public:
     QAction* mnuSendFirmware;
     // Menu "A&juda".
     QAction* mnContent;
+    QAction* mnuLogFolder;
     QAction* mnuSobre;
 
     // The main window's serial-port object (line settings, drained at close)

@@ -15,5 +15,6 @@ void mnuLeSimCard_Click(frmTerminal& w);
 void mnuResetCPU_Click(frmTerminal& w);
 void mnuReset_Click(frmTerminal& w);
 
-// The device programmer tool the resets start, relative to the working directory.
-inline const QString kProgrammerTool = QStringLiteral("bootpc/p1618qp.exe");
+// The settings key naming the device programmer tool the resets start.
+inline const QString kProgrammerSection = QStringLiteral("Tools");
+inline const QString kProgrammerKey = QStringLiteral("Programmer");

@@ -4,8 +4,8 @@
 #include "link/Report.h"
 #include "platform/Desktop.h"
 #include "platform/Prompts.h"
+#include "platform/SettingsStore.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -31,19 +31,26 @@ bool Confirmed() {
                            QStringLiteral("Atenção"), Prompts::Answer::No) == Prompts::Answer::Yes;
 }
 
-// The tool is taken from the working directory as a plain path, started
-// without a shell and without arguments.
+// The tool is the program the settings name (section "Tools", key
+// "Programmer"), started in its own folder, without a shell and without arguments.
 void StartProgrammerTool(const QString& procedure) {
-    const QString workingDirectory = QDir::currentPath();
-    const QString path = QDir(workingDirectory).absoluteFilePath(kProgrammerTool);
-    if (!QFileInfo(path).isFile()) {
-        Prompts::MsgBox(QStringLiteral("Programador não encontrado: ") +
-                            QDir::toNativeSeparators(path),
+    const QString configured = SettingsStore::GetSetting(Prompts::kAppTitle, kProgrammerSection,
+                                                         kProgrammerKey, QString());
+    if (configured.isEmpty()) {
+        Prompts::MsgBox(QStringLiteral("Programador não encontrado: indique o programa na chave "
+                                       "\"%1\" da seção \"%2\" das configurações.")
+                            .arg(kProgrammerKey, kProgrammerSection),
+                        Prompts::Buttons::Ok, Prompts::Icon::Warning);
+        return;
+    }
+    const QFileInfo tool(configured);
+    if (!tool.isFile()) {
+        Prompts::MsgBox(QStringLiteral("Programador não encontrado: ") + configured,
                         Prompts::Buttons::Ok, Prompts::Icon::Warning);
         return;
     }
     Attempt(procedure, ReportVariant::LogAndBox, [&] {
-        if (!Desktop::StartProgram(kProgrammerTool, workingDirectory))
+        if (!Desktop::StartProgram(tool.absoluteFilePath(), tool.absolutePath()))
             throw Failure::invalidCall();
     });
 }

@@ -23,10 +23,8 @@ QString ClipboardText() {
     return QGuiApplication::clipboard()->text();
 }
 
-bool OpenDocument(const QString& path) {
-    if (!QFileInfo::exists(path))
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+bool OpenFolder(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 bool StartProgram(const QString& program, const QString& workingDirectory) {

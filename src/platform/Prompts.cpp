@@ -1,5 +1,7 @@
 #include "Prompts.h"
 
+#include "Paths.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -124,20 +126,31 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
                                  defaultText);
 }
 
-QString OpenFileName(const QString& title, const QString& filter, const QString& dir) {
+namespace {
+// A relative start opens in the folder used last, else in the documents folder.
+QString fileDialog(Kind kind, const QString& title, const QString& filter,
+                   const QString& requested) {
+    const QString start = Paths::DialogStart(requested);
+    QString chosen;
     if (g_script) {
-        g_script->shown.append({Kind::OpenFile, title, filter});
-        return scriptedText();
+        g_script->shown.append({kind, title, filter});
+        chosen = scriptedText();
+    } else if (kind == Kind::OpenFile) {
+        chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, start, filter);
+    } else {
+        chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, start, filter);
     }
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, dir, filter);
+    Paths::RememberDialogChoice(chosen);
+    return chosen;
+}
+} // namespace
+
+QString OpenFileName(const QString& title, const QString& filter, const QString& dir) {
+    return fileDialog(Kind::OpenFile, title, filter, dir);
 }
 
 QString SaveFileName(const QString& title, const QString& filter, const QString& suggested) {
-    if (g_script) {
-        g_script->shown.append({Kind::SaveFile, title, filter});
-        return scriptedText();
-    }
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggested, filter);
+    return fileDialog(Kind::SaveFile, title, filter, suggested);
 }
 
 Script::Script() {

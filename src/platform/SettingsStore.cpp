@@ -1,8 +1,8 @@
 #include "SettingsStore.h"
 
+#include "Paths.h"
 #include "link/Failure.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,9 +66,7 @@ void SaveSetting(const QString& app, const QString& section, const QString& key,
 }
 
 QString InstalledDefault(const QString& section, const QString& key) {
-    const QString path =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/quellmar-defaults.ini");
-    QSettings s(path, QSettings::IniFormat);
+    QSettings s(Paths::DataFile(QStringLiteral("quellmar-defaults.ini")), QSettings::IniFormat);
     return valueText(s.value(section + QLatin1Char('/') + key));
 }
 

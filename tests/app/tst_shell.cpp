@@ -6,21 +6,29 @@
 #include "config/ConfigFile.h"
 #include "connection/frmProperties.h"
 #include "platform/Desktop.h"
+#include "platform/HelpViewer.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 
@@ -52,6 +60,15 @@ void pressKeyOnSplash() {
     });
 }
 
+// Stands in for the desktop's file manager: records the folders it is asked to show.
+class FileManager : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> shown;
+public slots:
+    void show(const QUrl& url) { shown.append(url); }
+};
+
 } // namespace
 
 // Start-up, splash, About.
@@ -64,6 +81,11 @@ private slots:
     void splashClosesByItself();
     void splashTexts();
     void aboutWindow();
+    void helpShowsTheManual_data();
+    void helpShowsTheManual();
+    void helpContentsJumpToTheirSection();
+    void helpViewerRefusesAMissingManual();
+    void logFolderOpensInTheFileManager();
     void startupEndsLoggedOutWithFileThenStore();
     void startupWithoutRecordedFile();
 };
@@ -119,6 +141,79 @@ void ShellTest::aboutWindow() {
                  QLocale::system().toString(Desktop::ExecutableModified(), QLocale::ShortFormat));
     QCOMPARE(exitText, QStringLiteral("&OK"));
     QVERIFY(exitIsDefault);
+}
+
+// The manual opens in the program's own viewer, from F1 and from the menu alike.
+void ShellTest::helpShowsTheManual_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("F1") << true;
+    QTest::newRow("Ajuda, Conteúdo") << false;
+}
+
+void ShellTest::helpShowsTheManual() {
+    QFETCH(bool, byKey);
+    frmTerminal w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    Prompts::Script script;
+    QCOMPARE(w.mnContent->shortcut(), QKeySequence(Qt::Key_F1));
+    if (byKey)
+        QTest::keyClick(&w, Qt::Key_F1);
+    else
+        w.mnContent->trigger();
+    QVERIFY(script.shown().isEmpty());
+    HelpViewer* viewer = HelpViewer::Instance();
+    QVERIFY(viewer);
+    QTRY_VERIFY(viewer->isVisible());
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("Manual do Quellmar"));
+    QVERIFY(viewer->Browser->toPlainText().contains(QStringLiteral("Conectar à unidade")));
+    QStringList contents;
+    for (int i = 0; i < viewer->Contents->count(); ++i)
+        contents << viewer->Contents->item(i)->text();
+    for (const char* section : {"Conectar à unidade", "Login", "Ler e gravar parâmetros",
+                                "Arquivos de configuração", "Diagnóstico", "Atualizar o firmware",
+                                "Onde ficam os arquivos", "Problemas com a porta serial"})
+        QVERIFY2(contents.filter(QString::fromUtf8(section)).size() == 1, section);
+    viewer->close();
+}
+
+// The manual opens at its title; choosing an entry of the table of contents
+// brings its section to the top.
+void ShellTest::helpContentsJumpToTheirSection() {
+    frmTerminal w;
+    w.mnContent->trigger();
+    HelpViewer* viewer = HelpViewer::Instance();
+    QVERIFY(viewer);
+    viewer->resize(600, 300);
+    QScrollBar* bar = viewer->Browser->verticalScrollBar();
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(viewer->Contents, &focus);
+    QCOMPARE(bar->value(), 0); // it opens at the manual's title, the list's focus or not
+    QListWidgetItem* last = viewer->Contents->item(viewer->Contents->count() - 1);
+    viewer->Contents->setCurrentItem(last);
+    QTRY_VERIFY(bar->value() > 0);
+    viewer->close();
+}
+
+void ShellTest::helpViewerRefusesAMissingManual() {
+    QTemporaryDir folder;
+    QVERIFY(!HelpViewer::Show(folder.filePath(QStringLiteral("index.html"))));
+    QVERIFY(!HelpViewer::Instance() || !HelpViewer::Instance()->isVisible());
+}
+
+void ShellTest::logFolderOpensInTheFileManager() {
+    const QString state = QDir::homePath() + QStringLiteral("/.local/state/Quellmar");
+    QDir(state).removeRecursively();
+    FileManager files;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &files, "show");
+    frmTerminal w;
+    Prompts::Script script;
+    w.mnuLogFolder->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(files.shown, QList<QUrl>{QUrl::fromLocalFile(state)});
+    QVERIFY(QFileInfo(state).isDir());
 }
 
 // The splash closes, the window is logged out, the last file is loaded and then the store.

@@ -2,6 +2,7 @@
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "connection/frmProperties.h"
+#include "platform/HelpViewer.h"
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
 #include "platform/SettingsStore.h"
@@ -78,13 +79,18 @@ QString captionOf(const frmTerminal& w, const QWidget* field) {
     return {};
 }
 
-const QStringList kLoggedOutMenuItems = {
-    QStringLiteral("&Novo"),        QStringLiteral("&Abrir"),
-    QStringLiteral("&Salvar"),      QStringLiteral("Sai&r"),
-    QStringLiteral("Porta Serial"), QStringLiteral("&Cancelar"),
-    QStringLiteral("&Login"),       QStringLiteral("Portas &Analógicas"),
-    QStringLiteral("Enviar &SMS"),  QStringLiteral("&Conteúdo"),
-    QStringLiteral("&Sobre")};
+const QStringList kLoggedOutMenuItems = {QStringLiteral("&Novo"),
+                                         QStringLiteral("&Abrir"),
+                                         QStringLiteral("&Salvar"),
+                                         QStringLiteral("Sai&r"),
+                                         QStringLiteral("Porta Serial"),
+                                         QStringLiteral("&Cancelar"),
+                                         QStringLiteral("&Login"),
+                                         QStringLiteral("Portas &Analógicas"),
+                                         QStringLiteral("Enviar &SMS"),
+                                         QStringLiteral("&Conteúdo"),
+                                         QStringLiteral("Pasta de &Registros"),
+                                         QStringLiteral("&Sobre")};
 
 } // namespace
 
@@ -110,7 +116,7 @@ private slots:
     void exitAsksWhileUnsaved();
     void closeSavesSettingsFileAndOtherWindows();
     void closeWaitsForUnsentSerialData();
-    void helpFileMissingIsSaid();
+    void helpNeedsNothingInTheCurrentFolder();
 };
 
 void TerminalTest::init() {
@@ -268,18 +274,18 @@ void TerminalTest::listsAndOutputs() {
 
 void TerminalTest::menuBar() {
     frmTerminal w;
-    QCOMPARE(
-        menuBarText(w),
-        (QStringList{QStringLiteral("&Arquivo: &Novo [Ctrl+N]|&Abrir [Ctrl+A]|&Salvar [Ctrl+S]|-|"
-                                    "Sai&r [Ctrl+X]"),
-                     QStringLiteral("&Configurações: Porta Serial"),
-                     QStringLiteral(
-                         "Co&mandos: &Executar [F5]|&Parar [F6]|-|&Gravar|&Ler|&Cancelar|-|&Login|"
-                         "&Logout|-|&Entradas e Saídas|Portas &Analógicas|-|&Verificar Sinal|"
-                         "Versão do &Firmware|&Status do Equipamento|Informações do &Módulo|"
-                         "Enviar &SMS|Trocar de SIMCARD|Ler SIMCARD Atual|&Depurar|Reset &CPU|"
-                         "&Reset Watchdog|&Enviar Firmware"),
-                     QStringLiteral("A&juda: &Conteúdo [F1]|&Sobre [Ctrl+F1]")}));
+    QCOMPARE(menuBarText(w),
+             (QStringList{
+                 QStringLiteral("&Arquivo: &Novo [Ctrl+N]|&Abrir [Ctrl+A]|&Salvar [Ctrl+S]|-|"
+                                "Sai&r [Ctrl+X]"),
+                 QStringLiteral("&Configurações: Porta Serial"),
+                 QStringLiteral(
+                     "Co&mandos: &Executar [F5]|&Parar [F6]|-|&Gravar|&Ler|&Cancelar|-|&Login|"
+                     "&Logout|-|&Entradas e Saídas|Portas &Analógicas|-|&Verificar Sinal|"
+                     "Versão do &Firmware|&Status do Equipamento|Informações do &Módulo|"
+                     "Enviar &SMS|Trocar de SIMCARD|Ler SIMCARD Atual|&Depurar|Reset &CPU|"
+                     "&Reset Watchdog|&Enviar Firmware"),
+                 QStringLiteral("A&juda: &Conteúdo [F1]|Pasta de &Registros|&Sobre [Ctrl+F1]")}));
     QVERIFY(w.mnuDepurar->isCheckable());
     QVERIFY(!w.mnuDepurar->isChecked());
     QCOMPARE(w.mnuGravar->text(), QStringLiteral("&Gravar"));
@@ -463,14 +469,15 @@ void TerminalTest::closeWaitsForUnsentSerialData() {
              QStringLiteral(".k57"));
 }
 
-void TerminalTest::helpFileMissingIsSaid() {
+// The manual comes with the program: nothing is looked for in the current folder.
+void TerminalTest::helpNeedsNothingInTheCurrentFolder() {
     QVERIFY(!QFile::exists(QStringLiteral("quellmar.hlp")));
     frmTerminal w;
     Prompts::Script script;
     w.mnContent->trigger();
-    QCOMPARE(script.messages(),
-             QStringList{QStringLiteral(
-                 "O arquivo de ajuda \"quellmar.hlp\" não foi encontrado na pasta atual.")});
+    QVERIFY(script.messages().isEmpty());
+    QVERIFY(HelpViewer::Instance() && HelpViewer::Instance()->isVisible());
+    HelpViewer::Instance()->close();
 }
 
 QTEST_MAIN(TerminalTest)

@@ -6,6 +6,7 @@
 #include "operations/Diagnostics.h"
 #include "operations/frmDebug.h"
 #include "platform/Prompts.h"
+#include "platform/SettingsStore.h"
 #include "runner/frmCommunication.h"
 #include "sim/SimFrame.h"
 #include "sim/UnitState.h"
@@ -432,20 +433,19 @@ private slots:
         QFETCH(QString, transport);
         QFETCH(bool, watchdog);
         QFETCH(bool, silent);
+        // The tool named in the settings starts in its own folder, whatever the current one.
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath("bootpc"));
-        QFile tool(dir.filePath(kProgrammerTool));
+        QFile tool(dir.filePath("programmer"));
         QVERIFY(tool.open(QIODevice::WriteOnly));
         tool.write("#!/bin/sh\necho \"$#\" > started\n");
         tool.close();
         tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        SettingsStore::SaveSetting(Prompts::kAppTitle, kProgrammerSection, kProgrammerKey,
+                                   tool.fileName());
         startOn(transport);
         unit->faults().silent = silent;
         prompts->answer(Answer::Yes);
         (watchdog ? mnuReset_Click : mnuResetCPU_Click)(*w);
-        QDir::setCurrent(previous);
         const int code = watchdog ? 64 : 11;
         QCOMPARE(simulator().receivedCount(code), silent ? 3 : 1);
         QCOMPARE(lastPayload(simulator(), code), QByteArray(1, '\0'));
@@ -457,19 +457,25 @@ private slots:
         verifyEnded();
     }
 
+    void resetWithoutProgrammerSaysSo_data() {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("none named") << QString()
+                                    << "Programador não encontrado: indique o programa na chave "
+                                       "\"Programmer\" da seção \"Tools\" das configurações.";
+        QTest::newRow("named, missing") << "/nonexistent/programmer"
+                                        << "Programador não encontrado: /nonexistent/programmer";
+    }
     void resetWithoutProgrammerSaysSo() {
-        QTemporaryDir dir;
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        QFETCH(QString, configured);
+        QFETCH(QString, message);
+        SettingsStore::SaveSetting(Prompts::kAppTitle, kProgrammerSection, kProgrammerKey,
+                                   configured);
         startOn("pty");
         prompts->answer(Answer::Yes);
         mnuReset_Click(*w);
-        QDir::setCurrent(previous);
         QCOMPARE(simulator().receivedCount(64), 1);
-        QCOMPARE(prompts->messages(),
-                 (QStringList{kResetQuestion,
-                              "Programador não encontrado: " +
-                                  QDir::toNativeSeparators(dir.filePath(kProgrammerTool))}));
+        QCOMPARE(prompts->messages(), (QStringList{kResetQuestion, message}));
         verifyEnded();
     }
 

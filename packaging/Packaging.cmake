@@ -1,0 +1,24 @@
+# Desktop integration, the man page and the Debian package.  The program, its
+# defaults file and its manual are installed by src/.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/quellmar.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/quellmar.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/quellmar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_PACKAGE_NAME quellmar)
+set(CPACK_PACKAGE_VENDOR "Quellmar")
+set(CPACK_PACKAGE_CONTACT "Quellmar <suporte@quellmar.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configuration and service tool for Fieldbeacon telemetry units")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Reads and writes the parameters of Fieldbeacon GPRS/GSM units, runs their diagnostics\n and sends firmware, over a serial port, a TCP relay or a modem.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+# The libraries come from the binary's own links; the Qt platform plugins
+# (loaded at run time) and the Portuguese Qt texts are named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-dejavu-core")
+include(CPack)

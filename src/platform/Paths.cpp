@@ -1,0 +1,53 @@
+#include "Paths.h"
+
+#include "installdirs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace Paths {
+
+namespace {
+// The folder of the last file chosen in a dialog during this run.
+QString g_lastDialogFolder;
+
+QString documentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+} // namespace
+
+QString DataFile(const QString& name) {
+    const QDir binary(QCoreApplication::applicationDirPath());
+    const QString beside = binary.filePath(name);
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString data = QString::fromUtf8(installdirs::DataFromBinary);
+    return QDir::cleanPath(binary.filePath(data + QLatin1Char('/') + name));
+}
+
+QString StateFolder() {
+    // A relative XDG_STATE_HOME is invalid and ignored, as the XDG rules say.
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return QDir::cleanPath(base + QStringLiteral("/Quellmar"));
+}
+
+QString DialogStart(const QString& requested) {
+    if (QDir::isAbsolutePath(requested))
+        return requested;
+    const QDir folder(g_lastDialogFolder.isEmpty() ? documentsFolder() : g_lastDialogFolder);
+    if (requested.isEmpty() || requested == QStringLiteral("."))
+        return folder.path();
+    return folder.filePath(requested);
+}
+
+void RememberDialogChoice(const QString& chosen) {
+    if (!chosen.isEmpty())
+        g_lastDialogFolder = QFileInfo(chosen).absolutePath();
+}
+
+} // namespace Paths
