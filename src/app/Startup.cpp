@@ -4,6 +4,8 @@
 #include "config/ParameterSettings.h"
 #include "frmSplash.h"
 #include "frmTerminal.h"
+#include "link/ErrorLog.h"
+#include "platform/Clock.h"
 #include "platform/Prompts.h"
 
 #include <QAction>
@@ -62,6 +64,7 @@ void StartMainWindow(frmTerminal& w) {
 int RunQuellmar(QApplication& app) {
     QApplication::setApplicationName(Prompts::kAppTitle);
     loadPortugueseQtTexts(app);
+    RemoveOldLogs(Clock::Now().date());
     frmTerminal window;
     StartMainWindow(window);
     window.show();

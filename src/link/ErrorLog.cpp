@@ -1,7 +1,9 @@
 #include "ErrorLog.h"
 
 #include "platform/Clock.h"
+#include "platform/Paths.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cmath>
@@ -25,6 +27,21 @@ QString LogFileName(const QDate& date) {
            QStringLiteral(".log");
 }
 
+QString LogFilePath(const QDate& date) {
+    return QDir(Paths::StateFolder()).filePath(LogFileName(date));
+}
+
+void RemoveOldLogs(const QDate& today) {
+    const QDir folder(Paths::StateFolder());
+    const QString prefix = QStringLiteral("Quellmar_Debug-");
+    for (const QString& name : folder.entryList({prefix + QStringLiteral("*.log")}, QDir::Files)) {
+        const QDate date =
+            QDate::fromString(name.mid(prefix.size(), 8), QStringLiteral("yyyyMMdd"));
+        if (date.isValid() && LogFileName(date) == name && date.daysTo(today) > kLogKeepDays)
+            QFile::remove(folder.filePath(name));
+    }
+}
+
 // The fraction is taken from the second alone: the whole time of day as a
 // 32-bit float keeps only about 4 ms after 9 o'clock, which turned .042 into .043.
 QString LogLine(const QDateTime& at, const QString& text) {
@@ -35,7 +52,8 @@ QString LogLine(const QDateTime& at, const QString& text) {
 }
 
 void AppendToLogFile(const QDateTime& at, const QString& text) {
-    QFile file(LogFileName(at.date()));
+    QDir().mkpath(Paths::StateFolder());
+    QFile file(LogFilePath(at.date()));
     // The reports may name the unit's settings: the file is the owner's alone.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append,
                    QFileDevice::ReadOwner | QFileDevice::WriteOwner))

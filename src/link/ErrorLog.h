@@ -4,12 +4,19 @@
 
 #include <functional>
 
-// The dated error log "Quellmar_Debug-YYYYMMDD.log" in the current directory.
+// The dated error log "Quellmar_Debug-YYYYMMDD.log" in the program's state
+// folder ($XDG_STATE_HOME/Quellmar), never in the current folder.
 
 // Milliseconds of a time of day t (seconds since midnight, 32-bit float):
 // the fraction times 1000, rounded half to even, so 0 … 1000.
 int Fractional(float t);
 QString LogFileName(const QDate& date);
+// The day's log with its folder.
+QString LogFilePath(const QDate& date);
+// Logs are kept this many days; older ones go at start-up.
+constexpr int kLogKeepDays = 90;
+// Removes the logs dated more than kLogKeepDays before today; other files stay.
+void RemoveOldLogs(const QDate& today);
 // "DD/MM/YYYY hh:mm:ss.mmm " followed by the text.
 QString LogLine(const QDateTime& at, const QString& text);
 // Appends one line (CR LF) to the day's log.  Never fails and never reports:

@@ -152,7 +152,7 @@ class tst_Firmware : public QObject {
 
 private slots:
     void init() {
-        QFile::remove(LogFileName(QDate::currentDate())); // each test reads only its own lines
+        QFile::remove(LogFilePath(QDate::currentDate())); // each test reads only its own lines
         w = std::make_unique<frmTerminal>();
         unit = std::make_unique<SimulatorFixture>();
         prompts = std::make_unique<Prompts::Script>();
@@ -375,7 +375,7 @@ private slots:
         prompts->answer(Answer::Yes);
         mnuSendFirmware_Click(*w);
         QCOMPARE(prompts->messages(), QStringList{kConfirm});
-        QFile log(LogFileName(QDate::currentDate()));
+        QFile log(LogFilePath(QDate::currentDate()));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("mnuSendFirmware_Click: 32755 Cancel was selected."));
         QVERIFY(unit->simulator().receivedFrames().isEmpty());
@@ -389,7 +389,7 @@ private slots:
         answerStartWindow(0);
         mnuSendFirmware_Click(*w);
         QCOMPARE(prompts->messages().size(), 3);
-        QFile log(LogFileName(QDate::currentDate()));
+        QFile log(LogFilePath(QDate::currentDate()));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("mnuSendFirmware_Click: 6 Overflow"));
         QTest::qWait(50);

@@ -24,17 +24,25 @@ QDateTime at(int y, int mo, int d, int h, int mi, int s, int ms) {
 class tst_ErrorLog : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
+    QTemporaryDir m_current; // the folder the program was started from: stays empty
     QString m_previous;
+
+    static QString state() {
+        return QDir(qEnvironmentVariable("XDG_STATE_HOME")).filePath("Quellmar");
+    }
+    static QString log(const QString& name) { return QDir(state()).filePath(name); }
 
 private slots:
     void init() {
         m_previous = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_dir.path()));
+        QVERIFY(QDir::setCurrent(m_current.path()));
+        qputenv("XDG_STATE_HOME", m_dir.path().toUtf8());
+        QDir(m_dir.path()).mkpath(QStringLiteral("Quellmar"));
     }
     void cleanup() {
+        QVERIFY2(QDir(m_current.path()).isEmpty(), "something was written to the current folder");
         QDir::setCurrent(m_previous);
-        for (const QString& f : QDir(m_dir.path()).entryList(QDir::Files))
-            QFile::remove(m_dir.filePath(f));
+        QDir(state()).removeRecursively();
     }
 
     void fileNameCarriesTheDate() {
@@ -78,7 +86,7 @@ private slots:
     // The reports can name the unit's settings: nobody but the owner reads the log.
     void logIsCreatedOwnerOnly() {
         LogErrorAt(at(2026, 3, 14, 9, 5, 7, 42), "MontaComando: 9 Subscript");
-        const QFile::Permissions p = QFile::permissions("Quellmar_Debug-20260314.log");
+        const QFile::Permissions p = QFile::permissions(log("Quellmar_Debug-20260314.log"));
         QVERIFY(p.testFlags(QFile::ReadOwner | QFile::WriteOwner));
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                           QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
@@ -95,20 +103,39 @@ private slots:
         SetLogSink({});
         QCOMPARE(taken.size(), 1);
         QVERIFY(taken.first().endsWith(" ValidaPacote: 9 Subscript out of range"));
-        QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(state()).entryList(QDir::Files).isEmpty());
 
         Attempt("ValidaPacote", ReportVariant::LogOnly, [] { throw Failure::subscript(); });
-        QVERIFY(readAll(LogFileName(QDate::currentDate())).contains("ValidaPacote: 9 "));
+        QVERIFY(readAll(LogFilePath(QDate::currentDate())).contains("ValidaPacote: 9 "));
+    }
+
+    void oldLogsAreRemoved_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("91 days old") << "Quellmar_Debug-20260312.log" << false;
+        QTest::newRow("90 days old") << "Quellmar_Debug-20260313.log" << true;
+        QTest::newRow("today") << "Quellmar_Debug-20260611.log" << true;
+        QTest::newRow("not a date") << "Quellmar_Debug-2026031x.log" << true;
+        QTest::newRow("another file") << "notes-20200101.log" << true;
+    }
+    void oldLogsAreRemoved() {
+        QFETCH(QString, name);
+        QFETCH(bool, kept);
+        QFile file(log(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        RemoveOldLogs(QDate(2026, 6, 11));
+        QCOMPARE(QFile::exists(log(name)), kept);
     }
 
     void twoFailuresOneFileThenNewFileAfterMidnight() {
         LogErrorAt(at(2026, 3, 14, 23, 59, 59, 500), "first");
         LogErrorAt(at(2026, 3, 14, 23, 59, 59, 750), "second");
         LogErrorAt(at(2026, 3, 15, 0, 0, 0, 125), "third");
-        QCOMPARE(readAll("Quellmar_Debug-20260314.log"),
+        QCOMPARE(readAll(log("Quellmar_Debug-20260314.log")),
                  QByteArray("14/03/2026 23:59:59.500 first\r\n"
                             "14/03/2026 23:59:59.750 second\r\n"));
-        QCOMPARE(readAll("Quellmar_Debug-20260315.log"),
+        QCOMPARE(readAll(log("Quellmar_Debug-20260315.log")),
                  QByteArray("15/03/2026 00:00:00.125 third\r\n"));
     }
 
@@ -137,7 +164,7 @@ private slots:
             Attempt("OpenPort", ReportVariant(variant), [] { throw Failure::overflow(); });
         after = true; // the caller goes on with its next statement
         QVERIFY(!completed && after);
-        const QByteArray log = readAll(LogFileName(QDate::currentDate()));
+        const QByteArray log = readAll(LogFilePath(QDate::currentDate()));
         QCOMPARE(log.contains("OpenPort: 6 Overflow\r\n"), logged);
         QCOMPARE(prompts.shown().size(), boxTitle.isEmpty() ? 0 : 1);
         if (!boxTitle.isEmpty()) {
@@ -149,12 +176,12 @@ private slots:
     // A log that cannot be written (here its name is taken by a folder, which
     // stops even an administrator): the box still appears, nothing else happens.
     void unwritableLogChangesNothingElse() {
-        QVERIFY(QDir(m_dir.path()).mkdir(LogFileName(QDate::currentDate())));
+        QVERIFY(QDir().mkdir(LogFilePath(QDate::currentDate())));
         Prompts::Script prompts;
         Attempt("LoadSettings", ReportVariant::LogAndBox, [] { throw Failure::typeMismatch(); });
         QCOMPARE(prompts.messages(), QStringList{"LoadSettings: 13 Type mismatch"});
-        QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
-        QDir(m_dir.path()).rmdir(LogFileName(QDate::currentDate()));
+        QVERIFY(QDir(state()).entryList(QDir::Files).isEmpty());
+        QDir().rmdir(LogFilePath(QDate::currentDate()));
     }
 };
 

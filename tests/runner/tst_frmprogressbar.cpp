@@ -475,7 +475,7 @@ void RunnerTest::tickFailuresAreLoggedAndTheRunGoesOn() {
     QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
     queueStep(17, Vetor(1));
     runner->string_clean(); // a caption missing: showing it fails
-    const QString log = QDir::current().filePath(LogFileName(QDate::currentDate()));
+    const QString log = LogFilePath(QDate::currentDate());
     QFile::remove(log);
     Prompts::Script script;
 
