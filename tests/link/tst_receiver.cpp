@@ -84,7 +84,9 @@ QByteArray randomBytes(QRandomGenerator& random, int size) {
 QByteArray randomFrame(QRandomGenerator& random) {
     const QByteArray payload = randomBytes(random, random.bounded(12));
     const int id = random.bounded(3) == 0 ? 126 : random.bounded(300);
-    switch (random.bounded(4)) {
+    switch (random.bounded(5)) {
+    case 4: // a frame carrying frames, so candidates overlap
+        return badCrc(id, 3, randomFrame(random) + randomBytes(random, 3) + randomFrame(random));
     case 0:
         return badCrc(id, random.bounded(256), payload);
     case 1:
@@ -151,6 +153,8 @@ private slots:
         QTest::newRow("frames past the crc window")
             << QByteArray(190, 'n') + repeat(frame(1, 254, QByteArray(20, 'x')), 5) +
                    frame(1, 254, hex("7D"), true);
+        QTest::newRow("rejected candidate inside a rejected candidate")
+            << badCrc(1, 3, hex("7E 01 00 03 01 00 7D 41 12 34 7F 7D 7D 7D")) + ack;
         QTest::newRow("start bytes before frames") << QByteArray(40, char(0x7E)) + ack + ack;
         QTest::newRow("short") << hex("7E 01 00 FE 01 00 11");
     }
