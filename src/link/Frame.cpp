@@ -89,17 +89,16 @@ EscapesRemoved removeEscapes(char* data, int from, int finish, int held) {
 class ReceiveView {
 public:
     explicit ReceiveView(QByteArray bytes)
-        : m_bytes(std::move(bytes)), m_front(0), m_tail(0), m_frontPlain{0},
-          m_tailPlain(m_bytes.size() + 1, 0) {
-        for (int x = 0; x < m_bytes.size(); ++x)
-            m_tailPlain[x + 1] = m_tailPlain[x] + plain(m_bytes[x]);
+        : m_bytes(std::move(bytes)), m_data(m_bytes.data()), m_size(m_bytes.size()), m_front(0),
+          m_tail(0), m_frontPlain{0}, m_tailPlain(m_size + 1, 0) {
+        m_frontPlain.reserve(m_size + 1);
+        for (int x = 0; x < m_size; ++x)
+            m_tailPlain[x + 1] = m_tailPlain[x] + plain(m_data[x]);
     }
 
-    int size() const { return m_front + static_cast<int>(m_bytes.size()) - m_tail; }
+    int size() const { return m_front + m_size - m_tail; }
 
-    std::uint8_t at(int i) const {
-        return static_cast<std::uint8_t>(m_bytes[i < m_front ? i : i - m_front + m_tail]);
-    }
+    std::uint8_t at(int i) const { return static_cast<std::uint8_t>(byte(i)); }
 
     // The last byte of the window that starts at j and holds `wanted` bytes
     // other than 7D; -1 when the bytes end first.
@@ -119,16 +118,19 @@ public:
     }
 
     // Removes the escapes of the candidate j .. last as the escape helper does
-    // for a whole frame.
+    // for a whole frame, in one pass that reads ahead of where it writes.
     void removeCandidateEscapes(int j, int last) {
-        moveGapTo(last + 1);
-        const EscapesRemoved done = removeEscapes(m_bytes.data(), j, last, last + 1);
-        int write = done.write;
-        for (int read = done.read; read <= last; ++read)
-            m_bytes[write++] = m_bytes[read];
+        moveGapTo(std::clamp(m_front, j, last + 1));
         m_frontPlain.resize(j + 1);
-        for (int i = j; i < write; ++i)
-            m_frontPlain.push_back(m_frontPlain.back() + plain(m_bytes[i]));
+        int write = j;
+        for (int read = j; read <= last; ++read) {
+            char b = byte(read);
+            if (read < last && isEscape(b))
+                b = static_cast<char>(byte(++read) ^ 0x20);
+            m_data[write++] = b;
+            m_frontPlain.push_back(m_frontPlain.back() + plain(b));
+        }
+        m_tail += last + 1 - m_front;
         m_front = write;
     }
 
@@ -143,6 +145,8 @@ public:
     QByteArray without(int j, int n) const { return mid(0, j) + mid(j + n, size() - j - n); }
 
 private:
+    char byte(int i) const { return m_data[i < m_front ? i : i - m_front + m_tail]; }
+
     int plainBefore(int i) const {
         if (i <= m_front)
             return m_frontPlain[i];
@@ -151,17 +155,19 @@ private:
 
     void moveGapTo(int g) {
         while (m_front < g) {
-            m_bytes[m_front] = m_bytes[m_tail++];
-            m_frontPlain.push_back(m_frontPlain.back() + plain(m_bytes[m_front++]));
+            m_data[m_front] = m_data[m_tail++];
+            m_frontPlain.push_back(m_frontPlain.back() + plain(m_data[m_front++]));
         }
         while (m_front > g) {
-            m_bytes[--m_tail] = m_bytes[--m_front];
-            m_tailPlain[m_tail] = m_tailPlain[m_tail + 1] - plain(m_bytes[m_tail]);
+            m_data[--m_tail] = m_data[--m_front];
+            m_tailPlain[m_tail] = m_tailPlain[m_tail + 1] - plain(m_data[m_tail]);
             m_frontPlain.pop_back();
         }
     }
 
     QByteArray m_bytes;
+    char* m_data; // m_bytes, detached: the caller's buffer is never written through it
+    int m_size;
     int m_front;                   // bytes [0, m_front) are the first part
     int m_tail;                    // bytes [m_tail, end) are the rest
     std::vector<int> m_frontPlain; // [i]: bytes other than 7D among the first i
