@@ -134,15 +134,10 @@ public:
         m_front = write;
     }
 
-    QByteArray mid(int j, int n) const {
-        QByteArray out(n, Qt::Uninitialized);
-        for (int i = 0; i < n; ++i)
-            out[i] = static_cast<char>(at(j + i));
-        return out;
+    // The bytes as they now stand.
+    QByteArray whole() const {
+        return QByteArray(m_data, m_front) + QByteArray(m_data + m_tail, m_size - m_tail);
     }
-
-    // All bytes but the n from j on.
-    QByteArray without(int j, int n) const { return mid(0, j) + mid(j + n, size() - j - n); }
 
 private:
     char byte(int i) const { return m_data[i < m_front ? i : i - m_front + m_tail]; }
@@ -325,18 +320,19 @@ void ValidaPacote(QByteArray& buffer, int& count, int& bytesMsg, QByteArray& btN
             continue;
         // The escapes counted, not those removed, shorten the frame.
         const int L = b + 9;
-        btNextMsg = view.mid(j, L);
+        QByteArray rest = view.whole();
+        btNextMsg = rest.mid(j, L);
         bytesMsg = L;
+        count = rest.size() - L;
         // A buffer emptied completely keeps its bytes: a caller may still read the frame.
-        if (view.size() > L)
-            buffer = view.without(j, L);
+        if (count > 0)
+            buffer = rest.remove(j, L);
         else if (unescaped)
-            buffer = view.mid(0, view.size());
-        count = view.size() - L;
+            buffer = rest;
         return;
     }
     if (unescaped) {
-        buffer = view.mid(0, view.size());
+        buffer = view.whole();
         count = buffer.size();
     }
 }
