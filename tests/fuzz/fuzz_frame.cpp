@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the frame receiver and its helpers: no input may
 // make them read or write outside the buffer, and a frame the encoder builds
-// must come back out of the receiver unchanged.
+// must come back out of the receiver unchanged.  Each call of the receiver
+// must leave what the former receiver (tests/link/ReferenceReceiver.h) left.
+#include "../link/ReferenceReceiver.h"
 #include "FuzzSupport.h"
 #include "link/Frame.h"
 
@@ -40,12 +42,21 @@ void roundTrip(const std::uint8_t* data, std::size_t size) {
 }
 
 void drain(QByteArray buffer) {
+    QByteArray former = buffer;
     int count = buffer.size();
+    int formerCount = count;
     int bytesMsg = 0;
+    int formerBytesMsg = 0;
     QByteArray frame;
+    QByteArray formerFrame;
     do {
+        reference::ValidaPacote(former, formerCount, formerBytesMsg, formerFrame);
+        const int formerCrc = RunningCrc();
         ValidaPacote(buffer, count, bytesMsg, frame);
         if (count < 0 || count > buffer.size() || (bytesMsg > 0 && frame.size() != bytesMsg))
+            std::abort();
+        if (bytesMsg != formerBytesMsg || count != formerCount || frame != formerFrame ||
+            buffer != former || RunningCrc() != formerCrc)
             std::abort();
     } while (bytesMsg > 0);
 }

@@ -1,0 +1,96 @@
+#pragma once
+// The frame receiver as it was before it was made linear: it walks every
+// candidate's declared length and removes each escape by shifting the whole
+// rest of the buffer.  Kept only as the reference the receiver is compared
+// with; it shares the running CRC with the real one.
+#include "link/Frame.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+
+namespace reference {
+
+inline int heldBytes(const QByteArray& buffer, int count) {
+    return std::max(0, std::min<int>(count, buffer.size()));
+}
+
+inline void tiraBytes(QByteArray& buffer, int& count, int start, int n) {
+    if (start < 0 || n < 0 || start + n > heldBytes(buffer, count))
+        return;
+    for (int i = start + n; i < count; ++i)
+        buffer[i - n] = buffer[i];
+    count -= n;
+    if (count > 0)
+        buffer.resize(count);
+}
+
+inline int ContaCharEsc(const QByteArray& buffer, int count, int start, int finish) {
+    const int last = heldBytes(buffer, count) - 1;
+    int found = 0;
+    for (int i = std::max(start, 0); i <= finish && i <= last; ++i) {
+        if (static_cast<std::uint8_t>(buffer[i]) == kFrameEscape) {
+            ++found;
+            ++finish;
+        }
+    }
+    return found;
+}
+
+inline void TiraCharEsc(QByteArray& buffer, int& count, int start, int finish) {
+    for (int i = std::max(start, 0); i < finish; ++i) {
+        if (i + 1 >= heldBytes(buffer, count))
+            return;
+        if (static_cast<std::uint8_t>(buffer[i]) == kFrameEscape) {
+            buffer[i + 1] = static_cast<char>(buffer[i + 1] ^ 0x20);
+            reference::tiraBytes(buffer, count, i, 1);
+            --finish;
+        }
+    }
+}
+
+inline bool crcMatches(const QByteArray& buffer, int j, int payloadLength) {
+    SetRunningCrc(0xFFFF);
+    const int last = std::min({j + payloadLength + 7, 199, static_cast<int>(buffer.size()) - 1});
+    calccks(buffer.mid(j + 1, std::max(0, last - j)), std::max(0, last - j));
+    return RunningCrc() == 0;
+}
+
+inline void ValidaPacote(QByteArray& buffer, int& count, int& bytesMsg, QByteArray& btNextMsg) {
+    bytesMsg = -1;
+    if (count < 8)
+        return;
+    const int scanEnd = count;
+    for (int j = 0; j < scanEnd; ++j) {
+        const int held = heldBytes(buffer, count);
+        if (j >= held)
+            return;
+        if (static_cast<std::uint8_t>(buffer[j]) != kFrameStart)
+            continue;
+        if (j == held - 1)
+            return;
+        const int lengthAt =
+            static_cast<std::uint8_t>(buffer[j + 1]) == kFrameEscape ? j + 5 : j + 4;
+        if (lengthAt + 1 >= held)
+            continue;
+        const int b = WordFromBytes(static_cast<std::uint8_t>(buffer[lengthAt + 1]),
+                                    static_cast<std::uint8_t>(buffer[lengthAt]));
+        const int c = reference::ContaCharEsc(buffer, count, j, j + b + 8);
+        int L = b + c + 9;
+        if (j + L > count || static_cast<std::uint8_t>(buffer[j + L - 1]) != kFrameEnd)
+            continue;
+        const bool zeroCrc = buffer[j + L - 2] == 0 && buffer[j + L - 3] == 0;
+        if (c > 0) {
+            reference::TiraCharEsc(buffer, count, j, j + L - 1);
+            L -= c;
+        }
+        if (!zeroCrc && !crcMatches(buffer, j, b))
+            continue;
+        btNextMsg = buffer.mid(j, L);
+        reference::tiraBytes(buffer, count, j, L);
+        bytesMsg = L;
+        return;
+    }
+}
+
+} // namespace reference
