@@ -1,6 +1,5 @@
 #include "ShellCommands.h"
 
-#include "config/ConfigFile.h"
 #include "connection/frmProperties.h"
 #include "frmAbout.h"
 #include "frmTerminal.h"
@@ -17,9 +16,9 @@ const QString kManual = QStringLiteral("manual/index.html");
 } // namespace
 
 void mnuExit_Click(frmTerminal& w) {
-    if (!ConfirmDiscardUnsaved(w))
+    // Closing asks about unsaved changes, whatever closes the window.
+    if (!w.close())
         return;
-    w.close();
     UnloadProperties();
 }
 

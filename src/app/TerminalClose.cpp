@@ -1,5 +1,6 @@
 #include "TerminalClose.h"
 
+#include "config/ConfigFile.h"
 #include "config/ParameterSettings.h"
 #include "connection/ModemLine.h"
 #include "connection/frmProperties.h"
@@ -54,6 +55,8 @@ void closeOtherWindows(const frmTerminal& w) {
 } // namespace
 
 bool CloseTerminal(frmTerminal& w) {
+    if (!ConfirmDiscardUnsaved(w))
+        return false;
     if (w.comTerminal->isOpen()) {
         if (!drainSerialOutput(w))
             return false;

@@ -106,8 +106,11 @@ bool frmIO::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+// A close box offered by the window manager ends the window like "Ok": at
+// the next tick, which closes the channel first.
 void frmIO::closeEvent(QCloseEvent* event) {
     event->ignore();
+    Command1_Click();
 }
 
 void frmIO::reject() {}

@@ -64,8 +64,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override; // no close box, no Esc: only "Ok" ends the window
+    void closeEvent(QCloseEvent* event) override; // like "Ok"
+    void reject() override;                       // Esc does nothing
 
 private:
     void SendRequest();

@@ -19,6 +19,7 @@ constexpr int kFastTickMs = 50;
 constexpr int kSlowTickMs = 500;
 constexpr double kSlowLineSpeed = 1200;
 constexpr int kStepsShownWithDecimals = 100;
+constexpr int kBarUnitsPerStep = 100;
 } // namespace
 
 int RunnerTickInterval() {
@@ -29,6 +30,25 @@ int RunnerTickInterval() {
 double RunnerPercentage(double stepsDone, int maximum) {
     const double p = stepsDone * 100.0 / maximum;
     return maximum > kStepsShownWithDecimals ? std::nearbyint(p * 10.0) / 10.0 : std::trunc(p);
+}
+
+void SetRunnerSteps(QProgressBar* bar, int steps) {
+    bar->setRange(0, steps * kBarUnitsPerStep);
+    bar->setValue(0);
+}
+
+int RunnerSteps(const QProgressBar* bar) {
+    return bar->maximum() / kBarUnitsPerStep;
+}
+
+void ShowRunnerSteps(QProgressBar* bar, double stepsDone) {
+    bar->setValue(static_cast<int>(std::nearbyint(stepsDone * kBarUnitsPerStep)));
+}
+
+void ClearRunnerWindow(QLabel* lbl1, QLabel* lbl2, QProgressBar* bar) {
+    lbl1->clear();
+    lbl2->clear();
+    bar->setValue(bar->minimum());
 }
 
 QString SendingCaption(double percentage) {

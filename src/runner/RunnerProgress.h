@@ -17,6 +17,15 @@ int RunnerTickInterval();
 // more than 100 steps, else cut to a whole number.
 double RunnerPercentage(double stepsDone, int maximum);
 
+// The progress bar counts hundredths of a step, so a step under way shows as
+// part of a step.  SetRunnerSteps gives the bar a job of that many steps, at 0.
+void SetRunnerSteps(QProgressBar* bar, int steps);
+int RunnerSteps(const QProgressBar* bar);
+void ShowRunnerSteps(QProgressBar* bar, double stepsDone);
+
+// A window opening for a new job shows nothing of the previous one.
+void ClearRunnerWindow(QLabel* lbl1, QLabel* lbl2, QProgressBar* bar);
+
 // "Enviando configuração...   " followed by the percentage (shortest form, in
 // the user's locale) and "%".
 QString SendingCaption(double percentage);

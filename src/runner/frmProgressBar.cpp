@@ -14,8 +14,6 @@
 #include <QShowEvent>
 #include <QTimer>
 
-#include <cmath>
-
 namespace {
 
 constexpr int kDesignIntervalMs = 200;
@@ -83,6 +81,7 @@ void frmProgressBar::showEvent(QShowEvent* event) {
         return;
     if (est_estado == 3) // a cancelled run has not finished yet: its channel goes first
         CloseChannel();
+    ClearRunnerWindow(lbl1, lbl2, ProgressBar1);
     est_estado = 0;
     m_bOK = false;
     i_acknowledged = 0;
@@ -115,11 +114,10 @@ void frmProgressBar::TimerOn() {
     Timer1->start();
 }
 
-void frmProgressBar::ShowProgress(double percentage) {
-    const QString text = SendingCaption(percentage);
+void frmProgressBar::ShowProgress(double stepsDone) {
+    const QString text = SendingCaption(RunnerPercentage(stepsDone, RunnerSteps(ProgressBar1)));
     lbl1->setText(text);
-    ProgressBar1->setValue(
-        static_cast<int>(std::nearbyint(percentage / 100.0 * ProgressBar1->maximum())));
+    ShowRunnerSteps(ProgressBar1, stepsDone);
     emit progressShown(text, ProgressBar1->value());
 }
 
@@ -159,11 +157,7 @@ void frmProgressBar::Start() {
         TimerOn();
         return;
     }
-    Statement([&] {
-        ProgressBar1->setMinimum(0);
-        ProgressBar1->setMaximum(static_cast<int>(col_dados.size()));
-        ProgressBar1->setValue(0);
-    });
+    Statement([&] { SetRunnerSteps(ProgressBar1, static_cast<int>(col_dados.size())); });
     lbl1->setText(kOpening);
     lbl2->clear();
     emit progressShown(kOpening, 0);
@@ -179,10 +173,8 @@ void frmProgressBar::SendHeadStep() {
     if (!col_dados.isEmpty() && i_counter == 0 && i_timeout > 0) {
         Statement([&] { lbl2->setText(head(col_strings)); });
         Statement([&] { SendData(head(col_dados)); });
-        Statement([&] {
-            ShowProgress(RunnerPercentage(ProgressBar1->maximum() - col_dados.size() + 0.5,
-                                          ProgressBar1->maximum()));
-        });
+        // The step on the line counts as half done.
+        Statement([&] { ShowProgress(RunnerSteps(ProgressBar1) - col_dados.size() + 0.5); });
     }
     est_estado = 2;
     TimerOn();
@@ -327,10 +319,7 @@ void frmProgressBar::AcceptStep(const QByteArray& frame) {
         b_Answerdata = frame;
     } else {
         ++i_dado;
-        Statement([&] {
-            ShowProgress(RunnerPercentage(ProgressBar1->maximum() - col_dados.size(),
-                                          ProgressBar1->maximum()));
-        });
+        Statement([&] { ShowProgress(RunnerSteps(ProgressBar1) - col_dados.size()); });
         if (PumpAndCheckCancel()) {
             TimerOn();
             return;

@@ -121,7 +121,7 @@ private:
     // One fallible statement of the tick: a failure is logged and the tick goes on.
     template <typename Step> void Statement(Step&& step);
     void TimerOn();
-    void ShowProgress(double percentage);
+    void ShowProgress(double stepsDone);
     // Pumps pending events; true when a cancel arrived meanwhile (it wins).
     bool PumpAndCheckCancel();
 

@@ -64,6 +64,7 @@ void frmProgressBar2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    ClearRunnerWindow(lbl1, lbl2, ProgressBar1);
     est_estado = 0;
     m_bOK = false;
     m_cancelled = false;
@@ -99,9 +100,9 @@ void frmProgressBar2::TimerOn() {
     Timer1->start();
 }
 
-void frmProgressBar2::ShowProgress(const QString& text, int value) {
+void frmProgressBar2::ShowProgress(const QString& text, int stepsDone) {
     lbl1->setText(text);
-    ProgressBar1->setValue(value);
+    ShowRunnerSteps(ProgressBar1, stepsDone);
     emit progressShown(text, ProgressBar1->value());
 }
 
@@ -136,10 +137,7 @@ void frmProgressBar2::Start() {
         TimerOn();
         return;
     }
-    Statement([&] {
-        ProgressBar1->setMinimum(0);
-        ProgressBar1->setMaximum(static_cast<int>(col_dados.size()));
-    });
+    Statement([&] { SetRunnerSteps(ProgressBar1, static_cast<int>(col_dados.size())); });
     lbl2->clear();
     ShowProgress(kOpening, 0);
     est_estado = col_dados.isEmpty() ? 3 : 1;
@@ -155,8 +153,8 @@ void frmProgressBar2::SendRequest() {
         Statement([&] { lbl2->setText(col_strings.at(i_dado - 1)); });
         Statement([&] { SendData(col_dados.at(i_dado - 1)); });
         Statement([&] {
-            const int maximum = ProgressBar1->maximum();
-            ShowProgress(SendingCaption(RunnerPercentage(i_dado, maximum)), i_dado);
+            const int steps = RunnerSteps(ProgressBar1);
+            ShowProgress(SendingCaption(RunnerPercentage(i_dado, steps)), i_dado);
         });
     }
     est_estado = 2;
@@ -244,7 +242,7 @@ void frmProgressBar2::Finish() {
         if (m_channel->serialPort().isOpen())
             m_channel->serialPort().close();
     });
-    ShowProgress(kClosing, ProgressBar1->maximum());
+    ShowProgress(kClosing, RunnerSteps(ProgressBar1));
     m_cancelled = false;
     est_estado = 0;
     hide();

@@ -99,7 +99,7 @@ private:
     // One fallible statement of the tick: a failure is logged and the tick goes on.
     template <typename Step> void Statement(Step&& step);
     void TimerOn();
-    void ShowProgress(const QString& text, int value);
+    void ShowProgress(const QString& text, int stepsDone);
 
     PortChannel* m_channel;
     bool m_cancelled = false;

@@ -385,22 +385,32 @@ void TerminalTest::exitAsksWhileUnsaved_data() {
     QTest::addColumn<bool>("unsaved");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("unsaved, No") << true << int(Prompts::Answer::No) << false;
-    QTest::newRow("unsaved, Yes") << true << int(Prompts::Answer::Yes) << true;
-    QTest::newRow("saved") << false << int(Prompts::Answer::Ok) << true;
+    QTest::addColumn<bool>("closeBox"); // the window's close box instead of "Sair"
+    for (const bool closeBox : {false, true}) {
+        const char* way = closeBox ? "close box" : "Sair";
+        QTest::addRow("unsaved, No, %s", way)
+            << true << int(Prompts::Answer::No) << false << closeBox;
+        QTest::addRow("unsaved, Yes, %s", way)
+            << true << int(Prompts::Answer::Yes) << true << closeBox;
+        QTest::addRow("saved, %s", way) << false << int(Prompts::Answer::Ok) << true << closeBox;
+    }
 }
 
 void TerminalTest::exitAsksWhileUnsaved() {
     QFETCH(bool, unsaved);
     QFETCH(int, answer);
     QFETCH(bool, closes);
+    QFETCH(bool, closeBox);
     frmTerminal w;
     w.show();
     w.txtAPN->setText(QStringLiteral("edited"));
     w.unsavedChanges = unsaved;
     Prompts::Script script;
     script.answer(static_cast<Prompts::Answer>(answer));
-    w.mnuExit->trigger();
+    if (closeBox)
+        w.close();
+    else
+        w.mnuExit->trigger();
     QCOMPARE(w.isVisible(), !closes);
     QCOMPARE(w.txtAPN->text(), QStringLiteral("edited"));
     QCOMPARE(SettingsStore::HasSetting(kApp, QStringLiteral("Properties"), QStringLiteral("File")),

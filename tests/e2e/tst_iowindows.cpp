@@ -176,15 +176,27 @@ private slots:
         QCOMPARE(IoMissCount(), 0);
     }
 
-    void okClosesTheChannelAtTheNextTick_data() { AddTransportRows(); }
+    // The close box a window manager may still offer ends the window like "Ok".
+    void okClosesTheChannelAtTheNextTick_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<bool>("closeBox");
+        for (const QString& transport : {QStringLiteral("pty"), QStringLiteral("tcp")}) {
+            QTest::addRow("%s, Ok", qPrintable(transport)) << transport << false;
+            QTest::addRow("%s, close box", qPrintable(transport)) << transport << true;
+        }
+    }
     void okClosesTheChannelAtTheNextTick() {
         QFETCH(QString, transport);
+        QFETCH(bool, closeBox);
         startOn(transport);
         frmIO window(UnitOne);
         window.show();
         QVERIFY(opened(window));
         window.Timer1_Timer(); // a send tick; the reply is never read
-        QTest::mouseClick(window.Command1, Qt::LeftButton);
+        if (closeBox)
+            window.close();
+        else
+            QTest::mouseClick(window.Command1, Qt::LeftButton);
         QVERIFY(window.isVisible());
         window.Timer1_Timer();
         QVERIFY(!window.isVisible());

@@ -29,6 +29,7 @@ private slots:
 
     void oneStepAcknowledged_data() { AddTransportRows(); }
     void oneStepAcknowledged();
+    void aNewJobOpensBlank();
     void fourStepsShowTheirShare_data() { AddTransportRows(); }
     void fourStepsShowTheirShare();
     void noReplyIsRetried_data() { AddTransportRows(); }
@@ -130,10 +131,16 @@ void RunnerTest::oneStepAcknowledged() {
     SimulatorFixture unit;
     QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
     queueStep(17, Vetor(1));
+    double barWhileSending = -1; // the bar's filled share while the step is on the line
+    connect(runner, &frmProgressBar::progressShown, this, [&](const QString& text, int value) {
+        if (text == sending(50))
+            barWhileSending = double(value) / runner->ProgressBar1->maximum();
+    });
 
     run();
 
     QVERIFY(runner->m_bOK);
+    QCOMPARE(barWhileSending, 0.5);
     QCOMPARE(unit.simulator().receivedCount(17), 1);
     QCOMPARE(runner->b_Answerdata, unit.simulator().sentFrames().last().unescaped);
     QCOMPARE(runner->b_Answerdata, QByteArray::fromHex("7E0100FE010011A1EE7F"));
@@ -141,11 +148,29 @@ void RunnerTest::oneStepAcknowledged() {
                                  QStringLiteral("Fechando serial...")}));
     QCOMPARE(runner->lbl1->text(), QStringLiteral("Fechando serial..."));
     QCOMPARE(runner->lbl2->text(), QStringLiteral("Comando 17"));
-    QCOMPARE(runner->ProgressBar1->value(), 1);
+    QCOMPARE(runner->ProgressBar1->value(), runner->ProgressBar1->maximum());
     QVERIFY(runner->col_dados.isEmpty() && runner->col_resp.isEmpty() &&
             runner->col_strings.isEmpty());
     QVERIFY(!runner->isVisible());
     QVERIFY(!runner->channel().serialPort().isOpen());
+}
+
+// What the previous job left in the window is gone the moment the next one shows.
+void RunnerTest::aNewJobOpensBlank() {
+    SimulatorFixture unit;
+    QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
+    queueStep(17, Vetor(1));
+    run();
+    QVERIFY(runner->m_bOK);
+    queueStep(11);
+
+    runner->show();
+
+    QCOMPARE(runner->lbl1->text(), QString());
+    QCOMPARE(runner->lbl2->text(), QString());
+    QCOMPARE(runner->ProgressBar1->value(), runner->ProgressBar1->minimum());
+    QVERIFY(WaitUntil([&] { return !runner->isVisible(); }));
+    QVERIFY(runner->m_bOK);
 }
 
 void RunnerTest::fourStepsShowTheirShare() {

@@ -19,6 +19,7 @@ private slots:
     void init();
     void cleanup();
 
+    void aNewJobOpensBlank();
     void oneEntryPerRequestInOrder_data() { AddTransportRows(); }
     void oneEntryPerRequestInOrder();
     void escapesAreUndone_data() { AddTransportRows(); }
@@ -81,6 +82,27 @@ void BulkReadTest::run() {
     QVERIFY2(!watchdogFired, "the run did not end");
 }
 
+// What the previous job left in the window is gone the moment the next one shows.
+void BulkReadTest::aNewJobOpensBlank() {
+    SimulatorFixture unit;
+    QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
+    queueRequest(9, 0);
+    run();
+    QVERIFY(runner->m_bOK);
+    runner->dados_clean();
+    runner->resp_clean();
+    runner->string_clean();
+    queueRequest(82, 0);
+
+    runner->show();
+
+    QCOMPARE(runner->lbl1->text(), QString());
+    QCOMPARE(runner->lbl2->text(), QString());
+    QCOMPARE(runner->ProgressBar1->value(), runner->ProgressBar1->minimum());
+    QVERIFY(WaitUntil([&] { return !runner->isVisible(); }));
+    QVERIFY(runner->m_bOK);
+}
+
 void BulkReadTest::oneEntryPerRequestInOrder() {
     QFETCH(QString, transport);
     SimulatorFixture unit;
@@ -105,7 +127,7 @@ void BulkReadTest::oneEntryPerRequestInOrder() {
                                  SendingCaption(50), SendingCaption(75), SendingCaption(100),
                                  QStringLiteral("Fechando serial...")}));
     QCOMPARE(runner->lbl2->text(), QStringLiteral("Pedido 4"));
-    QCOMPARE(runner->ProgressBar1->value(), 4);
+    QCOMPARE(runner->ProgressBar1->value(), runner->ProgressBar1->maximum());
     QVERIFY(!runner->isVisible());
     QVERIFY(!runner->channel().serialPort().isOpen());
 }
