@@ -130,6 +130,8 @@ void ModemLine::takeReceived() {
     m_tail = searched.right(kNoCarrier.size());
     if (holdsNoCarrierLine(searched))
         endConnection(kCarrierLost);
+    else
+        emit received();
 }
 
 // The device going away is told whenever the port was open; a lost carrier

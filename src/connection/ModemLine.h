@@ -51,6 +51,8 @@ public:
     void clearInput();
 
 signals:
+    // Data for the unit's window arrived while connected.
+    void received();
     // The connection ended without the tool hanging up (carrier lost or the
     // device gone); the operator has been told.
     void lost();

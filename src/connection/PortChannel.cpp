@@ -40,11 +40,17 @@ PortChannelOptions PortChannelOptions::PollingWindow() {
 }
 
 PortChannel::PortChannel(PortChannelOptions options, QObject* parent)
-    : QObject(parent), m_options(options), m_serial(new SerialPort(this)),
+    : Transport(parent), m_options(options), m_serial(new SerialPort(this)),
       m_socket(new Socket(this)) {
     connect(m_serial, &SerialPort::lineFailed, this, &PortChannel::serialLineFailed);
+    connect(m_serial, &SerialPort::received, this, &Transport::readyRead);
+    connect(m_socket, &Socket::dataArrival, this, &Transport::readyRead);
+    connect(&Modem(), &ModemLine::received, this, [this] {
+        if (Working() && SelectedTransport() == TransportKind::Modem)
+            emit readyRead();
+    });
     connect(&Modem(), &ModemLine::lost, this, [this] {
-        if (Working() && SelectedTransport() == Transport::Modem)
+        if (Working() && SelectedTransport() == TransportKind::Modem)
             emit lineLost();
     });
 }
@@ -65,15 +71,15 @@ bool PortChannel::Working() const {
     return m_inUse && (!window || window->isVisible());
 }
 
-PortChannel::Transport PortChannel::SelectedTransport() {
+TransportKind PortChannel::SelectedTransport() {
     const frmProperties& p = Properties();
     if (p.ckEnableSerial->isChecked())
-        return Transport::Serial;
+        return TransportKind::Serial;
     if (p.ckEnableTCP->isChecked())
-        return Transport::Tcp;
+        return TransportKind::Tcp;
     if (p.ckEnableModem->isChecked())
-        return Transport::Modem;
-    return Transport::None;
+        return TransportKind::Modem;
+    return TransportKind::None;
 }
 
 Socket& PortChannel::tcpSocket() {
@@ -81,24 +87,24 @@ Socket& PortChannel::tcpSocket() {
 }
 
 bool PortChannel::OpenPort() {
-    const Transport transport = SelectedTransport();
+    const TransportKind transport = SelectedTransport();
     try {
         switch (transport) {
-        case Transport::Serial:
+        case TransportKind::Serial:
             openSerial();
             m_serialLost = false;
             return m_inUse = true;
-        case Transport::Tcp:
+        case TransportKind::Tcp:
             connectSocket();
             return m_inUse = true;
-        case Transport::Modem:
+        case TransportKind::Modem:
             return m_inUse = Modem().Connect(m_options.modemWaits, m_abortCheck);
-        case Transport::None:
+        case TransportKind::None:
             break;
         }
         return false;
     } catch (const Failure& f) {
-        if (transport == Transport::Serial && m_serial->isOpen())
+        if (transport == TransportKind::Serial && m_serial->isOpen())
             m_serial->close();
         Prompts::MsgBox(f.description(), Prompts::Buttons::Ok, Prompts::Icon::None,
                         Prompts::kAppTitle);
@@ -127,15 +133,15 @@ void PortChannel::connectSocket() {
 void PortChannel::ClosePort() {
     m_inUse = false;
     switch (SelectedTransport()) {
-    case Transport::Serial:
+    case TransportKind::Serial:
         if (m_serial->isOpen())
             m_serial->close();
         break;
-    case Transport::Tcp:
+    case TransportKind::Tcp:
         tcpSocket().close();
         break;
-    case Transport::Modem:
-    case Transport::None:
+    case TransportKind::Modem:
+    case TransportKind::None:
         break;
     }
 }
@@ -143,31 +149,31 @@ void PortChannel::ClosePort() {
 // Nothing goes to a device already reported gone, or to a modem not connected.
 void PortChannel::SendData(const QByteArray& frame) {
     switch (SelectedTransport()) {
-    case Transport::Serial:
+    case TransportKind::Serial:
         if (!m_serialLost)
             m_serial->write(frame);
         break;
-    case Transport::Modem:
+    case TransportKind::Modem:
         if (Modem().isConnected())
             Modem().write(frame);
         break;
-    case Transport::Tcp:
+    case TransportKind::Tcp:
         tcpSocket().sendData(frame);
         break;
-    case Transport::None:
+    case TransportKind::None:
         break;
     }
 }
 
 QByteArray PortChannel::GetData() {
     switch (SelectedTransport()) {
-    case Transport::Serial:
+    case TransportKind::Serial:
         return m_serial->readAll();
-    case Transport::Modem:
+    case TransportKind::Modem:
         return Modem().readAll();
-    case Transport::Tcp:
+    case TransportKind::Tcp:
         return tcpSocket().getData();
-    case Transport::None:
+    case TransportKind::None:
         break;
     }
     return {};
@@ -180,16 +186,16 @@ QString PortChannel::GetText() {
 int PortChannel::InBufferCount() {
     int count = 0;
     switch (SelectedTransport()) {
-    case Transport::Serial:
+    case TransportKind::Serial:
         count = m_serial->inBufferCount();
         break;
-    case Transport::Modem:
+    case TransportKind::Modem:
         count = Modem().inBufferCount();
         break;
-    case Transport::Tcp:
+    case TransportKind::Tcp:
         count = tcpSocket().bytesReceived();
         break;
-    case Transport::None:
+    case TransportKind::None:
         break;
     }
     return ToInt16(count);
@@ -197,9 +203,9 @@ int PortChannel::InBufferCount() {
 
 int PortChannel::OutBufferCount() {
     switch (SelectedTransport()) {
-    case Transport::Serial:
+    case TransportKind::Serial:
         return m_serial->outBufferCount();
-    case Transport::Modem:
+    case TransportKind::Modem:
         return Modem().outBufferCount();
     default:
         return 0;
@@ -208,17 +214,17 @@ int PortChannel::OutBufferCount() {
 
 void PortChannel::DiscardInput() {
     switch (SelectedTransport()) {
-    case Transport::Serial:
+    case TransportKind::Serial:
         m_serial->clearInput();
         break;
-    case Transport::Modem:
+    case TransportKind::Modem:
         Modem().clearInput();
         break;
-    case Transport::Tcp:
+    case TransportKind::Tcp:
         if (tcpSocket().state() == Socket::kConnected)
             tcpSocket().getData();
         break;
-    case Transport::None:
+    case TransportKind::None:
         break;
     }
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "ConnectionSettings.h"
+#include "Transport.h"
 #include "platform/SerialPort.h"
 
 #include <QByteArray>
@@ -43,7 +45,7 @@ struct PortChannelOptions {
 // once ("A porta COMn (device) foi desconectada.") and lineLost tells the
 // window its run has failed; the channel then sends nothing until it is
 // opened again.
-class PortChannel : public QObject {
+class PortChannel : public Transport {
     Q_OBJECT
 public:
     explicit PortChannel(PortChannelOptions options, QObject* parent = nullptr);
@@ -51,18 +53,18 @@ public:
     // True when the selected transport is ready for traffic (TCP: the
     // connection has been requested).  A failure shows its text in a box
     // titled "Quellmar" and gives false.
-    bool OpenPort();
-    void ClosePort();
-    void SendData(const QByteArray& frame);
+    bool OpenPort() override;
+    void ClosePort() override;
+    void SendData(const QByteArray& frame) override;
     // Everything received so far, in arrival order, removed from the line.
-    QByteArray GetData();
+    QByteArray GetData() override;
     // The same, as text in the unit's code page (for text-mode windows).
     QString GetText();
-    int InBufferCount();
+    int InBufferCount() override;
     // Bytes not yet sent on the serial or modem line.
     int OutBufferCount();
     // Drops whatever waits unread, on any transport.
-    void DiscardInput();
+    void DiscardInput() override;
 
     SerialPort& serialPort() { return *m_serial; }
     Socket& socket() { return *m_socket; }
@@ -72,14 +74,8 @@ public:
     // (the window was cancelled).
     void setAbortCheck(std::function<bool()> check) { m_abortCheck = std::move(check); }
 
-signals:
-    // The line in use went away (serial device gone, modem carrier lost): it
-    // has been reported, and whatever the window runs on it has failed.
-    void lineLost();
-
 private:
-    enum class Transport { None, Serial, Tcp, Modem };
-    static Transport SelectedTransport();
+    static TransportKind SelectedTransport();
 
     void openSerial();
     void connectSocket();

@@ -1,5 +1,7 @@
 #include "frmProperties.h"
 
+#include "ConnectionSettings.h"
+
 #include "ConnectionFlags.h"
 #include "link/Frame.h"
 #include "link/Numbers.h"
@@ -329,4 +331,28 @@ double WaitSeconds() {
 
 int RetryCount() {
     return ToInt16(LeadingNumber(Properties().txtRetry->text()));
+}
+
+ConnectionSettings CurrentConnectionSettings() {
+    static const QStringList parityLetters = {QStringLiteral("n"), QStringLiteral("e"),
+                                              QStringLiteral("o")};
+    const frmProperties& p = Properties();
+    ConnectionSettings s;
+    if (p.ckEnableSerial->isChecked())
+        s.transport = TransportKind::Serial;
+    else if (p.ckEnableTCP->isChecked())
+        s.transport = TransportKind::Tcp;
+    else if (p.ckEnableModem->isChecked())
+        s.transport = TransportKind::Modem;
+    s.commPort = p.cboPort->currentData().toInt();
+    s.lineSettings = p.cboSpeed->currentText() + QLatin1Char(',') +
+                     parityLetters.value(p.cboParity->currentIndex()) + QStringLiteral(",8,1");
+    s.host = p.txtHostIp->text();
+    s.hostPort = p.txtHostPort->text();
+    s.waitSeconds = WaitSeconds();
+    s.retries = RetryCount();
+    s.ignoreAnswer = p.ckIgnoreAnswer->isChecked();
+    s.bypassChecksum = p.ckBypassChecksum->isChecked();
+    s.pacing = StoredPacing();
+    return s;
 }

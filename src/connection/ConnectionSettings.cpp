@@ -1,0 +1,68 @@
+#include "ConnectionSettings.h"
+
+#include "link/Numbers.h"
+#include "platform/SettingsStore.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+constexpr int kFastTickMs = 50;
+constexpr int kSlowTickMs = 500;
+constexpr int kSlowLineSpeed = 1200;
+constexpr int kTicksPerTimeoutSecond = 50;
+constexpr int kQuietCharacters = 3;
+constexpr int kLeastQuietMs = 5;
+constexpr int kTcpQuietMs = 20;
+
+std::optional<Pacing> g_forcedPacing;
+
+// Start bit, data bits, parity bit when there is one, stop bits.
+int BitsPerCharacter(const QString& lineSettings) {
+    const QStringList parts = lineSettings.split(QLatin1Char(','));
+    const bool parity = parts.value(1).compare(QStringLiteral("n"), Qt::CaseInsensitive) != 0;
+    const int dataBits = parts.value(2, QStringLiteral("8")).toInt();
+    const int stopBits =
+        static_cast<int>(std::ceil(parts.value(3, QStringLiteral("1")).toDouble()));
+    return 1 + dataBits + (parity ? 1 : 0) + stopBits;
+}
+
+} // namespace
+
+int ConnectionSettings::lineSpeed() const {
+    return static_cast<int>(LeadingNumber(lineSettings));
+}
+
+int ConnectionSettings::tickIntervalMs() const {
+    return lineSpeed() <= kSlowLineSpeed ? kSlowTickMs : kFastTickMs;
+}
+
+int ConnectionSettings::replyTimeoutMs() const {
+    return static_cast<int>(std::lround(waitSeconds * kTicksPerTimeoutSecond * tickIntervalMs()));
+}
+
+int ConnectionSettings::quietGapMs() const {
+    if (transport == TransportKind::Tcp)
+        return kTcpQuietMs;
+    const int speed = std::max(lineSpeed(), 1);
+    const double ms = 1000.0 * kQuietCharacters * BitsPerCharacter(lineSettings) / speed;
+    return std::max(kLeastQuietMs, static_cast<int>(std::ceil(ms)));
+}
+
+void ForcePacing(Pacing pacing) {
+    g_forcedPacing = pacing;
+}
+
+// "[Runner] TickPacing" = "1" brings back the pacing by timer ticks.
+Pacing StoredPacing() {
+    if (g_forcedPacing)
+        return *g_forcedPacing;
+    const QString ticks =
+        SettingsStore::GetSetting(QStringLiteral("Quellmar"), QStringLiteral("Runner"),
+                                  QStringLiteral("TickPacing"), QStringLiteral("0"));
+    return ticks.trimmed() == QStringLiteral("1") ? Pacing::Ticks : Pacing::Events;
+}
