@@ -33,6 +33,10 @@ int BitsPerCharacter(const QString& lineSettings) {
 
 } // namespace
 
+int ConnectionSettings::retryCount() const {
+    return ToInt16(retries);
+}
+
 int ConnectionSettings::lineSpeed() const {
     return static_cast<int>(LeadingNumber(lineSettings));
 }

@@ -18,11 +18,13 @@ struct ConnectionSettings {
     QString host;                                        // txtHostIp
     QString hostPort;                                    // txtHostPort, as typed
     double waitSeconds = 0.0;    // leading number of txtWait: the reply time-out unit
-    int retries = 0;             // txtRetry, rounded
+    double retries = 0.0;        // the leading number of txtRetry
     bool ignoreAnswer = false;   // ckIgnoreAnswer: any valid frame is a reply
     bool bypassChecksum = false; // ckBypassChecksum
     Pacing pacing = Pacing::Events;
 
+    // Retries per runner step: the retries rounded; Failure when out of range.
+    int retryCount() const;
     // The leading number of the line settings (bit/s).
     int lineSpeed() const;
     // The runners' tick: 500 ms at 1200 bit/s or less, else 50 ms.

@@ -1,15 +1,12 @@
 #include "ModemLine.h"
 
+#include "ConnectionSettings.h"
 #include "PortSettings.h"
-#include "frmProperties.h"
-#include "link/Numbers.h"
 #include "link/Wait.h"
 #include "platform/Clock.h"
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
 #include "platform/Text.h"
-
-#include <QLineEdit>
 
 #include <utility>
 
@@ -34,34 +31,36 @@ ModemLine::ModemLine(QObject* parent) : QObject(parent), m_port(new SerialPort(t
 }
 
 // The port is held only while a call is up or being made.
-bool ModemLine::Connect(bool waitFirst, const std::function<bool()>& cancelled) {
+bool ModemLine::Connect(const ConnectionSettings& settings, bool waitFirst,
+                        const std::function<bool()>& cancelled) {
     if (m_connected)
         return true;
-    openPort();
-    m_connected = Dial(waitFirst, cancelled);
+    openPort(settings);
+    m_connected = Dial(waitFirst ? settings.waitSeconds : 0.0, cancelled);
     if (!m_connected)
         m_port->close();
     return m_connected;
 }
 
-bool ModemLine::Dial(bool waitFirst, const std::function<bool()>& cancelled) {
+bool ModemLine::Dial(double waitFirstSeconds, const std::function<bool()>& cancelled) {
     const QString number = m_number.isEmpty() ? Prompts::InputBox(kNumberPrompt) : m_number;
     if (number.isEmpty())
         return false; // the operator cancelled: nothing is dialled
     clearInput();
     m_port->write(QByteArrayLiteral("AT") + kTerminator);
-    if (awaitAnswer("OK", kCommandAnswerSeconds, waitFirst, cancelled) != Answer::Expected)
+    if (awaitAnswer("OK", kCommandAnswerSeconds, waitFirstSeconds, cancelled) != Answer::Expected)
         return false;
     m_port->write(QByteArrayLiteral("ATDT") + ToCp1252(number) + kTerminator);
-    if (awaitAnswer("CONNECT", kConnectAnswerSeconds, waitFirst, cancelled) != Answer::Expected)
+    if (awaitAnswer("CONNECT", kConnectAnswerSeconds, waitFirstSeconds, cancelled) !=
+        Answer::Expected)
         return false;
     m_number = number;
     return true;
 }
 
 // The modem is on the serial port of the connection settings.
-void ModemLine::openPort() {
-    ApplyPortSettings(*m_port);
+void ModemLine::openPort(const ConnectionSettings& settings) {
+    ApplyPortSettings(*m_port, settings);
     m_port->open();
     m_port->setInputMode(SerialPort::InputMode::Binary);
     m_port->setNullDiscard(false);
@@ -94,10 +93,11 @@ void ModemLine::EndSession() {
 // Collects what the modem says, line by line, until a line is the expected
 // answer (or starts with it: "CONNECT 9600"), a failure line comes, the time
 // is up, the port is gone or the wait is cancelled.
-ModemLine::Answer ModemLine::awaitAnswer(const QByteArray& expected, double seconds, bool waitFirst,
+ModemLine::Answer ModemLine::awaitAnswer(const QByteArray& expected, double seconds,
+                                         double waitFirstSeconds,
                                          const std::function<bool()>& cancelled) {
-    if (waitFirst)
-        Wait(LeadingNumber(Properties().txtWait->text()));
+    if (waitFirstSeconds > 0)
+        Wait(waitFirstSeconds);
     const double start = Clock::MonotonicSeconds();
     while (true) {
         takeReceived();

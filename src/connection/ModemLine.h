@@ -6,6 +6,7 @@
 #include <functional>
 
 class SerialPort;
+struct ConnectionSettings;
 
 // The dial-up modem on the serial port: one line for the whole program,
 // shared by every window.  A window's channel uses it while it is connected;
@@ -35,10 +36,12 @@ public:
     explicit ModemLine(QObject* parent = nullptr);
 
     bool isConnected() const { return m_connected; }
-    // Dials unless connected; true when connected.  waitFirst: the reply wait
-    // ("Tempo de espera") passes before each answer is looked for.  cancelled
-    // ends the waits.  A port that cannot be opened throws its Failure.
-    bool Connect(bool waitFirst, const std::function<bool()>& cancelled);
+    // Dials unless connected, on the port and line settings of the command;
+    // true when connected.  waitFirst: the reply wait ("Tempo de espera")
+    // passes before each answer is looked for.  cancelled ends the waits.  A
+    // port that cannot be opened throws its Failure.
+    bool Connect(const ConnectionSettings& settings, bool waitFirst,
+                 const std::function<bool()>& cancelled);
     // Hangs up when connected, and closes the port.
     void HangUp();
     // Hangs up and forgets the number (the tool closes).
@@ -58,11 +61,11 @@ signals:
     void lost();
 
 private:
-    bool Dial(bool waitFirst, const std::function<bool()>& cancelled);
+    bool Dial(double waitFirstSeconds, const std::function<bool()>& cancelled);
     enum class Answer { Expected, Failed, None };
-    Answer awaitAnswer(const QByteArray& expected, double seconds, bool waitFirst,
+    Answer awaitAnswer(const QByteArray& expected, double seconds, double waitFirstSeconds,
                        const std::function<bool()>& cancelled);
-    void openPort();
+    void openPort(const ConnectionSettings& settings);
     void takeReceived();
     void endConnection(const QString& report);
 

@@ -3,15 +3,12 @@
 #include "MainWindowPorts.h"
 #include "ModemLine.h"
 #include "PortSettings.h"
-#include "frmProperties.h"
 #include "link/Failure.h"
 #include "link/Numbers.h"
 #include "platform/Prompts.h"
 #include "platform/Socket.h"
 #include "platform/Text.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QWidget>
 
 PortChannelOptions PortChannelOptions::CommandRunner() {
@@ -71,17 +68,6 @@ bool PortChannel::Working() const {
     return m_inUse && (!window || window->isVisible());
 }
 
-TransportKind PortChannel::SelectedTransport() {
-    const frmProperties& p = Properties();
-    if (p.ckEnableSerial->isChecked())
-        return TransportKind::Serial;
-    if (p.ckEnableTCP->isChecked())
-        return TransportKind::Tcp;
-    if (p.ckEnableModem->isChecked())
-        return TransportKind::Modem;
-    return TransportKind::None;
-}
-
 Socket& PortChannel::tcpSocket() {
     return m_options.usesMainWindowSocket ? MainWindowSocket() : *m_socket;
 }
@@ -98,7 +84,7 @@ bool PortChannel::OpenPort() {
             connectSocket();
             return m_inUse = true;
         case TransportKind::Modem:
-            return m_inUse = Modem().Connect(m_options.modemWaits, m_abortCheck);
+            return m_inUse = Modem().Connect(m_settings, m_options.modemWaits, m_abortCheck);
         case TransportKind::None:
             break;
         }
@@ -116,7 +102,7 @@ void PortChannel::openSerial() {
     if (m_options.closesSerialBeforeReconfiguring && m_serial->isOpen())
         m_serial->close();
     if (m_options.setsLineSettings)
-        ApplyPortSettings(*m_serial);
+        ApplyPortSettings(*m_serial, m_settings);
     if (!m_serial->isOpen())
         m_serial->open();
     m_serial->setInputMode(m_options.inputMode);
@@ -127,7 +113,7 @@ void PortChannel::connectSocket() {
     Socket& socket = tcpSocket();
     if (m_options.closesSocketBeforeConnecting)
         socket.close();
-    socket.connectTo(Properties().txtHostIp->text(), Properties().txtHostPort->text());
+    socket.connectTo(m_settings.host, m_settings.hostPort);
 }
 
 void PortChannel::ClosePort() {

@@ -50,6 +50,11 @@ class PortChannel : public Transport {
 public:
     explicit PortChannel(PortChannelOptions options, QObject* parent = nullptr);
 
+    // The connection settings of the command about to run; OpenPort and the
+    // traffic after it follow them until the next Use.
+    void Use(const ConnectionSettings& settings) { m_settings = settings; }
+    const ConnectionSettings& settings() const { return m_settings; }
+
     // True when the selected transport is ready for traffic (TCP: the
     // connection has been requested).  A failure shows its text in a box
     // titled "Quellmar" and gives false.
@@ -75,7 +80,7 @@ public:
     void setAbortCheck(std::function<bool()> check) { m_abortCheck = std::move(check); }
 
 private:
-    static TransportKind SelectedTransport();
+    TransportKind SelectedTransport() const { return m_settings.transport; }
 
     void openSerial();
     void connectSocket();
@@ -85,6 +90,7 @@ private:
     Socket& tcpSocket();
 
     PortChannelOptions m_options;
+    ConnectionSettings m_settings;
     SerialPort* m_serial;
     Socket* m_socket;
     std::function<bool()> m_abortCheck;

@@ -1,7 +1,7 @@
 #pragma once
 
 class SerialPort;
+struct ConnectionSettings;
 
-// Puts the connection settings' port (cboPort) and line settings (cboSpeed,
-// the parity letter of cboParity, 8 data bits, 1 stop bit) on a serial port.
-void ApplyPortSettings(SerialPort& port);
+// Puts the command's port number and line settings on a serial port.
+void ApplyPortSettings(SerialPort& port, const ConnectionSettings& settings);

@@ -2,7 +2,6 @@
 
 #include "ConnectionFlags.h"
 #include "PortChannel.h"
-#include "frmProperties.h"
 #include "link/Frame.h"
 #include "link/Numbers.h"
 #include "link/Report.h"
@@ -10,9 +9,6 @@
 #include "platform/Clock.h"
 #include "platform/Prompts.h"
 #include "platform/Socket.h"
-
-#include <QCheckBox>
-#include <QLineEdit>
 
 namespace {
 
@@ -24,14 +20,18 @@ constexpr int kLeastReply = 4;
 
 enum class Line { None, Serial, Tcp };
 
-// The same choice as the channel's: a ticked modem box talks over the serial port.
-Line SelectedLine() {
-    const frmProperties& p = Properties();
-    if (p.ckEnableSerial->isChecked())
+// The same choice as the channel's: a modem talks over the serial port.
+Line SelectedLine(TransportKind transport) {
+    switch (transport) {
+    case TransportKind::Serial:
+    case TransportKind::Modem:
         return Line::Serial;
-    if (p.ckEnableTCP->isChecked())
+    case TransportKind::Tcp:
         return Line::Tcp;
-    return p.ckEnableModem->isChecked() ? Line::Serial : Line::None;
+    case TransportKind::None:
+        break;
+    }
+    return Line::None;
 }
 
 bool ConnectedWithin(Socket& socket, double seconds) {
@@ -147,24 +147,24 @@ int& ExchangeCount() {
 
 std::uint8_t SendCommand(PortChannel& channel, std::int16_t id, std::uint8_t cmd, std::int16_t size,
                          const QByteArray& Arr, int& bytesMsg, QByteArray& btNextMsg) {
-    const Line line = SelectedLine();
+    const ConnectionSettings& settings = channel.settings();
+    const Line line = SelectedLine(settings.transport);
     bytesMsg = -1;
     if (line == Line::None)
         return 0;
     Exchange exchange(channel, line, bytesMsg, btNextMsg);
-    const double retries = LeadingNumber(Properties().txtRetry->text());
     std::uint8_t code = 0;
     for (int attempt = 0;;) {
         SetRunningCrc(0xFFFF);
         Attempt(kProcedure, ReportVariant::LogAndBox, [&] { exchange.Send(id, cmd, size, Arr); });
-        Wait(WaitSeconds());
+        Wait(settings.waitSeconds);
         Attempt(kProcedure, ReportVariant::LogAndBox, [&] { exchange.TakeReply(code); });
         if (Succeeded(code))
             break;
         ++attempt;
-        Wait(WaitSeconds());
+        Wait(settings.waitSeconds);
         Attempt(kProcedure, ReportVariant::LogAndBox, [&] { exchange.Discard(); });
-        if (attempt > retries)
+        if (attempt > settings.retries)
             break;
     }
     return code;

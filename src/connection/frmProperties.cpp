@@ -350,7 +350,7 @@ ConnectionSettings CurrentConnectionSettings() {
     s.host = p.txtHostIp->text();
     s.hostPort = p.txtHostPort->text();
     s.waitSeconds = WaitSeconds();
-    s.retries = RetryCount();
+    s.retries = LeadingNumber(p.txtRetry->text());
     s.ignoreAnswer = p.ckIgnoreAnswer->isChecked();
     s.bypassChecksum = p.ckBypassChecksum->isChecked();
     s.pacing = StoredPacing();

@@ -1,5 +1,6 @@
 #include "frmAnalog.h"
 
+#include "connection/ConnectionSettings.h"
 #include "connection/PortChannel.h"
 #include "connection/SendCommand.h"
 #include "link/Frame.h"
@@ -159,6 +160,7 @@ void frmAnalog::adcClose_Click() {
 bool frmAnalog::Reading() {
     Timer1->stop();
     m_reading = true;
+    m_channel->Use(CurrentConnectionSettings());
     const Outcome outcome = m_channel->OpenPort() ? Exchange() : Outcome::Skipped;
     m_reading = false;
     if (outcome == Outcome::Refused)

@@ -1,5 +1,6 @@
 #include "frmDebug.h"
 
+#include "connection/ConnectionSettings.h"
 #include "connection/PortChannel.h"
 #include "link/Report.h"
 #include "platform/Clock.h"
@@ -134,7 +135,10 @@ void frmDebug::Timer1_Timer() {
     Timer1->setInterval(kTickMs);
     switch (est_estado) {
     case 0:
-        Attempt(kTimerProcedure, ReportVariant::LogAndBox, [&] { m_channel->OpenPort(); });
+        Attempt(kTimerProcedure, ReportVariant::LogAndBox, [&] {
+            m_channel->Use(CurrentConnectionSettings());
+            m_channel->OpenPort();
+        });
         est_estado = 1;
         Timer1->start();
         break;

@@ -1,5 +1,6 @@
 #include "frmIO.h"
 
+#include "connection/ConnectionSettings.h"
 #include "connection/PortChannel.h"
 #include "link/Frame.h"
 #include "link/Report.h"
@@ -134,6 +135,7 @@ void frmIO::Timer1_Timer() {
         est_estado = 3;
     switch (est_estado) {
     case 0:
+        m_channel->Use(CurrentConnectionSettings());
         if (m_channel->OpenPort())
             est_estado = 1;
         break;

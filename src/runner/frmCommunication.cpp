@@ -1,5 +1,6 @@
 #include "frmCommunication.h"
 
+#include "connection/ConnectionSettings.h"
 #include "connection/PortChannel.h"
 #include "connection/SendCommand.h"
 #include "link/Frame.h"
@@ -165,6 +166,7 @@ void frmCommunication::Timer1_Timer() {
 
 // State 0: the channel, an empty bar and the first request next.
 void frmCommunication::Open() {
+    Statement([&] { m_channel->Use(CurrentConnectionSettings()); });
     Statement([&] { OpenPort(); });
     ProgressBar1->setValue(0);
     lblStatus->setText(QStringLiteral("Abrindo serial..."));

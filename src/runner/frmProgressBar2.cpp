@@ -1,6 +1,7 @@
 #include "frmProgressBar2.h"
 
 #include "RunnerProgress.h"
+#include "connection/ConnectionSettings.h"
 #include "connection/PortChannel.h"
 #include "link/Frame.h"
 #include "link/Report.h"
@@ -129,6 +130,7 @@ void frmProgressBar2::Timer1_Timer() {
 
 // State 0: open the channel and get ready for the first request.
 void frmProgressBar2::Start() {
+    Statement([&] { m_channel->Use(CurrentConnectionSettings()); });
     Statement([&] { OpenPort(); });
     // Nothing of this job has been sent yet: what waits is a late reply to an
     // earlier one and must not be taken for this job's.

@@ -1,4 +1,5 @@
 // The port channel against the unit simulator, over a pty and over loopback TCP.
+#include "connection/ConnectionSettings.h"
 #include "connection/MainWindowPorts.h"
 #include "connection/ModemLine.h"
 #include "connection/PortChannel.h"
@@ -61,6 +62,7 @@ void PortChannelTest::noTransportMeansNoTraffic() {
     Prompts::Script script;
     PortChannel channel(PortChannelOptions::CommandRunner());
 
+    channel.Use(CurrentConnectionSettings());
     QVERIFY(!channel.OpenPort());
     QVERIFY(script.shown().isEmpty());
     channel.SendData(MontaComando(1, 17, 1, Vetor(1)));
@@ -77,6 +79,7 @@ void PortChannelTest::tcpOpenReturnsBeforeTheServerAccepts() {
     QVERIFY2(unit.startTcp(), qPrintable(unit.errorString()));
     PortChannel channel(PortChannelOptions::CommandRunner());
 
+    channel.Use(CurrentConnectionSettings());
     QVERIFY(channel.OpenPort());
     QVERIFY(channel.socket().state() != Socket::kConnected); // no event served yet
     QVERIFY(WaitUntil([&] { return channel.socket().state() == Socket::kConnected; }));
@@ -93,6 +96,7 @@ void PortChannelTest::missingPortShowsItsFailureTitledQuellmar() {
     Prompts::Script script;
     PortChannel channel(PortChannelOptions::CommandRunner());
 
+    channel.Use(CurrentConnectionSettings());
     QVERIFY(!channel.OpenPort());
     QCOMPARE(script.shown().size(), 1);
     QCOMPARE(script.shown()[0].title, QStringLiteral("Quellmar"));
@@ -110,6 +114,7 @@ void PortChannelTest::serialOpenAppliesPortAndLineSettings() {
     Prompts::Script script;
     PortChannel channel(PortChannelOptions::CommandRunner());
 
+    channel.Use(CurrentConnectionSettings());
     QVERIFY(channel.OpenPort());
     QCOMPARE(channel.serialPort().commPort(), 3);
     QCOMPARE(channel.serialPort().settings(), QStringLiteral("115200,n,8,1"));
@@ -117,6 +122,7 @@ void PortChannelTest::serialOpenAppliesPortAndLineSettings() {
 
     // Again on the open port: the settings are applied anew, the port is not reopened.
     Properties().cboSpeed->setCurrentText(QStringLiteral("19200"));
+    channel.Use(CurrentConnectionSettings());
     QVERIFY(channel.OpenPort());
     QCOMPARE(channel.serialPort().settings(), QStringLiteral("19200,n,8,1"));
     QVERIFY(channel.serialPort().isOpen());
@@ -136,6 +142,7 @@ void PortChannelTest::zeroBytesArriveIntact() {
     unit.unit().status = QByteArray(37, '\0');
     PortChannel channel(PortChannelOptions::CommandRunner());
 
+    channel.Use(CurrentConnectionSettings());
     QVERIFY(channel.OpenPort());
     if (transport == QLatin1String("tcp"))
         QVERIFY(WaitUntil([&] { return channel.socket().state() == Socket::kConnected; }));
@@ -158,6 +165,7 @@ void PortChannelTest::modemDialogueDialsTheNumberTyped() {
     script.text(QStringLiteral("5551234"));
     PortChannel channel(PortChannelOptions::CommandRunner());
 
+    channel.Use(CurrentConnectionSettings());
     QVERIFY(channel.OpenPort());
     QVERIFY(unit.simulator().modemConnected());
     QCOMPARE(script.shown().size(), 1);
@@ -173,6 +181,7 @@ void PortChannelTest::modemDialogueDialsTheNumberTyped() {
 
     // Another window's channel uses the same call: no number asked, nothing dialled.
     PortChannel other(PortChannelOptions::PollingWindow());
+    other.Use(CurrentConnectionSettings());
     QVERIFY(other.OpenPort());
     other.SendData(MontaComando(1, 17, 1, Vetor(1)));
     QVERIFY(WaitUntil([&] { return unit.simulator().receivedCount(17) == 2; }));
@@ -190,6 +199,7 @@ void PortChannelTest::modemCancelledNumberDialsNothing() {
     Prompts::Script script; // the input box is cancelled
     PortChannel channel(PortChannelOptions::CommandRunner());
 
+    channel.Use(CurrentConnectionSettings());
     QVERIFY(!channel.OpenPort());
     QTest::qWait(100);
     QVERIFY(!unit.simulator().modemConnected());
@@ -203,6 +213,7 @@ void PortChannelTest::debuggerOpensTheMainWindowSocket() {
     SetMainWindowSocket(&mainSocket);
     PortChannel channel(PortChannelOptions::Debugger());
 
+    channel.Use(CurrentConnectionSettings());
     QVERIFY(channel.OpenPort());
     QVERIFY(WaitUntil([&] { return mainSocket.state() == Socket::kConnected; }));
     QCOMPARE(channel.socket().state(), Socket::kClosed);

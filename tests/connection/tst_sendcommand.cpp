@@ -1,5 +1,6 @@
 // The synchronous command exchange against the unit simulator over a pty and TCP.
 #include "connection/ConnectionFlags.h"
+#include "connection/ConnectionSettings.h"
 #include "connection/PortChannel.h"
 #include "connection/SendCommand.h"
 #include "connection/frmProperties.h"
@@ -39,12 +40,14 @@ class tst_SendCommand : public QObject {
 
     void startOn(const QString& transport) {
         QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
+        channel->Use(CurrentConnectionSettings());
         QVERIFY(channel->OpenPort());
     }
 
     Result exchange(std::int16_t id = 1, std::uint8_t cmd = kAnalog,
                     const QByteArray& payload = Vetor(0)) {
         Result r;
+        channel->Use(CurrentConnectionSettings());
         r.code = SendCommand(*channel, id, cmd, std::int16_t(payload.size()), payload, r.bytesMsg,
                              r.btNextMsg);
         return r;
