@@ -6,6 +6,7 @@
 #include "link/Frame.h"
 #include "link/Numbers.h"
 #include "link/Report.h"
+#include "platform/PortProbe.h"
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
 #include "platform/SettingsStore.h"
@@ -13,15 +14,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QSerialPortInfo>
 #include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,12 +90,16 @@ frmProperties::frmProperties(QWidget* parent)
       ckBypassChecksum(new QCheckBox(QStringLiteral("Bypass Checksum"))),
       ckEnableModem(new QCheckBox(QStringLiteral("Comunica via modem na porta serial"))),
       txtHostIp(field()), txtHostPort(field()), txtLocalPort(field()), cboDevice(new QComboBox),
-      lblDevice(new QLabel) {
+      lblDevice(new QLabel), lstPorts(new QTreeWidget), tmrPorts(new QTimer(this)),
+      cmdTest(new QPushButton(QStringLiteral("Testar"))) {
     setWindowTitle(QStringLiteral("CommPort Properties"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ckAutoLoadFile->setEnabled(false);
     cboDevice->setEditable(true);
     txtHostPort->setToolTip(QStringLiteral("Porta de serviço configurada no Quorvix."));
+    tmrPorts->setInterval(1000);
+    connect(tmrPorts, &QTimer::timeout, this, &frmProperties::RefreshPorts);
+    connect(cmdTest, &QPushButton::clicked, this, &frmProperties::cmdTest_Click);
 
     tabs = new QTabWidget;
     tabs->addTab(buildSerialTab(), QStringLiteral("Porta Serial"));
@@ -124,17 +133,38 @@ QWidget* frmProperties::buildSerialTab() {
     auto* speedFrame = new QGroupBox(QStringLiteral("Maximum Speed"));
     (new QVBoxLayout(speedFrame))->addWidget(cboSpeed);
 
+    auto* device = new QHBoxLayout;
+    device->addWidget(cboDevice, 1);
+    device->addWidget(cmdTest);
+
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
     form->addRow(QStringLiteral("Port:"), cboPort);
-    form->addRow(QStringLiteral("Dispositivo:"), cboDevice);
+    form->addRow(QStringLiteral("Dispositivo:"), device);
     form->addRow(QString(), lblDevice);
+    form->addRow(buildPortList());
     form->addRow(speedFrame);
     form->addRow(QStringLiteral("Paridade:"), cboParity);
     form->addRow(QStringLiteral("Tempo de espera (seg):"), txtWait);
     form->addRow(QStringLiteral("Retentativas:"), txtRetry);
     form->addRow(ckIgnoreAnswer);
     return page;
+}
+
+// Choosing a detected port makes its stable name (or its tty) the device of the COM number.
+QWidget* frmProperties::buildPortList() {
+    lstPorts->setHeaderLabels({QStringLiteral("Dispositivo"), QStringLiteral("Nome estável"),
+                               QStringLiteral("Descrição"), QStringLiteral("Fabricante"),
+                               QStringLiteral("Nº de série")});
+    lstPorts->setRootIsDecorated(false);
+    lstPorts->setMaximumHeight(120);
+    lstPorts->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    connect(lstPorts, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        cboDevice->setCurrentText(item->data(0, Qt::UserRole).toString());
+    });
+    auto* frame = new QGroupBox(QStringLiteral("Portas detectadas"));
+    (new QVBoxLayout(frame))->addWidget(lstPorts);
+    return frame;
 }
 
 QWidget* frmProperties::buildGeneralTab() {
@@ -221,11 +251,51 @@ void frmProperties::showDeviceOfSelectedPort() {
     if (number < 1)
         return;
     const QString path = SerialPort::DevicePathFor(number);
-    cboDevice->clear();
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-        cboDevice->addItem(info.systemLocation());
+    RefreshPorts();
     cboDevice->setCurrentText(path);
-    lblDevice->setText(QStringLiteral("COM%1 = %2").arg(number).arg(path));
+    const QString real = SerialPort::RealDevice(path);
+    lblDevice->setText(real == path
+                           ? QStringLiteral("COM%1 = %2").arg(number).arg(path)
+                           : QStringLiteral("COM%1 = %2 → %3").arg(number).arg(path, real));
+}
+
+void frmProperties::RefreshPorts() {
+    const QList<SerialPortEntry> ports = PortList::Available();
+    if (ports == m_ports && lstPorts->topLevelItemCount() == ports.size())
+        return;
+    m_ports = ports;
+    const QString typed = cboDevice->currentText();
+    lstPorts->clear();
+    cboDevice->clear();
+    for (const SerialPortEntry& port : ports) {
+        auto* row =
+            new QTreeWidgetItem(lstPorts, {port.device, QFileInfo(port.stableName).fileName(),
+                                           port.description, port.manufacturer, port.serialNumber});
+        row->setData(0, Qt::UserRole, port.path());
+        cboDevice->addItem(port.path());
+        cboDevice->setItemData(cboDevice->count() - 1, port.description, Qt::ToolTipRole);
+    }
+    cboDevice->setCurrentText(typed);
+}
+
+void frmProperties::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    RefreshPorts();
+    tmrPorts->start();
+}
+
+void frmProperties::hideEvent(QHideEvent* event) {
+    tmrPorts->stop();
+    QDialog::hideEvent(event);
+}
+
+void frmProperties::cmdTest_Click() {
+    const PortProbe::Report report =
+        PortProbe::Test(cboPort->currentData().toInt(), cboDevice->currentText().trimmed(),
+                        CurrentConnectionSettings().lineSettings);
+    Prompts::MsgBox(report.text, Prompts::Buttons::Ok,
+                    report.works ? Prompts::Icon::Information : Prompts::Icon::Warning,
+                    Prompts::kAppTitle);
 }
 
 bool frmProperties::applyLineSettings() {

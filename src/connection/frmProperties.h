@@ -1,11 +1,17 @@
 #pragma once
 #include <QDialog>
+#include <QList>
+
+#include "platform/PortList.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTabWidget;
+class QTimer;
+class QTreeWidget;
 class SerialPort;
 
 // "CommPort Properties": how the tool reaches the unit.  Every other window
@@ -35,19 +41,33 @@ public:
     // Which Linux device each COM number means (section "Ports").
     QComboBox* cboDevice;
     QLabel* lblDevice;
+    // The serial ports present now, refreshed every second while the dialog shows.
+    QTreeWidget* lstPorts;
+    QTimer* tmrPorts;
+    QPushButton* cmdTest;
 
     void cmdOK_Click();
     void cmdCancel_Click();
+    // Opens the chosen device with the chosen line settings and says whether it works.
+    void cmdTest_Click();
+    void RefreshPorts();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void LoadPropertySettings();
     void applyClickRules();
     void showDeviceOfSelectedPort();
     QWidget* buildSerialTab();
+    QWidget* buildPortList();
     QWidget* buildGeneralTab();
     QWidget* buildTcpTab();
     bool applyLineSettings();
     void storeKeys();
+
+    QList<SerialPortEntry> m_ports; // as listed now
 };
 
 // The settings dialog, created (and filled from the store) on first use.

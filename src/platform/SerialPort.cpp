@@ -4,6 +4,7 @@
 #include "Text.h"
 #include "link/Failure.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QStringList>
 
@@ -102,16 +103,28 @@ QString SerialPort::DevicePathFor(int commPort) {
 }
 
 QString SerialPort::devicePath() const {
-    return DevicePathFor(m_commPort);
+    return m_devicePath.isEmpty() ? DevicePathFor(m_commPort) : m_devicePath;
+}
+
+QString SerialPort::RealDevice(const QString& path) {
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.isEmpty() ? path : real;
+}
+
+QString SerialPort::PortName(int commPort, const QString& path) {
+    const QString real = RealDevice(path);
+    if (real == path)
+        return QStringLiteral("COM%1 (%2)").arg(commPort).arg(path);
+    return QStringLiteral("COM%1 (%2 → %3)").arg(commPort).arg(path, real);
 }
 
 void SerialPort::open() {
     if (isOpen())
         return;
     const QString path = devicePath();
-    const QString name = QStringLiteral("COM%1 (%2)").arg(m_commPort).arg(path);
+    const QString name = PortName(m_commPort, path);
     m_openedName = name;
-    m_port->setPortName(path);
+    m_port->setPortName(RealDevice(path));
     if (!m_port->open(QIODevice::ReadWrite)) {
         switch (m_port->error()) {
         case QSerialPort::DeviceNotFoundError:

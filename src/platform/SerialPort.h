@@ -7,7 +7,8 @@ class QSerialPort;
 // A serial port as the windows use it: a COM number 1 … 16, a line-settings
 // text such as "9600,n,8,1", binary or text input, and counts of waiting bytes.
 // On Linux "COMn" is the device path stored in section "Ports", key "COMn",
-// or /dev/ttyS(n-1) when none is stored.
+// or /dev/ttyS(n-1) when none is stored.  A stable name (/dev/serial/by-id/…)
+// is opened as the tty it leads to, so lock files name the real device.
 class SerialPort : public QObject {
     Q_OBJECT
 public:
@@ -40,8 +41,15 @@ public:
     int inBufferCount() const;
     int outBufferCount() const;
 
+    // The path this object opens: the one set here, else the COM number's.
     QString devicePath() const;
+    void setDevicePath(const QString& path) { m_devicePath = path; }
     static QString DevicePathFor(int commPort);
+    // The real device behind a path (a /dev/serial/by-id/ link resolved), or
+    // the path itself when it leads nowhere.
+    static QString RealDevice(const QString& path);
+    // "COMn (path)", or "COMn (path → device)" when the path is a link.
+    static QString PortName(int commPort, const QString& path);
 
 signals:
     void received();
@@ -55,6 +63,7 @@ private:
 
     QSerialPort* m_port;
     QString m_openedName; // "COMn (device)" as it was opened
+    QString m_devicePath;
     int m_commPort = 1;
     int m_speed = 9600;
     char m_parity = 'n';

@@ -1,15 +1,22 @@
 #include "connection/frmProperties.h"
 #include "link/Frame.h"
+#include "platform/PortList.h"
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
 #include "platform/SettingsStore.h"
 
+#include "sim/PtyPair.h"
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -40,6 +47,8 @@ private slots:
         SetMainWindowPort(&m_mainPort);
     }
     void cleanup() {
+        PortList::SetSource({});
+        PortList::SetStableNameFolder({});
         UnloadProperties();
         settle();
     }
@@ -217,6 +226,63 @@ private slots:
         settle();
         Properties().cboPort->setCurrentIndex(1);
         QCOMPARE(Properties().lblDevice->text(), QStringLiteral("COM2 = /dev/ttyUSB0"));
+    }
+
+    // Adapters come and go while the dialog is open; choosing one keeps its
+    // stable name for the COM number, shown with the tty it leads to now.
+    void detectedPortsAreListedRefreshedAndChosen() {
+        sim::PtyPair pty;
+        QTemporaryDir byId;
+        const QString link = byId.filePath("usb-FTDI_FT232R_USB_UART_A10K3QX2-if00-port0");
+        QVERIFY(QFile::link(pty.slavePath(), link));
+        PortList::SetStableNameFolder(byId.path());
+        QList<SerialPortEntry> present = {{"/dev/ttyS0", {}, {}, {}, {}}};
+        PortList::SetSource([&] { return present; });
+
+        frmProperties& p = Properties();
+        p.show();
+        QCOMPARE(p.lstPorts->topLevelItemCount(), 1);
+        present.append({pty.slavePath(), {}, "FT232R USB UART", "FTDI", "A10K3QX2"});
+        QTRY_COMPARE(p.lstPorts->topLevelItemCount(), 2);
+        const QTreeWidgetItem* adapter = p.lstPorts->topLevelItem(1);
+        const QStringList shown = {adapter->text(0), adapter->text(1), adapter->text(2),
+                                   adapter->text(3), adapter->text(4)};
+        QCOMPARE(shown, QStringList({pty.slavePath(), QFileInfo(link).fileName(), "FT232R USB UART",
+                                     "FTDI", "A10K3QX2"}));
+
+        p.cboPort->setCurrentIndex(1);
+        emit p.lstPorts->itemClicked(p.lstPorts->topLevelItem(1), 0);
+        QCOMPARE(p.cboDevice->currentText(), link);
+        p.cmdOK_Click();
+        settle();
+        QCOMPARE(SerialPort::DevicePathFor(2), link);
+        Properties().cboPort->setCurrentIndex(1);
+        QCOMPARE(Properties().lblDevice->text(),
+                 QStringLiteral("COM2 = %1 → %2").arg(link, pty.slavePath()));
+    }
+
+    void testButtonSaysWhetherTheChosenPortWorks() {
+        sim::PtyPair pty;
+        Prompts::Script prompts;
+        frmProperties& p = Properties();
+        p.cboPort->setCurrentIndex(2);
+        p.cboSpeed->setCurrentText("19200");
+        p.cboDevice->setCurrentText(pty.slavePath());
+        QCOMPARE(p.cmdTest->text(), QStringLiteral("Testar"));
+        p.cmdTest->click();
+        p.cboDevice->setCurrentText("/dev/quellmar-no-such-device");
+        p.cmdTest->click();
+        QCOMPARE(prompts.shown().size(), 2);
+        QCOMPARE(prompts.shown()[0].title, QStringLiteral("Quellmar"));
+        QCOMPARE(prompts.shown()[0].icon, Prompts::Icon::Information);
+        QCOMPARE(prompts.shown()[0].text,
+                 QStringLiteral("A porta COM3 (%1) abriu e aceitou a configuração 19200,n,8,1.\n"
+                                "A porta funciona; se a unidade responde, o Login mostra.")
+                     .arg(pty.slavePath()));
+        QCOMPARE(prompts.shown()[1].icon, Prompts::Icon::Warning);
+        QVERIFY(prompts.shown()[1].text.startsWith(
+            "A porta COM3 (/dev/quellmar-no-such-device) não existe."));
+        QCOMPARE(SerialPort::DevicePathFor(3), QStringLiteral("/dev/ttyS2")); // nothing stored
     }
 };
 

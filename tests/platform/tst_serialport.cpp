@@ -5,7 +5,9 @@
 #include "sim/PtyPair.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -162,6 +164,30 @@ private slots:
         mapCom(6, back.slavePath());
         port.open();
         QVERIFY(port.isOpen());
+    }
+
+    // Opened through a stable name, the port holds the real tty (its lock file
+    // is the one other programs look for) and its messages name both.
+    void stableNameOpensTheRealDevice() {
+        auto pty = std::make_unique<sim::PtyPair>();
+        const QString real = pty->slavePath();
+        QTemporaryDir byId;
+        const QString link = byId.filePath("usb-FTDI_FT232R_USB_UART_A10K3QX2-if00-port0");
+        QVERIFY(QFile::link(real, link));
+        mapCom(7, link);
+        mapCom(8, real);
+        SerialPort port;
+        port.setCommPort(7);
+        port.open();
+        SerialPort other;
+        other.setCommPort(8);
+        QVERIFY_THROWS_EXCEPTION(Failure, other.open());
+
+        QSignalSpy failed(&port, &SerialPort::lineFailed);
+        pty.reset();
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed[0][0].toString(),
+                 QStringLiteral("A porta COM7 (%1 → %2) foi desconectada.").arg(link, real));
     }
 
     // The kernel refuses parity on a pty: opening says so instead of pretending.
