@@ -5,6 +5,10 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/quellmar.desktop
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/quellmar.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/quellmar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# udev reads rules from /usr/lib/udev/rules.d, where the package puts it; under
+# another prefix the manual says to copy it to /etc/udev/rules.d.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/70-quellmar-modemmanager.rules
+        DESTINATION lib/udev/rules.d)
 
 set(CPACK_PACKAGE_NAME quellmar)
 set(CPACK_PACKAGE_VENDOR "Quellmar")

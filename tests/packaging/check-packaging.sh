@@ -22,6 +22,7 @@ files=(
   share/applications/quellmar.desktop
   share/icons/hicolor/scalable/apps/quellmar.svg
   share/man/man1/quellmar.1
+  lib/udev/rules.d/70-quellmar-modemmanager.rules
 )
 
 case "$mode" in
@@ -37,6 +38,8 @@ install)
   grep -q '<svg' "$work/prefix/share/icons/hicolor/scalable/apps/quellmar.svg" || fail "icon is not SVG"
   grep -q '<title>Manual do Quellmar</title>' "$work/prefix/share/quellmar/manual/index.html" || fail "manual title"
   grep -q '^\.TH QUELLMAR 1' "$work/prefix/share/man/man1/quellmar.1" || fail "man page header"
+  grep -q 'ENV{ID_MM_DEVICE_IGNORE}="1"' "$work/prefix/lib/udev/rules.d/70-quellmar-modemmanager.rules" \
+    || fail "udev rule does not exclude adapters from ModemManager"
   ;;
 deb)
   need dpkg-shlibdeps dpkg-dev
