@@ -1,15 +1,29 @@
 #include "app/Startup.h"
+#include "app/frmAbout.h"
+#include "app/frmSplash.h"
 #include "app/frmTerminal.h"
+#include "connection/frmProperties.h"
+#include "firmware/frmSlider.h"
+#include "operations/StatusReport.h"
+#include "operations/frmAnalog.h"
+#include "operations/frmDebug.h"
+#include "operations/frmIO.h"
+#include "platform/Prompts.h"
+#include "runner/frmCommunication.h"
+#include "runner/frmProgressBar.h"
+#include "runner/frmProgressBar2.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 // The main window on the screen it opens on: CTest runs this program on the
@@ -21,6 +35,9 @@ class ScreenFitTest : public QObject {
 private slots:
     void opensFullyVisibleAndCentred();
     void shrinksBelowItsContentWithScrollBars();
+    void everyOtherWindowOpensFullyVisible_data();
+    void everyOtherWindowOpensFullyVisible();
+    void longMessageBoxFits();
 };
 
 namespace {
@@ -68,6 +85,103 @@ void ScreenFitTest::shrinksBelowItsContentWithScrollBars() {
     QTRY_VERIFY(groups->verticalScrollBar()->isVisible());
     QVERIFY(groups->horizontalScrollBar()->isVisible());
     QVERIFY(w.rect().contains(QRect(w.sbrStatus->mapTo(&w, QPoint(0, 0)), w.sbrStatus->size())));
+}
+
+namespace {
+
+// A window as it opens for its work, its timers held so that nothing talks to a unit.
+using Opener = std::function<QWidget*()>;
+
+template <typename Window> Opener held(std::function<Window*()> make) {
+    return [make] {
+        Window* w = make();
+        w->Timer1->stop();
+        return static_cast<QWidget*>(w);
+    };
+}
+
+std::int16_t unitOne() {
+    return 1;
+}
+
+// Room for a window manager's title bar and borders, which the offscreen screen lacks.
+constexpr QMargins kFrameAllowance(8, 40, 8, 8);
+
+// What the window shows is all there: on screen with room for its frame, and
+// no smaller than its layout needs once the layout has caught up with the
+// texts it was given.
+void verifyFullyVisible(const QWidget* w) {
+    const QRect area = w->screen()->availableGeometry();
+    const auto fits = [&] {
+        const QSize needed = w->minimumSizeHint();
+        const QSize framed = w->frameGeometry().size().grownBy(kFrameAllowance);
+        return area.contains(w->frameGeometry()) && framed.width() <= area.width() &&
+               framed.height() <= area.height() &&
+               (!needed.isValid() ||
+                (w->width() >= needed.width() && w->height() >= needed.height()));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fits(), 2000);
+    qInfo() << w->windowTitle() << "screen" << area << "window" << w->frameGeometry();
+}
+
+} // namespace
+
+void ScreenFitTest::everyOtherWindowOpensFullyVisible_data() {
+    QTest::addColumn<Opener>("open");
+    QTest::newRow("frmProgressBar") << held<frmProgressBar>([] { return new frmProgressBar; });
+    QTest::newRow("frmProgressBar2") << held<frmProgressBar2>([] { return new frmProgressBar2; });
+    QTest::newRow("frmCommunication")
+        << held<frmCommunication>([] { return new frmCommunication; });
+    QTest::newRow("frmIO") << held<frmIO>([] { return new frmIO(unitOne); });
+    QTest::newRow("frmAnalog") << held<frmAnalog>([] { return new frmAnalog(unitOne); });
+    QTest::newRow("frmDebug") << held<frmDebug>([] { return new frmDebug; });
+    QTest::newRow("frmSplash") << held<frmSplash>([] { return new frmSplash; });
+    QTest::newRow("frmSlider") << Opener([] { return new frmSlider; });
+    QTest::newRow("frmAbout") << Opener([] { return new frmAbout; });
+    QTest::newRow("frmProperties, port tab") << Opener([] {
+        frmProperties& p = Properties();
+        p.tabs->setCurrentIndex(0);
+        return static_cast<QWidget*>(&p);
+    });
+}
+
+void ScreenFitTest::everyOtherWindowOpensFullyVisible() {
+    QFETCH(Opener, open);
+    Prompts::Script prompts; // a window that reports at once does so here, not in a box
+    frmTerminal owner;
+    FitOnScreen(owner);
+    owner.show();
+    QWidget* w = open();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    verifyFullyVisible(w);
+    w->hide();
+    if (w == &Properties())
+        UnloadProperties();
+    else
+        delete w;
+}
+
+// The longest message the tool shows, the unit's status report, stays on screen.
+void ScreenFitTest::longMessageBoxFits() {
+    frmTerminal owner;
+    FitOnScreen(owner);
+    owner.show();
+    const QByteArray reply(100, '\0'); // every field of the report present
+    bool checked = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        verifyFullyVisible(box);
+        checked = true;
+        box->accept();
+    });
+    poll.start(10);
+    Prompts::MsgBox(StatusReportText(reply));
+    QVERIFY(checked);
 }
 
 QTEST_MAIN(ScreenFitTest)
