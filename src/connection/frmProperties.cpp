@@ -122,6 +122,7 @@ frmProperties::frmProperties(QWidget* parent)
     applyClickRules();
     connect(cboPort, &QComboBox::currentIndexChanged, this,
             &frmProperties::showDeviceOfSelectedPort);
+    connect(cboDevice, &QComboBox::currentTextChanged, this, &frmProperties::showChosenDevice);
     LoadPropertySettings();
 
     adjustSize();
@@ -159,9 +160,11 @@ QWidget* frmProperties::buildPortList() {
     lstPorts->setRootIsDecorated(false);
     lstPorts->setMaximumHeight(120);
     lstPorts->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    connect(lstPorts, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    const auto choose = [this](QTreeWidgetItem* item) {
         cboDevice->setCurrentText(item->data(0, Qt::UserRole).toString());
-    });
+    };
+    connect(lstPorts, &QTreeWidget::itemClicked, this, choose);
+    connect(lstPorts, &QTreeWidget::itemActivated, this, choose);
     auto* frame = new QGroupBox(QStringLiteral("Portas detectadas"));
     (new QVBoxLayout(frame))->addWidget(lstPorts);
     return frame;
@@ -250,9 +253,15 @@ void frmProperties::showDeviceOfSelectedPort() {
     const int number = cboPort->currentData().toInt();
     if (number < 1)
         return;
-    const QString path = SerialPort::DevicePathFor(number);
     RefreshPorts();
-    cboDevice->setCurrentText(path);
+    cboDevice->setCurrentText(SerialPort::DevicePathFor(number));
+    showChosenDevice();
+}
+
+// "COMn = path", with the tty it leads to now when the path is a stable name.
+void frmProperties::showChosenDevice() {
+    const int number = cboPort->currentData().toInt();
+    const QString path = cboDevice->currentText().trimmed();
     const QString real = SerialPort::RealDevice(path);
     lblDevice->setText(real == path
                            ? QStringLiteral("COM%1 = %2").arg(number).arg(path)
@@ -261,7 +270,7 @@ void frmProperties::showDeviceOfSelectedPort() {
 
 void frmProperties::RefreshPorts() {
     const QList<SerialPortEntry> ports = PortList::Available();
-    if (ports == m_ports && lstPorts->topLevelItemCount() == ports.size())
+    if (ports == m_ports)
         return;
     m_ports = ports;
     const QString typed = cboDevice->currentText();

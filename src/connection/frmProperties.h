@@ -60,6 +60,7 @@ private:
     void LoadPropertySettings();
     void applyClickRules();
     void showDeviceOfSelectedPort();
+    void showChosenDevice();
     QWidget* buildSerialTab();
     QWidget* buildPortList();
     QWidget* buildGeneralTab();

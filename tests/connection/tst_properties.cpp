@@ -240,7 +240,9 @@ private slots:
         PortList::SetSource([&] { return present; });
 
         frmProperties& p = Properties();
+        p.tabs->setCurrentIndex(0);
         p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
         QCOMPARE(p.lstPorts->topLevelItemCount(), 1);
         present.append({pty.slavePath(), {}, "FT232R USB UART", "FTDI", "A10K3QX2"});
         QTRY_COMPARE(p.lstPorts->topLevelItemCount(), 2);
@@ -251,8 +253,10 @@ private slots:
                                      "FTDI", "A10K3QX2"}));
 
         p.cboPort->setCurrentIndex(1);
-        emit p.lstPorts->itemClicked(p.lstPorts->topLevelItem(1), 0);
+        QTest::mouseClick(p.lstPorts->viewport(), Qt::LeftButton, {},
+                          p.lstPorts->visualItemRect(p.lstPorts->topLevelItem(1)).center());
         QCOMPARE(p.cboDevice->currentText(), link);
+        QCOMPARE(p.lblDevice->text(), QStringLiteral("COM2 = %1 → %2").arg(link, pty.slavePath()));
         p.cmdOK_Click();
         settle();
         QCOMPARE(SerialPort::DevicePathFor(2), link);
