@@ -6,7 +6,9 @@
 #include "operations/frmAnalog.h"
 #include "operations/frmIO.h"
 #include "platform/Prompts.h"
+#include "platform/SettingsStore.h"
 #include "platform/Socket.h"
+#include "sim/PtyPair.h"
 #include "sim/SimFrame.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
@@ -73,11 +75,13 @@ class tst_IoWindows : public QObject {
                });
     }
 
-    // One send tick and one receive tick, with the reply in between.
+    // One send tick and one receive tick, with the reply in between (taken
+    // on its arrival, or waiting for the receive tick).
     static bool cycle(frmIO& window, int replySize, int timeoutMs = SimulatorFixture::kWaitMs) {
         window.Timer1_Timer();
-        const bool answered =
-            WaitUntil([&] { return window.channel().InBufferCount() >= replySize; }, timeoutMs);
+        const bool answered = WaitUntil(
+            [&] { return window.b_ReplyTaken || window.channel().InBufferCount() >= replySize; },
+            timeoutMs);
         window.Timer1_Timer();
         return answered;
     }
@@ -245,6 +249,25 @@ private slots:
         QTest::qWait(2500);
         QCOMPARE(unit->simulator().receivedCount(quint8(code)), whileOpen);
         QCOMPARE(prompts->messages(), QStringList());
+    }
+
+    // A serial device pulled while the window polls: reported once, and the
+    // window ends as "Ok" ends it instead of polling a line that is gone.
+    void ioWindowEndsWhenItsLineIsLost() {
+        startOn(QStringLiteral("pty"));
+        auto device = std::make_unique<sim::PtyPair>(); // nobody answers on it
+        QVERIFY(device->isOpen());
+        const QString path = device->slavePath();
+        SettingsStore::SaveSetting("Quellmar", "Ports", "COM1", path);
+        frmIO window(UnitOne);
+        window.show();
+        QVERIFY(WaitUntil([&] { return window.est_estado == 2; }));
+        device.reset();
+        QVERIFY(WaitUntil([&] { return !window.isVisible(); }));
+        QVERIFY(!window.Timer1->isActive());
+        QVERIFY(!window.channel().serialPort().isOpen());
+        QCOMPARE(prompts->messages(),
+                 QStringList{QStringLiteral("A porta COM1 (%1) foi desconectada.").arg(path)});
     }
 
     void menuOpensTheWindowsModally() {
