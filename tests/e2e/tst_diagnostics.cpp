@@ -595,6 +595,49 @@ private slots:
         QVERIFY(monitor.col_dados.isEmpty());
         UnloadCommunicationWindow();
     }
+
+    // An answer arriving in pieces ends its cycle the moment the frame is
+    // whole, before the next tick; "[Runner] TickPacing=1" brings back the
+    // wait for the byte count to stop growing, ticks later.
+    void monitorAnswerInPiecesEndsTheCycle_data() {
+        QTest::addColumn<bool>("tickPacing");
+        QTest::newRow("events") << false;
+        QTest::newRow("ticks") << true;
+    }
+    void monitorAnswerInPiecesEndsTheCycle() {
+        QFETCH(bool, tickPacing);
+        startOn("pty");
+        SettingsStore::SaveSetting("Quellmar", "Runner", "TickPacing", tickPacing ? "1" : "0");
+        unit->unit().signal = 20;
+        unit->faults().burstSize = 3;
+        unit->faults().burstGapMs = 20;
+        frmCommunication& monitor = CommunicationWindow();
+        monitor.dados_add(sim::encodeFrame(1, 83, {}).wire);
+        monitor.resp_add(sim::encodeFrame(1, sim::kAckCode, QByteArray(1, 83)).wire);
+        monitor.string_add("Lendo sinal da antena...");
+        monitor.i_timeout = 1;
+        monitor.m_bCSQ = true;
+        int ticks = 0;
+        int ticksWhenShown = -1;
+        // Counted after the monitor's own tick handler.
+        connect(monitor.Timer1, &QTimer::timeout, this, [&] { ++ticks; });
+        connect(monitor.ProgressBar1, &QProgressBar::valueChanged, this, [&](int value) {
+            if (value == 64 && ticksWhenShown < 0) {
+                ticksWhenShown = ticks;
+                monitor.Command1_Click();
+            }
+        });
+        WhenShown giveUp([] { return false; }, [&] { monitor.Command1_Click(); });
+        monitor.exec();
+        SettingsStore::SaveSetting("Quellmar", "Runner", "TickPacing", "0");
+        UnloadCommunicationWindow();
+        QCOMPARE(prompts->messages(), QStringList());
+        // Ticks: open, send; by events the answer comes before the third.
+        if (tickPacing)
+            QVERIFY2(ticksWhenShown >= 3, qPrintable(QString::number(ticksWhenShown)));
+        else
+            QCOMPARE(ticksWhenShown, 2);
+    }
 };
 
 QTEST_MAIN(tst_Diagnostics)
