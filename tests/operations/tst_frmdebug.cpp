@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
+#include "sim/PtyPair.h"
 #include "support/SimulatorFixture.h"
 
 #include <QComboBox>
@@ -24,6 +25,7 @@ private slots:
     void okClosesAtTheSecondTick();
     void lineInPiecesShowsUnderOneStamp_data();
     void lineInPiecesShowsUnderOneStamp();
+    void endsWhenItsLineIsLost();
     void listensWhileOpenOnly();
     void copyPutsTheWholeText();
     void copyOfAnEmptyBoxLeavesTheClipboardEmpty();
@@ -213,6 +215,25 @@ void DebugWindowTest::lineInPiecesShowsUnderOneStamp() {
     QCOMPARE(stamps(window), tickPacing ? 2 : 1);
     if (!tickPacing)
         QVERIFY(window.txtRecv1->toPlainText().contains("dbg: half done"));
+}
+
+// A serial device pulled while the window listens: reported once, and the
+// window ends as "OK" ends it.
+void DebugWindowTest::endsWhenItsLineIsLost() {
+    SimulatorFixture unit;
+    QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
+    auto device = std::make_unique<sim::PtyPair>();
+    QVERIFY(device->isOpen());
+    const QString path = device->slavePath();
+    SettingsStore::SaveSetting("Quellmar", "Ports", "COM1", path);
+    frmDebug& window = DebugWindow();
+    QVERIFY(showListening(window));
+    device.reset();
+    QVERIFY(WaitUntil([&] { return !window.isVisible(); }));
+    QVERIFY(DebugCloseRequest());
+    QVERIFY(!window.channel().serialPort().isOpen());
+    QCOMPARE(script->messages(),
+             QStringList{QStringLiteral("A porta COM1 (%1) foi desconectada.").arg(path)});
 }
 
 void DebugWindowTest::copyPutsTheWholeText() {
