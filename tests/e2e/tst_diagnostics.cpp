@@ -2,12 +2,14 @@
 // a pty and TCP: the frames the unit received and what the operator saw.
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
+#include "connection/PortChannel.h"
 #include "connection/frmProperties.h"
 #include "operations/Diagnostics.h"
 #include "operations/frmDebug.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
 #include "runner/frmCommunication.h"
+#include "sim/PtyPair.h"
 #include "sim/SimFrame.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
@@ -593,6 +595,31 @@ private slots:
         QCOMPARE(prompts->messages().first(), kShortReply);
         QCOMPARE(monitor.lblStatus->text(), QStringLiteral("Fechando serial..."));
         QVERIFY(monitor.col_dados.isEmpty());
+        UnloadCommunicationWindow();
+    }
+
+    // A serial device pulled while the monitor waits for an answer: reported
+    // once, and the monitor ends as "Ok" ends it, without a time-out message.
+    void monitorEndsWhenItsLineIsLost() {
+        startOn("pty");
+        auto device = std::make_unique<sim::PtyPair>(); // nobody answers on it
+        QVERIFY(device->isOpen());
+        const QString path = device->slavePath();
+        SettingsStore::SaveSetting("Quellmar", "Ports", "COM1", path);
+        frmCommunication& monitor = CommunicationWindow();
+        monitor.dados_add(sim::encodeFrame(1, 83, {}).wire);
+        monitor.resp_add(sim::encodeFrame(1, sim::kAckCode, QByteArray(1, 83)).wire);
+        monitor.string_add("Lendo sinal da antena...");
+        monitor.i_timeout = 1;
+        monitor.m_bCSQ = true;
+        WhenShown pull([&] { return monitor.est_estado == 2; }, [&] { device.reset(); });
+        WhenShown giveUp([] { return false; }, [&] { monitor.Command1_Click(); });
+        monitor.exec();
+        QVERIFY(pull.acted());
+        QVERIFY(monitor.m_bOK);
+        QVERIFY(!monitor.channel().serialPort().isOpen());
+        QCOMPARE(prompts->messages(),
+                 QStringList{QStringLiteral("A porta COM1 (%1) foi desconectada.").arg(path)});
         UnloadCommunicationWindow();
     }
 
