@@ -305,6 +305,24 @@ private slots:
                  QStringList{QStringLiteral("A porta COM1 (%1) foi desconectada.").arg(path)});
     }
 
+    // The same during an analog reading: the reading ends at once, without
+    // its own failure message, and the window ends as "Fechar" ends it.
+    void analogWindowEndsWhenItsLineIsLost() {
+        startOn(QStringLiteral("pty"));
+        Properties().txtWait->setText(QStringLiteral("2"));
+        auto device = std::make_unique<sim::PtyPair>();
+        QVERIFY(device->isOpen());
+        const QString path = device->slavePath();
+        SettingsStore::SaveSetting("Quellmar", "Ports", "COM1", path);
+        frmAnalog window(UnitOne);
+        QTimer::singleShot(300, [&] { device.reset(); });
+        window.exec(); // the first reading is under way when the device goes
+        QVERIFY(!window.Timer1->isActive());
+        QVERIFY(!window.channel().serialPort().isOpen());
+        QCOMPARE(prompts->messages(),
+                 QStringList{QStringLiteral("A porta COM1 (%1) foi desconectada.").arg(path)});
+    }
+
     void menuOpensTheWindowsModally() {
         startOn(QStringLiteral("pty"));
         frmTerminal w;
