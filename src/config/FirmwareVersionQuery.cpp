@@ -4,14 +4,13 @@
 #include "UnitIdentifier.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
-#include "connection/frmProperties.h"
+#include "connection/ConnectionSettings.h"
 #include "link/Frame.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
 #include "runner/CommandJob.h"
 #include "runner/frmProgressBar.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 
 namespace {
@@ -23,7 +22,7 @@ constexpr std::uint8_t kVersionCommand = 9;
 } // namespace
 
 QByteArray GetFirmwareVersion(frmTerminal& w) {
-    if (w.txtId->text().isEmpty() && Properties().ckEnableTCP->isChecked()) {
+    if (w.txtId->text().isEmpty() && CurrentConnectionSettings().transport == TransportKind::Tcp) {
         Prompts::MsgBox(QStringLiteral("Preencha campo ID NORVA!"));
         w.txtId->setFocus();
         return {};

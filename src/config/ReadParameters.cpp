@@ -6,7 +6,7 @@
 #include "UnitIdentifier.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
-#include "connection/frmProperties.h"
+#include "connection/ConnectionSettings.h"
 #include "link/Frame.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
@@ -218,7 +218,7 @@ void DecodePass(frmTerminal& w, ReadReport& report, frmProgressBar2& runner,
 }
 
 void ReadPerParameter(frmTerminal& w, ReadReport& report, const QByteArray& version,
-                      const ReadBands& bands) {
+                      const ReadBands& bands, const ConnectionSettings& settings) {
     frmProgressBar2& runner = ProgressBar2();
     std::int16_t id = 0;
     ReadStatement(w, [&] { id = SetUnitIdFromField(w); });
@@ -227,8 +227,9 @@ void ReadPerParameter(frmTerminal& w, ReadReport& report, const QByteArray& vers
             field->setEnabled(true);
     QueueRequests(runner, id, bands);
     while (!runner.col_dados.isEmpty()) {
-        ReadStatement(w, [&] { runner.i_timeout = static_cast<float>(WaitSeconds()); });
-        ReadStatement(w, [&] { runner.m_iRetries = static_cast<std::int16_t>(RetryCount()); });
+        ReadStatement(w, [&] { runner.i_timeout = static_cast<float>(settings.waitSeconds); });
+        ReadStatement(
+            w, [&] { runner.m_iRetries = static_cast<std::int16_t>(settings.retryCount()); });
         runner.b_ComparaRespostas = false;
         runner.exec();
         if (!runner.m_bOK) {
@@ -365,19 +366,20 @@ namespace {
 
 // The identifier a TCP relay needs to reach the unit is missing; the version
 // query refuses it with its own message.
-bool emptyIdentifierOverTcp(frmTerminal& w) {
-    return w.txtId->text().isEmpty() && Properties().ckEnableTCP->isChecked();
+bool emptyIdentifierOverTcp(frmTerminal& w, const ConnectionSettings& settings) {
+    return w.txtId->text().isEmpty() && settings.transport == TransportKind::Tcp;
 }
 
 } // namespace
 
 void mnuLer_Click(frmTerminal& w) {
+    const ConnectionSettings settings = CurrentConnectionSettings();
     const QByteArray version = GetFirmwareVersion(w);
     ReadBands bands;
-    if (!Properties().ckIgnoreAnswer->isChecked()) {
+    if (!settings.ignoreAnswer) {
         // Without its version the unit's answers cannot be placed: nothing is read.
         if (!FirmwareVersion::Holds(version)) {
-            if (!emptyIdentifierOverTcp(w)) {
+            if (!emptyIdentifierOverTcp(w, settings)) {
                 Prompts::MsgBox(kReadFailed);
                 EndCommand(w);
             }
@@ -393,7 +395,7 @@ void mnuLer_Click(frmTerminal& w) {
                             VersionBand::HostNamesRead(bands.v)};
         });
     }
-    if (emptyIdentifierOverTcp(w)) {
+    if (emptyIdentifierOverTcp(w, settings)) {
         Prompts::MsgBox(QStringLiteral("Preencha campo ID NORVA!"));
         w.txtId->setFocus();
         return;
@@ -405,7 +407,7 @@ void mnuLer_Click(frmTerminal& w) {
     ShowProgress(w, 50, StatusText(w));
     ReadReport report(w);
     if (VersionBand::PerParameterRead(bands.v))
-        ReadPerParameter(w, report, version, bands);
+        ReadPerParameter(w, report, version, bands, settings);
     else
         ReadMemoryParts(w, report, version, bands);
     report.show();

@@ -1,10 +1,9 @@
 #include "UnitIdentifier.h"
 
 #include "app/frmTerminal.h"
-#include "connection/frmProperties.h"
+#include "connection/ConnectionSettings.h"
 #include "link/Numbers.h"
 
-#include <QCheckBox>
 #include <QLineEdit>
 
 namespace {
@@ -15,9 +14,13 @@ std::int16_t CurrentUnitId() {
     return g_unitId;
 }
 
-std::int16_t SetUnitIdFromField(const frmTerminal& w, bool serialSubstitution) {
+std::int16_t SetUnitIdFromField(const frmTerminal& w) {
     g_unitId = static_cast<std::int16_t>(ToInt16(LeadingNumber(w.txtId->text())));
-    if (serialSubstitution && g_unitId < 1 && Properties().ckEnableSerial->isChecked())
+    return g_unitId;
+}
+
+std::int16_t SetUnitIdFromField(const frmTerminal& w, const ConnectionSettings& settings) {
+    if (SetUnitIdFromField(w) < 1 && settings.transport == TransportKind::Serial)
         g_unitId = 1;
     return g_unitId;
 }

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class ChannelLine;
+class ModemLink;
 class Socket;
 
 // How one window's channel differs from the others'.  Everything else about
@@ -36,15 +38,16 @@ struct PortChannelOptions {
 };
 
 // A window's own line to the unit: one serial-port object, one socket object,
-// and the five operations over them.  The transport is chosen at every call
-// from the connection settings (serial, TCP or modem box).
+// and the five operations over them.  OpenPort picks the line once from the
+// connection settings given by Use (serial port, TCP socket or modem) and
+// every operation until the next OpenPort goes through it.
 //
 // Modem: the traffic goes over the program's one modem line (ModemLine),
 // which OpenPort dials when it is not connected; ClosePort leaves it alone.
-// A serial device that goes away while the window works on it is reported
-// once ("A porta COMn (device) foi desconectada.") and lineLost tells the
-// window its run has failed; the channel then sends nothing until it is
-// opened again.
+// A line that goes away while the window works on it (serial device gone,
+// modem carrier lost) is reported once ("A porta COMn (device) foi
+// desconectada.") and lineLost tells the window its run has failed; the
+// channel then sends nothing until it is opened again.
 class PortChannel : public Transport {
     Q_OBJECT
 public:
@@ -77,14 +80,11 @@ public:
 
     // Asked while the modem dialogue waits for an answer: true ends the wait
     // (the window was cancelled).
-    void setAbortCheck(std::function<bool()> check) { m_abortCheck = std::move(check); }
+    void setAbortCheck(std::function<bool()> check);
 
 private:
-    TransportKind SelectedTransport() const { return m_settings.transport; }
-
-    void openSerial();
-    void connectSocket();
-    void serialLineFailed(const QString& report);
+    ChannelLine* LineFor(TransportKind transport) const;
+    void lineGone(ChannelLine* line, const QString& report);
     // Between OpenPort and ClosePort, and the window (if any) is shown.
     bool Working() const;
     Socket& tcpSocket();
@@ -93,7 +93,10 @@ private:
     ConnectionSettings m_settings;
     SerialPort* m_serial;
     Socket* m_socket;
-    std::function<bool()> m_abortCheck;
-    bool m_inUse = false;      // between a successful OpenPort and ClosePort
-    bool m_serialLost = false; // the serial device went away since the last OpenPort
+    ChannelLine* m_none;
+    ChannelLine* m_serialLine;
+    ChannelLine* m_tcpLine;
+    ModemLink* m_modemLink;
+    ChannelLine* m_line;  // the one OpenPort picked
+    bool m_inUse = false; // between a successful OpenPort and ClosePort
 };

@@ -10,6 +10,11 @@
 #include "platform/Prompts.h"
 #include "platform/Socket.h"
 
+#include <QList>
+
+#include <optional>
+#include <utility>
+
 namespace {
 
 const QString kProcedure = QStringLiteral("SendCommand");
@@ -59,21 +64,67 @@ void SendInPieces(Socket& socket, std::int16_t id, std::uint8_t cmd, std::int16_
     socket.sendData(Vetor(kFrameEnd));
 }
 
+bool Succeeded(std::uint8_t code) {
+    return code == kReplyAck || code == kReplyAlternative;
+}
+
+// The code the reply search settles on: frames with codes below the
+// acknowledgment are passed over and a 255 ends the search.  Nothing when the
+// buffer holds no frame.
+std::optional<std::uint8_t> SearchCode(QByteArray& buffer, int& count, int& bytesMsg,
+                                       QByteArray& btNextMsg) {
+    ValidaPacote(buffer, count, bytesMsg, btNextMsg);
+    if (bytesMsg < 0)
+        return std::nullopt;
+    std::uint8_t code = std::uint8_t(btNextMsg.at(3));
+    while (code != kReplyAck && code != kReplyRefused && bytesMsg >= 0) {
+        ValidaPacote(buffer, count, bytesMsg, btNextMsg);
+        if (bytesMsg >= 0)
+            code = std::uint8_t(btNextMsg.at(3));
+    }
+    return code;
+}
+
 class Exchange {
 public:
     Exchange(PortChannel& channel, Line line, int& bytesMsg, QByteArray& btNextMsg)
-        : m_channel(channel), m_line(line), m_bytesMsg(bytesMsg), m_btNextMsg(btNextMsg) {}
+        : m_channel(channel), m_line(line), m_bytesMsg(bytesMsg), m_btNextMsg(btNextMsg) {
+        m_connections = {
+            QObject::connect(&channel, &Transport::readyRead, [this] { m_arrivals = true; }),
+            QObject::connect(&channel, &Transport::lineLost, [this] { m_lost = true; })};
+    }
+    ~Exchange() {
+        for (const QMetaObject::Connection& c : m_connections)
+            QObject::disconnect(c);
+    }
+
+    bool LineLost() const { return m_lost; }
 
     void Send(std::int16_t id, std::uint8_t cmd, std::int16_t size, const QByteArray& Arr) {
         if (m_line == Line::Serial) {
             m_channel.SendData(MontaComando(id, cmd, size, Arr));
-            while (m_channel.OutBufferCount() > 0)
+            while (m_channel.OutBufferCount() > 0 && !m_lost)
                 Clock::PumpEventsAndRest();
             return;
         }
         // Not connected within the time: nothing goes out this attempt.
         if (ConnectedWithin(m_channel.socket(), kConnectSeconds))
             SendInPieces(m_channel.socket(), id, cmd, size, Arr);
+    }
+
+    // The reply wait: its whole length with tick pacing or ignore-answer,
+    // else until what arrived settles the exchange or the line is lost.
+    void AwaitReply(double seconds, Pacing pacing) {
+        if (pacing == Pacing::Ticks || Flags().ignoreAnswer) {
+            Wait(seconds);
+            return;
+        }
+        const double start = Clock::MonotonicSeconds();
+        while (Clock::MonotonicSeconds() - start <= seconds && !m_lost) {
+            Clock::PumpEventsAndRest();
+            if (std::exchange(m_arrivals, false) && Settled())
+                return;
+        }
     }
 
     void TakeReply(std::uint8_t& code) {
@@ -83,15 +134,21 @@ public:
             code = kReplyAck;
             return;
         }
-        if (!Readable() || m_channel.InBufferCount() < kLeastReply) {
+        if (!Readable() || m_arrived.size() + m_channel.InBufferCount() < kLeastReply) {
             code = 0;
             return;
         }
         ReadIntoBuffer();
-        SearchReply(code);
+        const std::optional<std::uint8_t> found =
+            SearchCode(ExchangeBuffer(), ExchangeCount(), m_bytesMsg, m_btNextMsg);
+        if (found)
+            code = *found;
+        else
+            Prompts::MsgBox(kNoFrame);
     }
 
     void Discard() {
+        m_arrived.clear();
         if (m_line == Line::Serial)
             m_channel.DiscardInput();
         else if (Readable())
@@ -103,35 +160,33 @@ private:
         return m_line == Line::Serial || m_channel.socket().state() == Socket::kConnected;
     }
 
-    void ReadIntoBuffer() {
-        ExchangeBuffer() = m_channel.GetData();
-        ExchangeCount() = int(ExchangeBuffer().size());
+    // What has arrived so far holds a reply that ends the search: the
+    // acknowledgment, the alternative code or a refusal.
+    bool Settled() {
+        if (Readable())
+            m_arrived += m_channel.GetData();
+        QByteArray buffer = m_arrived;
+        int count = int(buffer.size());
+        int bytesMsg = -1;
+        QByteArray frame;
+        const std::optional<std::uint8_t> code = SearchCode(buffer, count, bytesMsg, frame);
+        return code && (Succeeded(*code) || *code == kReplyRefused);
     }
 
-    // Frames with codes below the acknowledgment are passed over; a 255 ends the search.
-    void SearchReply(std::uint8_t& code) {
-        ValidaPacote(ExchangeBuffer(), ExchangeCount(), m_bytesMsg, m_btNextMsg);
-        if (m_bytesMsg < 0) {
-            Prompts::MsgBox(kNoFrame);
-            return;
-        }
-        code = std::uint8_t(m_btNextMsg.at(3));
-        while (code != kReplyAck && code != kReplyRefused && m_bytesMsg >= 0) {
-            ValidaPacote(ExchangeBuffer(), ExchangeCount(), m_bytesMsg, m_btNextMsg);
-            if (m_bytesMsg >= 0)
-                code = std::uint8_t(m_btNextMsg.at(3));
-        }
+    void ReadIntoBuffer() {
+        ExchangeBuffer() = std::exchange(m_arrived, {}) + m_channel.GetData();
+        ExchangeCount() = int(ExchangeBuffer().size());
     }
 
     PortChannel& m_channel;
     Line m_line;
     int& m_bytesMsg;
     QByteArray& m_btNextMsg;
+    QByteArray m_arrived; // read while the reply was awaited
+    bool m_arrivals = false;
+    bool m_lost = false;
+    QList<QMetaObject::Connection> m_connections;
 };
-
-bool Succeeded(std::uint8_t code) {
-    return code == kReplyAck || code == kReplyAlternative;
-}
 
 } // namespace
 
@@ -157,9 +212,9 @@ std::uint8_t SendCommand(PortChannel& channel, std::int16_t id, std::uint8_t cmd
     for (int attempt = 0;;) {
         SetRunningCrc(0xFFFF);
         Attempt(kProcedure, ReportVariant::LogAndBox, [&] { exchange.Send(id, cmd, size, Arr); });
-        Wait(settings.waitSeconds);
+        exchange.AwaitReply(settings.waitSeconds, settings.pacing);
         Attempt(kProcedure, ReportVariant::LogAndBox, [&] { exchange.TakeReply(code); });
-        if (Succeeded(code))
+        if (Succeeded(code) || exchange.LineLost())
             break;
         ++attempt;
         Wait(settings.waitSeconds);

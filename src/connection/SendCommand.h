@@ -13,6 +13,9 @@ int& ExchangeCount();
 // Sends one command frame on the window's open channel, waits in place
 // (pumping events) and returns the reply code finally held: 254 or 58 on
 // success, 0 when nothing usable came, else the code of the last frame found.
+// The reply wait ends as soon as the bytes arrived hold the acknowledgment (or
+// the alternative code, or a refusal); with tick pacing it lasts its whole
+// length.  A line lost during the exchange ends it (it has been reported).
 // btNextMsg and bytesMsg are the last frame found and its length (-1 when the
 // last search found none).  A retry setting r gives at most r + 1 sends.
 //

@@ -7,7 +7,7 @@
 #include "config/FirmwareVersion.h"
 #include "config/FirmwareVersionQuery.h"
 #include "config/UnitIdentifier.h"
-#include "connection/frmProperties.h"
+#include "connection/ConnectionSettings.h"
 #include "frmDebug.h"
 #include "link/Frame.h"
 #include "link/Report.h"
@@ -16,7 +16,6 @@
 #include "runner/frmCommunication.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -39,7 +38,7 @@ const QString kShortReply = QStringLiteral("Erro de comunicação, por favor rep
 // Command 83 on firmware that has it, else the radio module's "AT+CSQ".
 bool NewerSignalCommand(frmTerminal& w) {
     const QByteArray version = GetFirmwareVersion(w);
-    if (Properties().ckIgnoreAnswer->isChecked())
+    if (CurrentConnectionSettings().ignoreAnswer)
         return false;
     bool newer = false;
     Attempt(QStringLiteral("mnuSinal_Click"), ReportVariant::LogAndBox, [&] {

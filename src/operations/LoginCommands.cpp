@@ -5,8 +5,8 @@
 #include "config/FirmwareVersion.h"
 #include "config/FirmwareVersionQuery.h"
 #include "config/UnitIdentifier.h"
+#include "connection/ConnectionSettings.h"
 #include "connection/ModemLine.h"
-#include "connection/frmProperties.h"
 #include "frmDebug.h"
 #include "link/Frame.h"
 #include "link/Numbers.h"
@@ -15,7 +15,6 @@
 #include "runner/CommandJob.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -38,16 +37,16 @@ bool Filled(QLineEdit* field, const QString& message) {
     return false;
 }
 
-bool OverTcp() {
-    return Properties().ckEnableTCP->isChecked();
+bool OverTcp(const ConnectionSettings& settings) {
+    return settings.transport == TransportKind::Tcp;
 }
 
 CommandStep LoginStep(std::int16_t id, const QString& password) {
     return AcknowledgedStep(id, kLogin, PasswordDigits(password), QStringLiteral("Logando..."));
 }
 
-void LoginToUnit(frmTerminal& w) {
-    const std::int16_t id = SetUnitIdFromField(w, true);
+void LoginToUnit(frmTerminal& w, const ConnectionSettings& settings) {
+    const std::int16_t id = SetUnitIdFromField(w, settings);
     if (!RunCommandJob({LoginStep(id, w.txtHwPassword->text())}, CompareRepliesSetting())) {
         Prompts::MsgBox(QStringLiteral("Não foi possível logar no hardware"));
         ShowProgress(w, 0, QString());
@@ -73,11 +72,12 @@ QByteArray PasswordDigits(const QString& password) {
 void mnuLogin_Click(frmTerminal& w) {
     if (!Filled(w.txtHwPassword, kPasswordMissing))
         return;
-    if (OverTcp() &&
+    const ConnectionSettings settings = CurrentConnectionSettings();
+    if (OverTcp(settings) &&
         !Filled(w.txtId, QStringLiteral("Preencha campo ID NORVA para comunicação via TCP!")))
         return;
     try {
-        LoginToUnit(w);
+        LoginToUnit(w, settings);
     } catch (const Failure& f) {
         // Login ends at its first failure, leaving the enabled states as they were.
         ReportFailure(QStringLiteral("mnuLogin_Click"), ReportVariant::BoxErro, f);
@@ -122,7 +122,7 @@ void mnuExecutar_Click(frmTerminal& w) {
 }
 
 void mnuParar_Click(frmTerminal& w) {
-    if (OverTcp()) {
+    if (OverTcp(CurrentConnectionSettings())) {
         Prompts::MsgBox(QStringLiteral("Não é permitido parar a execução através de TCP!"));
         return;
     }
@@ -148,6 +148,7 @@ void mnuDepurar_Click(frmTerminal& w) {
     if (!Filled(w.txtId, kIdMissing))
         return;
     const QString procedure = QStringLiteral("mnuDepurar_Click");
+    const ConnectionSettings settings = CurrentConnectionSettings();
     ShowProgress(w, 25, QStringLiteral("Conectando..."));
     ShowProgress(w, 50, QStringLiteral("Configurando para debug..."));
     w.mnuDepurar->setChecked(true);
@@ -176,8 +177,9 @@ void mnuDepurar_Click(frmTerminal& w) {
     // Debug mode off again: a fresh login, then the debug-off frame, in one run.
     ShowProgress(w, 50, QStringLiteral("Retirando configuração de debug..."));
     QList<CommandStep> steps;
-    Attempt(procedure, ReportVariant::LogAndBox,
-            [&] { steps.append(LoginStep(SetUnitIdFromField(w, true), w.txtHwPassword->text())); });
+    Attempt(procedure, ReportVariant::LogAndBox, [&] {
+        steps.append(LoginStep(SetUnitIdFromField(w, settings), w.txtHwPassword->text()));
+    });
     w.mnuDepurar->setChecked(false);
     steps.append(AcknowledgedStep(CurrentUnitId(), kDebugMode, Vetor(0),
                                   QStringLiteral("Retirando configuração de debug...")));

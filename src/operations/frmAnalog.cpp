@@ -90,6 +90,11 @@ frmAnalog::frmAnalog(std::function<std::int16_t()> unitId, QWidget* parent)
     connect(baseText, &QLineEdit::textChanged, this, &frmAnalog::baseText_Change);
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &frmAnalog::Timer1_Timer);
+    // The line's loss has been reported: the window ends as "Fechar" ends it.
+    connect(m_channel, &PortChannel::lineLost, this, [this] {
+        m_lineLost = true;
+        adcClose_Click();
+    });
 }
 
 frmAnalog::~frmAnalog() = default;
@@ -163,7 +168,7 @@ bool frmAnalog::Reading() {
     m_channel->Use(CurrentConnectionSettings());
     const Outcome outcome = m_channel->OpenPort() ? Exchange() : Outcome::Skipped;
     m_reading = false;
-    if (outcome == Outcome::Refused)
+    if (outcome == Outcome::Refused && !m_lineLost)
         Prompts::MsgBox(kUnreadable);
     if (outcome == Outcome::Refused || m_closeRequested) {
         Unload();

@@ -26,7 +26,8 @@ QString AnalogText(double value);
 // it raw, as the converter's voltage and scaled for the chosen sensor range.
 // Each reading opens the window's channel, exchanges one command 92 and
 // closes the channel again.  A reading the unit refuses ends the window with
-// "Não foi possível ler as Entradas Analógicas do Fieldbeacon".
+// "Não foi possível ler as Entradas Analógicas do Fieldbeacon"; a line that
+// goes away (reported by the channel) ends it as "Fechar" does.
 //
 // Shown modally; the first reading comes as the window appears:
 //   frmAnalog window([&w] { return SetUnitIdFromField(w); }, &w);
@@ -86,4 +87,5 @@ private:
     bool m_loaded = false;
     bool m_reading = false;
     bool m_closeRequested = false;
+    bool m_lineLost = false;
 };

@@ -18,6 +18,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 // Design size and places, in twips (1/1440 inch).
@@ -54,7 +56,7 @@ frmDebug::frmDebug(QWidget* parent)
     : QDialog(parent), txtRecv1(new QTextEdit(this)),
       Command1(new QPushButton(QStringLiteral("OK"), this)),
       cmdCopy(new QPushButton(QStringLiteral("Copy"), this)), Timer1(new QTimer(this)),
-      m_channel(new PortChannel(PortChannelOptions::Debugger(), this)) {
+      m_channel(new PortChannel(PortChannelOptions::Debugger(), this)), m_quiet(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Debugger"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
@@ -76,6 +78,10 @@ frmDebug::frmDebug(QWidget* parent)
     DebugCloseRequest() = false;
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &frmDebug::Timer1_Timer);
+    m_quiet->setSingleShot(true);
+    connect(m_quiet, &QTimer::timeout, this, &frmDebug::ShowPending);
+    connect(m_channel, &PortChannel::readyRead, this, &frmDebug::Arrived);
+    connect(m_channel, &PortChannel::lineLost, this, &frmDebug::Command1_Click);
     Timer1->start(kFirstTickMs);
 }
 
@@ -157,11 +163,40 @@ void frmDebug::Timer1_Timer() {
 void frmDebug::Listen() {
     Attempt(kTimerProcedure, ReportVariant::LogAndBox, [&] {
         if (m_channel->InBufferCount() > 0)
-            AppendChunk(m_channel->GetText());
+            TakeChunk(m_channel->GetText());
     });
     if (DebugCloseRequest())
         est_estado = 2;
     Timer1->start();
+}
+
+namespace {
+
+bool EndsLine(const QString& text) {
+    return text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
+}
+
+} // namespace
+
+void frmDebug::TakeChunk(const QString& text) {
+    m_pending += text;
+    if (m_channel->settings().pacing == Pacing::Ticks || EndsLine(m_pending))
+        ShowPending();
+    else
+        m_quiet->start(m_channel->settings().quietGapMs());
+}
+
+// The rest of an unfinished line; other arrivals wait for the next tick.
+void frmDebug::Arrived() {
+    if (m_pending.isEmpty())
+        return;
+    Attempt(kTimerProcedure, ReportVariant::LogAndBox, [&] { TakeChunk(m_channel->GetText()); });
+}
+
+void frmDebug::ShowPending() {
+    m_quiet->stop();
+    if (!m_pending.isEmpty())
+        AppendChunk(std::exchange(m_pending, {}));
 }
 
 // New text always goes at the end, whatever the operator did in the box.
@@ -179,6 +214,7 @@ void frmDebug::AppendChunk(const QString& text) {
 
 // State 2: the timer stays off; close the channel and hide, which ends the modal show.
 void frmDebug::Close() {
+    ShowPending();
     Attempt(kTimerProcedure, ReportVariant::LogAndBox, [&] { m_channel->ClosePort(); });
     est_estado = 0;
     hide();

@@ -18,6 +18,13 @@ class QTimer;
 // "OK" sets the close request; the window closes its channel and hides at the
 // second tick after it.  Text written into txtRecv1 before exec() is kept, so
 // the window also serves as a viewer.
+//
+// Each tick takes what has arrived.  A chunk that stops in the middle of a
+// line is completed as the rest arrives: it is shown the moment its line ends,
+// or once the line has been quiet for the quiet gap, so one line is not torn
+// across two stamps.  With tick pacing ("[Runner] TickPacing=1") each tick
+// shows what it found, as before.  A line that goes away ends the window as
+// "OK" does.
 class frmDebug : public QDialog {
     Q_OBJECT
 public:
@@ -53,11 +60,16 @@ protected:
 
 private:
     void Listen();
+    void Arrived();
+    void TakeChunk(const QString& text);
+    void ShowPending();
     void AppendChunk(const QString& text);
     void Close();
     int Twips(int twips) const;
 
     PortChannel* m_channel;
+    QTimer* m_quiet;   // the quiet gap that ends an unfinished line
+    QString m_pending; // a chunk whose line has not ended yet
 };
 
 // Set by the debugger's "OK", cleared when the window loads.

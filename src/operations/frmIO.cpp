@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int kMissesBeforeGrey = 3;
@@ -89,6 +91,8 @@ frmIO::frmIO(std::function<std::int16_t()> unitId, QWidget* parent)
 
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &frmIO::Timer1_Timer);
+    connect(m_channel, &PortChannel::readyRead, this, &frmIO::Arrived);
+    connect(m_channel, &PortChannel::lineLost, this, &frmIO::Command1_Click);
     Timer1->start(kTickMs);
 }
 
@@ -140,11 +144,13 @@ void frmIO::Timer1_Timer() {
             est_estado = 1;
         break;
     case 1:
+        b_ReplyTaken = false;
         Attempt(kTimerProcedure, ReportVariant::LogAndBox, [&] { SendRequest(); });
         est_estado = 2;
         break;
     case 2:
-        Receive();
+        if (!b_ReplyTaken)
+            Receive();
         est_estado = 1;
         break;
     default:
@@ -163,13 +169,31 @@ void frmIO::SendRequest() {
     }
 }
 
+// While a reply is awaited, it is taken as soon as a whole valid frame has
+// arrived; what comes at other times waits for the next request's reply.
+void frmIO::Arrived() {
+    if (m_channel->settings().pacing == Pacing::Ticks || est_estado != 2 || b_ReplyTaken)
+        return;
+    Attempt(kTimerProcedure, ReportVariant::LogAndBox, [&] {
+        m_waiting += m_channel->GetData();
+        if (m_waiting.size() < kLeastReply || !ReadIoFrame(m_waiting).valid)
+            return;
+        b_ReplyTaken = true;
+        Answer(ReadIoFrame(std::exchange(m_waiting, {})));
+    });
+}
+
 // Three bytes or fewer stay waiting and are read with the later ones.
 void frmIO::Receive() {
     IoFrame frame;
     Attempt(kTimerProcedure, ReportVariant::LogAndBox, [&] {
-        if (m_channel->InBufferCount() >= kLeastReply)
-            frame = ReadIoFrame(m_channel->GetData());
+        if (m_waiting.size() + m_channel->InBufferCount() >= kLeastReply)
+            frame = ReadIoFrame(std::exchange(m_waiting, {}) + m_channel->GetData());
     });
+    Answer(frame);
+}
+
+void frmIO::Answer(const IoFrame& frame) {
     const int answered = frame.valid && !frame.payload.isEmpty() ? byteAt(frame.payload, 0) : -1;
     if (answered == kReadIo && frame.payload.size() >= kReadReplySize) {
         ShowReading(frame.payload);

@@ -23,12 +23,14 @@ struct IoFrame {
 };
 IoFrame ReadIoFrame(QByteArray bytes);
 
-// "Entradas e Saídas": the unit's inputs E1 to E4 and outputs S1 to S4, read
-// every second tick (one tick sends, the next reads the reply) over the
-// window's own channel, opened at the first tick and kept open until "Ok".
+// "Entradas e Saídas": the unit's inputs E1 to E4 and outputs S1 to S4, asked
+// every second tick over the window's own channel, opened at the first tick
+// and kept open until "Ok".  The reply is taken the moment a valid frame has
+// arrived; the tick after the send only counts a reply that never came.  With
+// tick pacing ("[Runner] TickPacing=1") that tick reads the reply, as before.
 // Releasing the mouse on an output box sends the four output boxes as the
 // new output mask.  From the third reading in a row without a usable reply
-// all eight boxes turn grey.
+// all eight boxes turn grey.  A line that goes away ends the window as "Ok" does.
 //
 // Shown modally; "Ok" closes it at the next tick:
 //   frmIO window([&w] { return SetUnitIdFromField(w); }, &w);
@@ -54,6 +56,8 @@ public:
     int est_estado = 0;
     bool b_OutputPending = false;
     bool b_CloseRequested = false;
+    // The reply to the last request has been taken (and shown) on its arrival.
+    bool b_ReplyTaken = false;
 
     PortChannel& channel() { return *m_channel; }
     // Bits 0 to 3: S1 to S4 ticked (a grey box counts as clear).
@@ -69,13 +73,16 @@ protected:
 
 private:
     void SendRequest();
+    void Arrived();
     void Receive();
+    void Answer(const IoFrame& frame);
     void ShowReading(const QByteArray& payload);
     void ShowNoReply();
     void Close();
 
     std::function<std::int16_t()> m_unitId;
     PortChannel* m_channel;
+    QByteArray m_waiting; // received on arrival, not yet a whole frame
 };
 
 // Readings in a row without a usable reply; only a usable reply resets it,

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -92,6 +93,9 @@ frmCommunication::frmCommunication(QWidget* parent)
     Timer1->setSingleShot(true);
     Timer1->setInterval(kDesignIntervalMs);
     connect(Timer1, &QTimer::timeout, this, &frmCommunication::Timer1_Timer);
+    connect(m_channel, &PortChannel::readyRead, this, &frmCommunication::Arrived);
+    // A line that goes away has been reported: the run ends as "Ok" ends it.
+    connect(m_channel, &PortChannel::lineLost, this, &frmCommunication::Command1_Click);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblStatus);
@@ -176,17 +180,43 @@ void frmCommunication::Open() {
     Timer1->start();
 }
 
+bool frmCommunication::ByEvents() const {
+    return m_channel->settings().pacing == Pacing::Events;
+}
+
 // State 1: send the request of the cycle.
 void frmCommunication::Request() {
+    m_arrived.clear();
     if (!col_dados.isEmpty() && i_counter != i_timeout * kTicksPerTimeoutUnit)
         Statement([&] { SendData(col_dados.first()); });
     est_estado = 2;
     Timer1->start();
 }
 
-// State 2: wait until the answer stops growing or the cycle times out.
+// While the answer is awaited, it ends the cycle the moment what arrived holds
+// a whole valid frame.
+void frmCommunication::Arrived() {
+    if (!ByEvents() || est_estado != 2 || col_resp.isEmpty())
+        return;
+    Statement([&] { m_arrived += GetData(); });
+    QByteArray buffer = m_arrived;
+    int count = int(buffer.size());
+    int bytesMsg = -1;
+    QByteArray frame;
+    Statement([&] { ValidaPacote(buffer, count, bytesMsg, frame); });
+    if (bytesMsg < 0)
+        return;
+    Timer1->stop();
+    ExchangeCount() = int(m_arrived.size());
+    ShowAnswer(std::exchange(m_arrived, {}), true);
+}
+
+// State 2: wait until the answer stops growing or the cycle times out; by
+// events the ticks only count the time-out, the answer ends the cycle itself.
 void frmCommunication::AwaitAnswer() {
     ++i_counter;
+    if (ByEvents())
+        return AwaitByEvents();
     if (StillArriving())
         return;
     int waiting = 0;
@@ -206,6 +236,21 @@ void frmCommunication::AwaitAnswer() {
         return;
     }
     ShowAnswer(content, hasData);
+}
+
+// An answer not yet whole when the cycle times out is shown as it is.
+void frmCommunication::AwaitByEvents() {
+    const bool hasData = !m_arrived.isEmpty();
+    if (!hasData && m_bStop) {
+        EndCycle();
+        return;
+    }
+    if (i_counter < i_timeout * kTicksPerTimeoutUnit) {
+        Timer1->start();
+        return;
+    }
+    ExchangeCount() = int(m_arrived.size());
+    ShowAnswer(std::exchange(m_arrived, {}), hasData);
 }
 
 bool frmCommunication::StillArriving() {

@@ -45,7 +45,10 @@ SignalReading SignalFromText(const QByteArray& frame, int bytesMsg);
 //
 // "Ok" takes effect at the end of the cycle under way, after the answer or
 // the time-out.  While nothing is arriving it ends the wait at once, so that
-// a silent unit cannot hold the window for the whole time-out.
+// a silent unit cannot hold the window for the whole time-out.  A cycle ends
+// the moment a whole valid frame has arrived; with tick pacing ("[Runner]
+// TickPacing=1") it ends at the tick after the byte count stops growing.  A
+// line that goes away ends the monitor as "Ok" does.
 class frmCommunication : public QDialog {
     Q_OBJECT
 public:
@@ -98,7 +101,10 @@ protected:
 private:
     void Open();
     void Request();
+    bool ByEvents() const;
+    void Arrived();
     void AwaitAnswer();
+    void AwaitByEvents();
     void Close();
     bool StillArriving();
     void ShowAnswer(QByteArray content, bool hasData);
@@ -108,6 +114,7 @@ private:
 
     PortChannel* m_channel;
     int m_previousCount = 0; // the byte count seen at the previous tick
+    QByteArray m_arrived;    // the answer so far, read as it arrived
 };
 
 // The signal monitor, created on first use.

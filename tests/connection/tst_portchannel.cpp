@@ -28,6 +28,7 @@ private slots:
     void modemDialogueDialsTheNumberTyped();
     void modemCancelledNumberDialsNothing();
     void debuggerOpensTheMainWindowSocket();
+    void debuggerHearsArrivalsOnTheMainWindowSocket();
     void mainWindowEventsRecordArrivalsAndCloseOnError();
 };
 
@@ -219,6 +220,27 @@ void PortChannelTest::debuggerOpensTheMainWindowSocket() {
     QCOMPARE(channel.socket().state(), Socket::kClosed);
     channel.ClosePort();
     QCOMPARE(mainSocket.state(), Socket::kClosed);
+    SetMainWindowSocket(nullptr);
+}
+
+// The debugger reacts to arriving text, so its channel tells of arrivals on
+// the main window's socket too.
+void PortChannelTest::debuggerHearsArrivalsOnTheMainWindowSocket() {
+    SimulatorFixture unit;
+    QVERIFY2(unit.startTcp(), qPrintable(unit.errorString()));
+    Socket mainSocket;
+    SetMainWindowSocket(&mainSocket);
+    PortChannel channel(PortChannelOptions::Debugger());
+    int arrivals = 0;
+    connect(&channel, &Transport::readyRead, [&] { ++arrivals; });
+
+    channel.Use(CurrentConnectionSettings());
+    QVERIFY(channel.OpenPort());
+    QVERIFY(WaitUntil([&] { return mainSocket.state() == Socket::kConnected; }));
+    channel.SendData(MontaComando(1, 17, 1, Vetor(1)));
+    QVERIFY(WaitUntil([&] { return arrivals > 0; }));
+    QVERIFY(channel.InBufferCount() > 0);
+    channel.ClosePort();
     SetMainWindowSocket(nullptr);
 }
 

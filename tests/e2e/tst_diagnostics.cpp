@@ -2,12 +2,14 @@
 // a pty and TCP: the frames the unit received and what the operator saw.
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
+#include "connection/PortChannel.h"
 #include "connection/frmProperties.h"
 #include "operations/Diagnostics.h"
 #include "operations/frmDebug.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
 #include "runner/frmCommunication.h"
+#include "sim/PtyPair.h"
 #include "sim/SimFrame.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
@@ -594,6 +596,74 @@ private slots:
         QCOMPARE(monitor.lblStatus->text(), QStringLiteral("Fechando serial..."));
         QVERIFY(monitor.col_dados.isEmpty());
         UnloadCommunicationWindow();
+    }
+
+    // A serial device pulled while the monitor waits for an answer: reported
+    // once, and the monitor ends as "Ok" ends it, without a time-out message.
+    void monitorEndsWhenItsLineIsLost() {
+        startOn("pty");
+        auto device = std::make_unique<sim::PtyPair>(); // nobody answers on it
+        QVERIFY(device->isOpen());
+        const QString path = device->slavePath();
+        SettingsStore::SaveSetting("Quellmar", "Ports", "COM1", path);
+        frmCommunication& monitor = CommunicationWindow();
+        monitor.dados_add(sim::encodeFrame(1, 83, {}).wire);
+        monitor.resp_add(sim::encodeFrame(1, sim::kAckCode, QByteArray(1, 83)).wire);
+        monitor.string_add("Lendo sinal da antena...");
+        monitor.i_timeout = 1;
+        monitor.m_bCSQ = true;
+        WhenShown pull([&] { return monitor.est_estado == 2; }, [&] { device.reset(); });
+        WhenShown giveUp([] { return false; }, [&] { monitor.Command1_Click(); });
+        monitor.exec();
+        QVERIFY(pull.acted());
+        QVERIFY(monitor.m_bOK);
+        QVERIFY(!monitor.channel().serialPort().isOpen());
+        QCOMPARE(prompts->messages(),
+                 QStringList{QStringLiteral("A porta COM1 (%1) foi desconectada.").arg(path)});
+        UnloadCommunicationWindow();
+    }
+
+    // An answer arriving in pieces ends its cycle the moment the frame is
+    // whole, before the next tick; "[Runner] TickPacing=1" brings back the
+    // wait for the byte count to stop growing, ticks later.
+    void monitorAnswerInPiecesEndsTheCycle_data() {
+        QTest::addColumn<bool>("tickPacing");
+        QTest::newRow("events") << false;
+        QTest::newRow("ticks") << true;
+    }
+    void monitorAnswerInPiecesEndsTheCycle() {
+        QFETCH(bool, tickPacing);
+        startOn("pty");
+        SettingsStore::SaveSetting("Quellmar", "Runner", "TickPacing", tickPacing ? "1" : "0");
+        unit->unit().signal = 20;
+        unit->faults().burstSize = 3;
+        unit->faults().burstGapMs = 20;
+        frmCommunication& monitor = CommunicationWindow();
+        monitor.dados_add(sim::encodeFrame(1, 83, {}).wire);
+        monitor.resp_add(sim::encodeFrame(1, sim::kAckCode, QByteArray(1, 83)).wire);
+        monitor.string_add("Lendo sinal da antena...");
+        monitor.i_timeout = 1;
+        monitor.m_bCSQ = true;
+        int ticks = 0;
+        int ticksWhenShown = -1;
+        // Counted after the monitor's own tick handler.
+        connect(monitor.Timer1, &QTimer::timeout, this, [&] { ++ticks; });
+        connect(monitor.ProgressBar1, &QProgressBar::valueChanged, this, [&](int value) {
+            if (value == 64 && ticksWhenShown < 0) {
+                ticksWhenShown = ticks;
+                monitor.Command1_Click();
+            }
+        });
+        WhenShown giveUp([] { return false; }, [&] { monitor.Command1_Click(); });
+        monitor.exec();
+        SettingsStore::SaveSetting("Quellmar", "Runner", "TickPacing", "0");
+        UnloadCommunicationWindow();
+        QCOMPARE(prompts->messages(), QStringList());
+        // Ticks: open, send; by events the answer comes before the third.
+        if (tickPacing)
+            QVERIFY2(ticksWhenShown >= 3, qPrintable(QString::number(ticksWhenShown)));
+        else
+            QCOMPARE(ticksWhenShown, 2);
     }
 };
 

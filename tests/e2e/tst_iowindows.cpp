@@ -3,10 +3,13 @@
 #include "app/frmTerminal.h"
 #include "connection/ConnectionFlags.h"
 #include "connection/PortChannel.h"
+#include "connection/frmProperties.h"
 #include "operations/frmAnalog.h"
 #include "operations/frmIO.h"
 #include "platform/Prompts.h"
+#include "platform/SettingsStore.h"
 #include "platform/Socket.h"
+#include "sim/PtyPair.h"
 #include "sim/SimFrame.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
@@ -73,11 +76,13 @@ class tst_IoWindows : public QObject {
                });
     }
 
-    // One send tick and one receive tick, with the reply in between.
+    // One send tick and one receive tick, with the reply in between (taken
+    // on its arrival, or waiting for the receive tick).
     static bool cycle(frmIO& window, int replySize, int timeoutMs = SimulatorFixture::kWaitMs) {
         window.Timer1_Timer();
-        const bool answered =
-            WaitUntil([&] { return window.channel().InBufferCount() >= replySize; }, timeoutMs);
+        const bool answered = WaitUntil(
+            [&] { return window.b_ReplyTaken || window.channel().InBufferCount() >= replySize; },
+            timeoutMs);
         window.Timer1_Timer();
         return answered;
     }
@@ -95,6 +100,7 @@ private slots:
     }
     void cleanup() {
         Flags().ignoreAnswer = false;
+        SettingsStore::SaveSetting("Quellmar", "Runner", "TickPacing", "0");
         prompts.reset();
         unit.reset();
     }
@@ -247,6 +253,76 @@ private slots:
         QCOMPARE(prompts->messages(), QStringList());
     }
 
+    // A reply arriving in pieces is taken the moment its frame is whole,
+    // without the receive tick; "[Runner] TickPacing=1" leaves it to that tick.
+    void ioReplyInPiecesIsTakenOnArrival_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<bool>("tickPacing");
+        for (const QString& transport : {QStringLiteral("pty"), QStringLiteral("tcp")}) {
+            QTest::addRow("%s, events", qPrintable(transport)) << transport << false;
+            QTest::addRow("%s, ticks", qPrintable(transport)) << transport << true;
+        }
+    }
+    void ioReplyInPiecesIsTakenOnArrival() {
+        QFETCH(QString, transport);
+        QFETCH(bool, tickPacing);
+        startOn(transport);
+        SettingsStore::SaveSetting("Quellmar", "Runner", "TickPacing", tickPacing ? "1" : "0");
+        unit->unit().inputMask = 0x05;
+        unit->faults().burstSize = 3;
+        unit->faults().burstGapMs = 20;
+        frmIO window(UnitOne);
+        QVERIFY(opened(window));
+        window.Timer1_Timer(); // the send tick
+        window.Timer1->stop();
+        QVERIFY(WaitUntil([&] {
+            return window.b_ReplyTaken || window.channel().InBufferCount() >= kReadReplySize;
+        }));
+        QCOMPARE(states(window.ckEntrada) == bits(0x05), !tickPacing);
+        QCOMPARE(window.b_ReplyTaken, !tickPacing);
+        window.Timer1_Timer(); // the receive tick
+        QCOMPARE(states(window.ckEntrada), bits(0x05));
+        QCOMPARE(IoMissCount(), 0);
+        QCOMPARE(unit->simulator().receivedCount(frmIO::kReadIo), 1);
+    }
+
+    // A serial device pulled while the window polls: reported once, and the
+    // window ends as "Ok" ends it instead of polling a line that is gone.
+    void ioWindowEndsWhenItsLineIsLost() {
+        startOn(QStringLiteral("pty"));
+        auto device = std::make_unique<sim::PtyPair>(); // nobody answers on it
+        QVERIFY(device->isOpen());
+        const QString path = device->slavePath();
+        SettingsStore::SaveSetting("Quellmar", "Ports", "COM1", path);
+        frmIO window(UnitOne);
+        window.show();
+        QVERIFY(WaitUntil([&] { return window.est_estado == 2; }));
+        device.reset();
+        QVERIFY(WaitUntil([&] { return !window.isVisible(); }));
+        QVERIFY(!window.Timer1->isActive());
+        QVERIFY(!window.channel().serialPort().isOpen());
+        QCOMPARE(prompts->messages(),
+                 QStringList{QStringLiteral("A porta COM1 (%1) foi desconectada.").arg(path)});
+    }
+
+    // The same during an analog reading: the reading ends at once, without
+    // its own failure message, and the window ends as "Fechar" ends it.
+    void analogWindowEndsWhenItsLineIsLost() {
+        startOn(QStringLiteral("pty"));
+        Properties().txtWait->setText(QStringLiteral("2"));
+        auto device = std::make_unique<sim::PtyPair>();
+        QVERIFY(device->isOpen());
+        const QString path = device->slavePath();
+        SettingsStore::SaveSetting("Quellmar", "Ports", "COM1", path);
+        frmAnalog window(UnitOne);
+        QTimer::singleShot(300, [&] { device.reset(); });
+        window.exec(); // the first reading is under way when the device goes
+        QVERIFY(!window.Timer1->isActive());
+        QVERIFY(!window.channel().serialPort().isOpen());
+        QCOMPARE(prompts->messages(),
+                 QStringList{QStringLiteral("A porta COM1 (%1) foi desconectada.").arg(path)});
+    }
+
     void menuOpensTheWindowsModally() {
         startOn(QStringLiteral("pty"));
         frmTerminal w;
@@ -363,6 +439,40 @@ private slots:
         QCOMPARE(prompts->messages(), QStringList());
         window.adcClose->click();
         QVERIFY(!window.isVisible());
+    }
+
+    // The reading's reply wait ends the moment the reply, arriving in pieces,
+    // is whole; "[Runner] TickPacing=1" keeps the whole wait ("Tempo de
+    // espera" 2 s).  Counted in ticks of a 50 ms probe: 40 in the wait.
+    void analogReplyInPiecesEndsTheWait_data() {
+        QTest::addColumn<bool>("tickPacing");
+        QTest::newRow("events") << false;
+        QTest::newRow("ticks") << true;
+    }
+    void analogReplyInPiecesEndsTheWait() {
+        QFETCH(bool, tickPacing);
+        startOn(QStringLiteral("pty"));
+        SettingsStore::SaveSetting("Quellmar", "Runner", "TickPacing", tickPacing ? "1" : "0");
+        Properties().txtWait->setText(QStringLiteral("2"));
+        unit->unit().analogValue = 1023;
+        unit->faults().burstSize = 3;
+        unit->faults().burstGapMs = 20;
+        frmAnalog window(UnitOne);
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        int ticks = 0;
+        connect(&probe, &QTimer::timeout, this, [&] { ++ticks; });
+        probe.start(50);
+        window.Timer1_Timer(); // one reading
+        probe.stop();
+        window.Timer1->stop();
+        QCOMPARE(window.adcValue->text(), QStringLiteral("1023"));
+        QCOMPARE(unit->simulator().receivedCount(92), 1);
+        QCOMPARE(prompts->messages(), QStringList());
+        if (tickPacing)
+            QVERIFY2(ticks >= 20, qPrintable(QString::number(ticks)));
+        else
+            QVERIFY2(ticks < 20, qPrintable(QString::number(ticks)));
     }
 
     // The close request waits for the reading in progress, then closes.

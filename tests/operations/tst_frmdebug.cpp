@@ -1,10 +1,14 @@
 // The debugger window against a pty whose far end the test writes to.
 #include "connection/PortChannel.h"
+#include "connection/frmProperties.h"
 #include "operations/frmDebug.h"
 #include "platform/Desktop.h"
 #include "platform/Prompts.h"
+#include "platform/SettingsStore.h"
+#include "sim/PtyPair.h"
 #include "support/SimulatorFixture.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -19,6 +23,9 @@ private slots:
     void chunksAppearUnderTheirOwnStamps();
     void newTextGoesAtTheEndWhateverTheOperatorTyped();
     void okClosesAtTheSecondTick();
+    void lineInPiecesShowsUnderOneStamp_data();
+    void lineInPiecesShowsUnderOneStamp();
+    void endsWhenItsLineIsLost();
     void listensWhileOpenOnly();
     void copyPutsTheWholeText();
     void copyOfAnEmptyBoxLeavesTheClipboardEmpty();
@@ -38,6 +45,19 @@ QStringList lines(const frmDebug& window) {
 
 bool isBold(const QTextBlock& block) {
     return block.begin().fragment().charFormat().fontWeight() == QFont::Bold;
+}
+
+int stamps(const frmDebug& window) {
+    int count = 0;
+    for (QTextBlock b = window.txtRecv1->document()->begin(); b.isValid(); b = b.next())
+        count += !b.text().isEmpty() && isBold(b) ? 1 : 0;
+    return count;
+}
+
+// Ticks the window by hand.
+void tick(frmDebug& window) {
+    window.Timer1_Timer();
+    window.Timer1->stop();
 }
 
 // Opens the window on the pty and waits until it listens.
@@ -158,6 +178,62 @@ void DebugWindowTest::okClosesAtTheSecondTick() {
     QCOMPARE(window.est_estado, 0);
     QVERIFY(window.txtRecv1->toPlainText().contains("last words"));
     QVERIFY(!window.channel().serialPort().isOpen());
+}
+
+void DebugWindowTest::lineInPiecesShowsUnderOneStamp_data() {
+    QTest::addColumn<bool>("tickPacing");
+    QTest::newRow("events") << false;
+    QTest::newRow("ticks") << true;
+}
+
+// A tick that finds half a line waits for the rest of it (its line end, or
+// the quiet gap: 50 ms at 600 bit/s); "[Runner] TickPacing=1" shows what each
+// tick found, under a stamp of its own.
+void DebugWindowTest::lineInPiecesShowsUnderOneStamp() {
+    QFETCH(bool, tickPacing);
+    SimulatorFixture unit;
+    QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
+    SettingsStore::SaveSetting("Quellmar", "Runner", "TickPacing", tickPacing ? "1" : "0");
+    Properties().cboSpeed->setCurrentText(QStringLiteral("600"));
+    frmDebug& window = DebugWindow();
+    QVERIFY(showListening(window));
+    window.Timer1->stop();
+
+    QVERIFY(unit.writeToTool("dbg: hal"));
+    QVERIFY(WaitUntil([&] { return window.channel().InBufferCount() > 0; }));
+    tick(window);
+    QVERIFY(unit.writeToTool("f done\r\n"));
+    QVERIFY(WaitUntil([&] {
+        return window.channel().InBufferCount() > 0 ||
+               window.txtRecv1->toPlainText().contains("done");
+    }));
+    if (tickPacing)
+        tick(window);
+    SettingsStore::SaveSetting("Quellmar", "Runner", "TickPacing", "0");
+
+    QVERIFY(window.txtRecv1->toPlainText().contains("done"));
+    QCOMPARE(stamps(window), tickPacing ? 2 : 1);
+    if (!tickPacing)
+        QVERIFY(window.txtRecv1->toPlainText().contains("dbg: half done"));
+}
+
+// A serial device pulled while the window listens: reported once, and the
+// window ends as "OK" ends it.
+void DebugWindowTest::endsWhenItsLineIsLost() {
+    SimulatorFixture unit;
+    QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
+    auto device = std::make_unique<sim::PtyPair>();
+    QVERIFY(device->isOpen());
+    const QString path = device->slavePath();
+    SettingsStore::SaveSetting("Quellmar", "Ports", "COM1", path);
+    frmDebug& window = DebugWindow();
+    QVERIFY(showListening(window));
+    device.reset();
+    QVERIFY(WaitUntil([&] { return !window.isVisible(); }));
+    QVERIFY(DebugCloseRequest());
+    QVERIFY(!window.channel().serialPort().isOpen());
+    QCOMPARE(script->messages(),
+             QStringList{QStringLiteral("A porta COM1 (%1) foi desconectada.").arg(path)});
 }
 
 void DebugWindowTest::copyPutsTheWholeText() {

@@ -1,0 +1,134 @@
+#include "ChannelLines.h"
+
+#include "ModemLine.h"
+#include "PortChannel.h"
+#include "PortSettings.h"
+#include "platform/Socket.h"
+
+SerialLine::SerialLine(SerialPort& port, const PortChannelOptions& options, QObject* parent)
+    : ChannelLine(parent), m_port(port), m_setsLineSettings(options.setsLineSettings),
+      m_closesBeforeReconfiguring(options.closesSerialBeforeReconfiguring),
+      m_inputMode(options.inputMode) {
+    connect(&m_port, &SerialPort::received, this, &ChannelLine::received);
+    connect(&m_port, &SerialPort::lineFailed, this, [this](const QString& report) {
+        m_lost = true;
+        emit lost(report);
+    });
+}
+
+bool SerialLine::Open(const ConnectionSettings& settings) {
+    if (m_closesBeforeReconfiguring && m_port.isOpen())
+        m_port.close();
+    try {
+        if (m_setsLineSettings)
+            ApplyPortSettings(m_port, settings);
+        if (!m_port.isOpen())
+            m_port.open();
+    } catch (...) {
+        if (m_port.isOpen())
+            m_port.close();
+        throw;
+    }
+    m_port.setInputMode(m_inputMode);
+    m_port.setNullDiscard(false);
+    m_lost = false;
+    return true;
+}
+
+void SerialLine::Close() {
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+void SerialLine::Send(const QByteArray& bytes) {
+    if (!m_lost)
+        m_port.write(bytes);
+}
+
+QByteArray SerialLine::Read() {
+    return m_port.readAll();
+}
+
+int SerialLine::InCount() {
+    return m_port.inBufferCount();
+}
+
+int SerialLine::OutCount() {
+    return m_port.outBufferCount();
+}
+
+void SerialLine::Discard() {
+    m_port.clearInput();
+}
+
+TcpLine::TcpLine(std::function<Socket&()> socket, bool closesBeforeConnecting, QObject* parent)
+    : ChannelLine(parent), m_socketOf(std::move(socket)),
+      m_closesBeforeConnecting(closesBeforeConnecting) {}
+
+// The socket is looked up afresh: the main window may hand over its own later.
+bool TcpLine::Open(const ConnectionSettings& settings) {
+    Socket& socket = m_socketOf();
+    if (m_socket != &socket) {
+        disconnect(m_arrivals);
+        m_socket = &socket;
+        m_arrivals = connect(m_socket, &Socket::dataArrival, this, &ChannelLine::received);
+    }
+    if (m_closesBeforeConnecting)
+        socket.close();
+    socket.connectTo(settings.host, settings.hostPort);
+    return true;
+}
+
+void TcpLine::Close() {
+    m_socketOf().close();
+}
+
+void TcpLine::Send(const QByteArray& bytes) {
+    m_socketOf().sendData(bytes);
+}
+
+QByteArray TcpLine::Read() {
+    return m_socketOf().getData();
+}
+
+int TcpLine::InCount() {
+    return m_socketOf().bytesReceived();
+}
+
+void TcpLine::Discard() {
+    Socket& socket = m_socketOf();
+    if (socket.state() == Socket::kConnected)
+        socket.getData();
+}
+
+ModemLink::ModemLink(bool waitsFirst, QObject* parent)
+    : ChannelLine(parent), m_waitsFirst(waitsFirst) {
+    connect(&Modem(), &ModemLine::received, this, &ChannelLine::received);
+    connect(&Modem(), &ModemLine::lost, this, [this] { emit lost(QString()); });
+}
+
+bool ModemLink::Open(const ConnectionSettings& settings) {
+    return Modem().Connect(settings, m_waitsFirst, m_abortCheck);
+}
+
+// Nothing goes to a modem that is not connected.
+void ModemLink::Send(const QByteArray& bytes) {
+    if (Modem().isConnected())
+        Modem().write(bytes);
+}
+
+QByteArray ModemLink::Read() {
+    return Modem().readAll();
+}
+
+int ModemLink::InCount() {
+    return Modem().inBufferCount();
+}
+
+int ModemLink::OutCount() {
+    return Modem().outBufferCount();
+}
+
+void ModemLink::Discard() {
+    Modem().clearInput();
+}
