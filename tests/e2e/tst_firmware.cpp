@@ -81,7 +81,7 @@ protected:
         if (event->type() == QEvent::Show && ++m_shown == m_show) {
             QTimer::singleShot(0, this, [] {
                 ProgressBar().cmdCancel->click();
-                WaitUntil([] { return ProgressBar().est_estado == 0; });
+                WaitUntil([] { return !ProgressBar().running(); });
             });
         }
         return false;
