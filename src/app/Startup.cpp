@@ -2,6 +2,7 @@
 
 #include "TerminalStates.h"
 #include "config/ParameterSettings.h"
+#include "connection/ConnectionSettings.h"
 #include "frmSplash.h"
 #include "frmTerminal.h"
 #include "link/ErrorLog.h"
@@ -63,6 +64,10 @@ void StartMainWindow(frmTerminal& w) {
 
 int RunQuellmar(QApplication& app) {
     QApplication::setApplicationName(Prompts::kAppTitle);
+    // "--tick-pacing": the runners pace their steps by timer ticks, as with
+    // "[Runner] TickPacing=1", for this session.
+    if (QApplication::arguments().contains(QStringLiteral("--tick-pacing")))
+        ForcePacing(Pacing::Ticks);
     loadPortugueseQtTexts(app);
     RemoveOldLogs(Clock::Now().date());
     frmTerminal window;

@@ -10,9 +10,13 @@
 #include "link/Report.h"
 #include "operations/LoginCommands.h"
 #include "platform/Prompts.h"
+#include "runner/CommandConnection.h"
 #include "runner/CommandJob.h"
+#include "runner/CommandRunner.h"
 #include "runner/frmProgressBar.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 
@@ -110,12 +114,47 @@ std::optional<QList<CommandStep>> BlockSteps(frmTerminal& w, const Image& image)
     return steps;
 }
 
+// Shows in the runner's step caption how long the blocks still take, from
+// the rate measured since the first block of the run went out.
+class RemainingTime {
+public:
+    RemainingTime() {
+        CommandRunner& runner = ProgressBar().runner();
+        m_sent = QObject::connect(&runner, &CommandRunner::stepSent, &runner,
+                                  [this](int index, const QString& caption) {
+                                      if (index == 0 || !m_clock.isValid()) {
+                                          m_clock.start();
+                                          m_first = index;
+                                          return;
+                                      }
+                                      Show(index, caption);
+                                  });
+    }
+    ~RemainingTime() { QObject::disconnect(m_sent); }
+    RemainingTime(const RemainingTime&) = delete;
+    RemainingTime& operator=(const RemainingTime&) = delete;
+
+private:
+    void Show(int index, const QString& caption) {
+        frmProgressBar& window = ProgressBar();
+        const double perBlock = double(m_clock.elapsed()) / (index - m_first);
+        const auto left =
+            static_cast<int>(std::lround(perBlock * window.col_dados.size() / 1000.0));
+        window.lbl2->setText(caption + QStringLiteral("   ") + RemainingTimeText(left));
+    }
+
+    QMetaObject::Connection m_sent;
+    QElapsedTimer m_clock;
+    int m_first = 0; // the step at which the clock started
+};
+
 // Step 1.  Retry sends again every block the unit has not acknowledged.
 // Ignore goes on only when none is left; otherwise the unit keeps its old
 // firmware and the transfer ends like Abort, as the end address, checksum,
 // flag and reset must never follow an image that was not written whole.
 // Returns whether the transfer goes on.
 bool SendBlocks(QList<CommandStep> remaining) {
+    const RemainingTime remainingTime;
     while (!RunCommandJob(remaining, true)) {
         remaining.remove(0, qMin<qsizetype>(ProgressBar().i_acknowledged, remaining.size()));
         const Answer answer =
@@ -204,6 +243,8 @@ void SendFirmware(frmTerminal& w) {
     if (!image)
         return;
     const std::optional<QList<CommandStep>> blocks = BlockSteps(w, *image);
+    // One connection from the first block to the reset: no reconnect between runs.
+    const CommandConnection connection;
     if (!blocks || !SendBlocks(*blocks))
         return;
     for (const FinalStep& s : FinalSteps(CurrentUnitId(), *image)) {
@@ -233,6 +274,13 @@ QString GatheringText(double percent) {
     const double tenths = std::nearbyint(percent * 10.0) / 10.0;
     return QStringLiteral("Acumulando dados... ") +
            QLocale().toString(tenths, 'g', QLocale::FloatingPointShortest) + QStringLiteral(" %");
+}
+
+QString RemainingTimeText(int seconds) {
+    const int minutes = seconds / 60;
+    const QString rest = QString::number(seconds % 60) + QStringLiteral(" s");
+    return QStringLiteral("Tempo restante: ") +
+           (minutes > 0 ? QString::number(minutes) + QStringLiteral(" min ") + rest : rest);
 }
 
 void mnuSendFirmware_Click(frmTerminal& w) {

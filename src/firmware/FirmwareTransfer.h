@@ -20,5 +20,7 @@ QByteArray MemoryWritePayload(std::int32_t address, const QByteArray& data);
 int SkippedBlocks(int percentage, int count);
 // A marker value as the questions show it: upper-case hexadecimal, no leading zeros.
 QString HexText(std::int32_t value);
+// "Tempo restante: 1 min 20 s" (minutes only when there is one or more).
+QString RemainingTimeText(int seconds);
 // "Acumulando dados... " with the share read, to one decimal in the user's number format.
 QString GatheringText(double percent);

@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 
 Socket::Socket(QObject* parent) : QObject(parent), m_socket(new QTcpSocket(this)) {
+    connect(m_socket, &QTcpSocket::connected, this, &Socket::connected);
     connect(m_socket, &QTcpSocket::readyRead, this,
             [this] { emit dataArrival(static_cast<int>(m_socket->bytesAvailable())); });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {

@@ -23,6 +23,7 @@ public:
     void close();
 
 signals:
+    void connected();
     void dataArrival(int bytesTotal);
     void errorOccurred(int number, const QString& description);
 

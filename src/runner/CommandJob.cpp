@@ -1,5 +1,6 @@
 #include "CommandJob.h"
 
+#include "CommandConnection.h"
 #include "connection/frmProperties.h"
 #include "frmProgressBar.h"
 #include "link/Frame.h"
@@ -14,8 +15,9 @@ CommandStep AcknowledgedStep(std::int16_t id, std::uint8_t cmd, const QByteArray
 
 bool RunCommandJob(const QList<CommandStep>& steps, bool compareReplies) {
     // The settings are read first: a retry count out of range leaves no frames queued.
-    const auto timeout = static_cast<float>(WaitSeconds());
-    const auto retries = static_cast<std::int16_t>(RetryCount());
+    const ConnectionSettings settings = RunSettings();
+    const auto timeout = static_cast<float>(settings.waitSeconds);
+    const auto retries = static_cast<std::int16_t>(settings.retryCount());
     frmProgressBar& runner = ProgressBar();
     for (const CommandStep& step : steps) {
         runner.dados_add(step.frame);

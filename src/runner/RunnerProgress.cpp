@@ -1,9 +1,8 @@
 #include "RunnerProgress.h"
 
-#include "connection/frmProperties.h"
-#include "link/Numbers.h"
+#include "CommandRunner.h"
+#include "link/Report.h"
 
-#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,16 +14,31 @@
 #include <cmath>
 
 namespace {
-constexpr int kFastTickMs = 50;
-constexpr int kSlowTickMs = 500;
-constexpr double kSlowLineSpeed = 1200;
 constexpr int kStepsShownWithDecimals = 100;
 constexpr int kBarUnitsPerStep = 100;
 } // namespace
 
-int RunnerTickInterval() {
-    return LeadingNumber(Properties().cboSpeed->currentText()) <= kSlowLineSpeed ? kSlowTickMs
-                                                                                 : kFastTickMs;
+namespace {
+template <typename List> auto Entry(const List& list, qsizetype i) {
+    if (i >= list.size())
+        throw Failure::subscript();
+    return list.at(i);
+}
+} // namespace
+
+QList<CommandStep> QueuedSteps(const QList<QByteArray>& frames, const QList<QByteArray>* replies,
+                               const QStringList& captions) {
+    QList<CommandStep> steps;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        CommandStep step{frames.at(i), {}, {}};
+        if (replies)
+            Attempt(CommandRunner::kProcedure, ReportVariant::LogOnly,
+                    [&] { step.expected = Entry(*replies, i); });
+        Attempt(CommandRunner::kProcedure, ReportVariant::LogOnly,
+                [&] { step.caption = Entry(captions, i); });
+        steps.append(step);
+    }
+    return steps;
 }
 
 double RunnerPercentage(double stepsDone, int maximum) {

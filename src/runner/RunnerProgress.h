@@ -1,5 +1,10 @@
 #pragma once
+#include "CommandJob.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QLabel;
@@ -9,9 +14,11 @@ class QPushButton;
 // What the runner windows share besides their port channel: the pace of their
 // timers and the way they show how far a job has come.
 
-// Milliseconds between ticks: 500 when the line speed ("Maximum Speed") is
-// 1200 bit/s or less, else 50.
-int RunnerTickInterval();
+// The steps of a window's queues, position by position.  An entry missing
+// from the replies (when they are inputs) or the captions is a failure of the
+// run's statement, logged under the runner's name; the step goes without it.
+QList<CommandStep> QueuedSteps(const QList<QByteArray>& frames, const QList<QByteArray>* replies,
+                               const QStringList& captions);
 
 // stepsDone of maximum, in percent: rounded to one decimal when the job has
 // more than 100 steps, else cut to a whole number.

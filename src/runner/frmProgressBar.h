@@ -5,15 +5,13 @@
 #include <QString>
 #include <QStringList>
 
-#include "ReplyMatcher.h"
-
 #include <cstdint>
 
+class CommandRunner;
 class PortChannel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 
 // "Realizando comandos...": runs a queue of command frames against the unit.
 //
@@ -28,17 +26,16 @@ class QTimer;
 //   runner.exec();                      // returns when the window hides itself
 //   if (runner.m_bOK) use(runner.b_Answerdata);
 //
-// The window opens its own channel, sends each frame from its timer, waits
-// until the received byte count stops growing, accepts the step's own reply
-// (ReplyMatcher) or retries the step, then closes the channel, empties the
-// queues and hides.  A cancel empties the queues at once, so a job queued
-// right after it runs alone; i_acknowledged tells how many steps of the run,
-// from the head, the unit acknowledged.
+// The window shows a CommandRunner at work on its own channel: each frame
+// goes out, the step's own reply (ReplyMatcher) completes it or the step is
+// retried; at the end the channel is closed (unless a CommandConnection
+// keeps it for the command's next run), the queues are emptied and the
+// window hides.  A cancel ends the run at once and empties the queues, so a
+// job queued right after it runs alone; i_acknowledged tells how many steps
+// of the run, from the head, the unit acknowledged.
 class frmProgressBar : public QDialog {
     Q_OBJECT
 public:
-    static inline const QString kTimerProcedure = QStringLiteral("frmProgressBar.Timer1_Timer");
-
     explicit frmProgressBar(QWidget* parent = nullptr);
     ~frmProgressBar() override;
 
@@ -47,7 +44,6 @@ public:
     QLabel* lbl2;
     QProgressBar* ProgressBar1;
     QPushButton* cmdCancel;
-    QTimer* Timer1;
 
     // Queues: frame to send, expected reply, caption; position 0 is the head.
     QList<QByteArray> col_dados;
@@ -69,15 +65,13 @@ public:
     bool m_bOK = false;
     QByteArray b_Answerdata;         // the accepted reply of the last step, unescaped
     std::int32_t i_acknowledged = 0; // steps of this run acknowledged, from the head
+    std::int32_t i_dado = 0;         // steps done
 
-    // Internal state, readable for whoever needs to follow a run.
-    std::int16_t est_estado = 0;  // 0 start, 1 send, 2 wait for the reply, 3 finish
-    std::int32_t i_dado = 0;      // steps done
-    std::int16_t n_retryDado = 0; // retries of the current step
-    std::int16_t i_counter = 0;   // ticks spent waiting for the current reply
-
-    // The window's own channel.
+    // The window's own channel and the machine that runs the job on it.
     PortChannel& channel() { return *m_channel; }
+    CommandRunner& runner() { return *m_runner; }
+    // A job is under way (from the show until the channel is given back).
+    bool running() const;
     bool OpenPort();
     void ClosePort();
     void SendData(const QByteArray& frame);
@@ -85,7 +79,6 @@ public:
     int InBufferCount();
 
     void cmdCancel_Click();
-    void Timer1_Timer();
 
 signals:
     // lbl1 got a new text; the progress bar's value with it.
@@ -97,38 +90,19 @@ protected:
     void reject() override; // Esc is "Cancelar"
 
 private:
-    // What the frames read at one tick amount to for the step waited for.
-    enum class Examined {
-        Nothing,     // no frame, or only replies owed by earlier steps: keep waiting
-        Accepted,    // the step's reply
-        NotAccepted, // frames, none of them the step's reply: a failed try
-    };
-
-    void Start();
-    void SendHeadStep();
-    void AwaitReply();
-    void Finish();
+    void StartRun();
+    void RunOpened(int steps);
+    void StepSent(int index, const QString& caption, double stepsDone);
+    void StepDone(int index, double stepsDone);
+    void RunFinished(bool ok);
     void CloseChannel();
     void EmptyQueues();
-    bool StillArriving();
-    bool TakeReply(QByteArray& buffer, int& count);
-    Examined ExamineReply(QByteArray& buffer, int& count, QByteArray& accepted);
-    void SettleRest(QByteArray& buffer, int& count);
-    QByteArray ExpectedReply();
-    void FailedTry();
-    void AcceptStep(const QByteArray& frame);
-
-    // One fallible statement of the tick: a failure is logged and the tick goes on.
-    template <typename Step> void Statement(Step&& step);
-    void TimerOn();
     void ShowProgress(double stepsDone);
-    // Pumps pending events; true when a cancel arrived meanwhile (it wins).
-    bool PumpAndCheckCancel();
 
     PortChannel* m_channel;
-    ReplyMatcher m_matcher;
-    bool m_cancelled = false;
-    std::int16_t m_previousCount = 0; // the byte count seen at the previous tick
+    CommandRunner* m_runner;
+    int m_shows = 0; // the show a pending start belongs to
+    bool m_starting = false;
 };
 
 // The command queue runner, created on first use and kept for the program's life.

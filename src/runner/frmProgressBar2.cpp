@@ -1,11 +1,10 @@
 #include "frmProgressBar2.h"
 
+#include "CommandConnection.h"
+#include "CommandRunner.h"
 #include "RunnerProgress.h"
-#include "connection/ConnectionSettings.h"
 #include "connection/PortChannel.h"
-#include "link/Frame.h"
 #include "link/Report.h"
-#include "platform/Clock.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -13,13 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTimer>
 
 namespace {
-
-constexpr int kDesignIntervalMs = 200;
-constexpr int kTicksPerTimeoutSecond = 50;
-constexpr int kMinimumReplyBytes = 4;
 
 const QString kOpening = QStringLiteral("Abrindo serial...");
 const QString kClosing = QStringLiteral("Fechando serial...");
@@ -30,16 +24,16 @@ QPointer<frmProgressBar2> g_progressBar2;
 
 frmProgressBar2::frmProgressBar2(QWidget* parent)
     : QDialog(parent), lbl1(new QLabel), lbl2(new QLabel), ProgressBar1(new QProgressBar),
-      cmdCancel(new QPushButton(QStringLiteral("Cancelar"))), Timer1(new QTimer(this)),
-      m_channel(new PortChannel(PortChannelOptions::CommandRunner(), this)) {
+      cmdCancel(new QPushButton(QStringLiteral("Cancelar"))),
+      m_channel(new PortChannel(PortChannelOptions::CommandRunner(), this)),
+      m_runner(new CommandRunner(*m_channel, this)) {
     LayOutRunnerWindow(*this, lbl1, lbl2, ProgressBar1, cmdCancel);
     connect(cmdCancel, &QPushButton::clicked, this, &frmProgressBar2::cmdCancel_Click);
-    connect(m_channel, &PortChannel::lineLost, this, &frmProgressBar2::cmdCancel_Click);
-
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(kDesignIntervalMs);
-    connect(Timer1, &QTimer::timeout, this, &frmProgressBar2::Timer1_Timer);
-    m_channel->setAbortCheck([this] { return m_cancelled; });
+    connect(m_runner, &CommandRunner::opened, this, &frmProgressBar2::RunOpened);
+    connect(m_runner, &CommandRunner::stepSent, this, &frmProgressBar2::StepSent);
+    connect(m_runner, &CommandRunner::stepDone, this, &frmProgressBar2::StepDone);
+    connect(m_runner, &CommandRunner::finished, this, &frmProgressBar2::RunFinished);
+    m_channel->setAbortCheck([this] { return !m_runner->running(); });
 }
 
 frmProgressBar2::~frmProgressBar2() = default;
@@ -60,16 +54,26 @@ int frmProgressBar2::InBufferCount() {
     return m_channel->InBufferCount();
 }
 
-// Activation: every show starts a new run in state 0.
+bool frmProgressBar2::running() const {
+    return m_starting || m_runner->running();
+}
+
+// Activation: every show starts a new run, once the modal loop runs.
 void frmProgressBar2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
     ClearRunnerWindow(lbl1, lbl2, ProgressBar1);
-    est_estado = 0;
     m_bOK = false;
-    m_cancelled = false;
-    Timer1->start();
+    const int show = ++m_shows;
+    m_starting = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, show] {
+            if (show == m_shows && m_starting)
+                StartRun();
+        },
+        Qt::QueuedConnection);
 }
 
 // The close box ends the run like "Cancelar" and discards what the run held,
@@ -88,166 +92,66 @@ void frmProgressBar2::reject() {
 
 void frmProgressBar2::cmdCancel_Click() {
     m_bOK = false;
-    est_estado = 3;
-    m_cancelled = true;
+    m_starting = false;
+    if (m_runner->running())
+        m_runner->cancel();
     hide();
 }
 
-template <typename Step> void frmProgressBar2::Statement(Step&& step) {
-    Attempt(kTimerProcedure, ReportVariant::LogOnly, std::forward<Step>(step));
+void frmProgressBar2::StartRun() {
+    m_starting = false;
+    ConnectionSettings settings = m_channel->settings();
+    Attempt(CommandRunner::kProcedure, ReportVariant::LogOnly, [&] { settings = RunSettings(); });
+    const ConnectionSettings line = settings;
+    settings.waitSeconds = i_timeout;
+    RunnerLine hooks;
+    hooks.open = [this, line] {
+        if (CommandConnection* scope = CommandConnection::Active()) {
+            scope->Open(*m_channel, *m_runner);
+            return;
+        }
+        OpenForRun(*m_channel, line, *m_runner);
+    };
+    // Only the serial port is closed: a TCP connection is left as it is.
+    hooks.close = [this] {
+        if (!CommandConnection::Active() && m_channel->serialPort().isOpen())
+            m_channel->serialPort().close();
+    };
+    m_runner->start(QueuedSteps(col_dados, nullptr, col_strings), RunnerPolicy::Collect, false,
+                    settings, hooks);
 }
 
-void frmProgressBar2::TimerOn() {
-    Timer1->start();
+void frmProgressBar2::RunOpened(int steps) {
+    SetRunnerSteps(ProgressBar1, steps);
+    lbl2->clear();
+    ShowProgress(kOpening, 0);
+    i_dado = 1;
 }
 
-void frmProgressBar2::ShowProgress(const QString& text, int stepsDone) {
+void frmProgressBar2::StepSent(int index, const QString& caption, double stepsDone) {
+    i_dado = index + 1;
+    lbl2->setText(caption);
+    ShowProgress(SendingCaption(RunnerPercentage(stepsDone, RunnerSteps(ProgressBar1))), stepsDone);
+}
+
+void frmProgressBar2::StepDone(int index) {
+    resp_add(m_runner->collected().at(index));
+}
+
+void frmProgressBar2::RunFinished() {
+    m_bOK = m_runner->ok();
+    if (m_runner->cancelled()) {
+        if (CommandConnection* scope = CommandConnection::Active())
+            scope->Release(*m_channel);
+    }
+    ShowProgress(kClosing, RunnerSteps(ProgressBar1));
+    hide();
+}
+
+void frmProgressBar2::ShowProgress(const QString& text, double stepsDone) {
     lbl1->setText(text);
     ShowRunnerSteps(ProgressBar1, stepsDone);
     emit progressShown(text, ProgressBar1->value());
-}
-
-void frmProgressBar2::Timer1_Timer() {
-    Timer1->stop();
-    Statement([&] { Timer1->setInterval(RunnerTickInterval()); });
-    switch (est_estado) {
-    case 0:
-        Start();
-        break;
-    case 1:
-        SendRequest();
-        break;
-    case 2:
-        CollectReply();
-        break;
-    case 3:
-        Finish();
-        break;
-    default:
-        break;
-    }
-}
-
-// State 0: open the channel and get ready for the first request.
-void frmProgressBar2::Start() {
-    Statement([&] { m_channel->Use(CurrentConnectionSettings()); });
-    Statement([&] { OpenPort(); });
-    // Nothing of this job has been sent yet: what waits is a late reply to an
-    // earlier one and must not be taken for this job's.
-    Statement([&] { m_channel->DiscardInput(); });
-    if (m_cancelled) { // cancelled during the modem dialogue
-        TimerOn();
-        return;
-    }
-    Statement([&] { SetRunnerSteps(ProgressBar1, static_cast<int>(col_dados.size())); });
-    lbl2->clear();
-    ShowProgress(kOpening, 0);
-    est_estado = col_dados.isEmpty() ? 3 : 1;
-    i_dado = 1;
-    i_counter = 0;
-    m_mostSeen = 0;
-    TimerOn();
-}
-
-// State 1: send the request at position i_dado.
-void frmProgressBar2::SendRequest() {
-    if (!col_dados.isEmpty() && i_counter == 0 && i_timeout > 0) {
-        Statement([&] { lbl2->setText(col_strings.at(i_dado - 1)); });
-        Statement([&] { SendData(col_dados.at(i_dado - 1)); });
-        Statement([&] {
-            const int steps = RunnerSteps(ProgressBar1);
-            ShowProgress(SendingCaption(RunnerPercentage(i_dado, steps)), i_dado);
-        });
-    }
-    est_estado = 2;
-    TimerOn();
-}
-
-// State 2: wait while the line is quiet, then store whatever arrived.
-void frmProgressBar2::CollectReply() {
-    ++i_counter;
-    if (StillArriving())
-        return;
-    QByteArray content;
-    int count = 0;
-    Statement([&] {
-        if (InBufferCount() >= kMinimumReplyBytes) {
-            content = GetData();
-            count = static_cast<int>(content.size());
-        }
-    });
-    if (count == 0 && i_counter < i_timeout * kTicksPerTimeoutSecond) {
-        TimerOn(); // keep waiting
-        return;
-    }
-    i_counter = 0;
-    m_mostSeen = 0;
-    StoreReply(content, count);
-    NextRequest();
-}
-
-// True (and the tick ends) while the byte count still grows from tick to tick,
-// or when a cancel arrived meanwhile.  Only bytes beyond any seen before for
-// this request restart the time-out: a few stray bytes that never grow into a
-// reply must not hold the request open for ever.
-bool frmProgressBar2::StillArriving() {
-    int waiting = 0;
-    Statement([&] { waiting = InBufferCount(); });
-    if (waiting == 0)
-        return false;
-    Clock::PumpEvents();
-    if (m_cancelled) {
-        TimerOn();
-        return true;
-    }
-    Statement([&] { waiting = InBufferCount(); });
-    if (waiting > m_previousCount) {
-        m_previousCount = static_cast<std::int16_t>(waiting);
-        if (waiting > m_mostSeen) {
-            m_mostSeen = waiting;
-            i_counter = 0;
-        }
-        TimerOn();
-        return true;
-    }
-    m_previousCount = 0;
-    return false;
-}
-
-// Appends the reply entry: the bytes with escapes undone (all but the last
-// position), or the single byte 0x00 when nothing came.
-void frmProgressBar2::StoreReply(QByteArray content, int count) {
-    if (count == 0) {
-        resp_add(QByteArray(1, '\0'));
-        return;
-    }
-    Statement([&] { TiraCharEsc(content, count, 0, count - 1); });
-    resp_add(content.left(count));
-}
-
-void frmProgressBar2::NextRequest() {
-    if (i_dado < col_dados.size()) {
-        ++i_dado;
-        est_estado = 1;
-    } else {
-        est_estado = 3;
-        m_bOK = true;
-    }
-    TimerOn();
-}
-
-// State 3: close the serial port and hide, which ends the modal show.  The
-// queues stay for the caller to read and empty.
-void frmProgressBar2::Finish() {
-    Timer1->stop();
-    Statement([&] {
-        if (m_channel->serialPort().isOpen())
-            m_channel->serialPort().close();
-    });
-    ShowProgress(kClosing, RunnerSteps(ProgressBar1));
-    m_cancelled = false;
-    est_estado = 0;
-    hide();
 }
 
 frmProgressBar2& ProgressBar2() {

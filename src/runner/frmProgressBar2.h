@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
+class CommandRunner;
 class PortChannel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 
 // "Realizando comandos...": sends a queue of read requests one by one and
 // collects, for each, everything the unit sent back, with escapes undone.
@@ -25,14 +25,13 @@ class QTimer;
 //   runner.exec();                      // returns when the window hides itself
 //   if (runner.m_bOK) decode(runner.col_resp); // entry k answers request k
 //
-// Unlike frmProgressBar it neither checks nor retries: each request is sent
-// once, and a request without an answer gets the one-byte entry 0x00.  The
-// request and caption queues are left as they were; the caller empties them.
+// The window shows a CommandRunner collecting on its own channel.  Unlike
+// frmProgressBar it neither checks nor retries: each request is sent once,
+// and a request without an answer gets the one-byte entry 0x00.  The request
+// and caption queues are left as they were; the caller empties them.
 class frmProgressBar2 : public QDialog {
     Q_OBJECT
 public:
-    static inline const QString kTimerProcedure = QStringLiteral("frmProgressBar.Timer1_Timer");
-
     explicit frmProgressBar2(QWidget* parent = nullptr);
     ~frmProgressBar2() override;
 
@@ -41,7 +40,6 @@ public:
     QLabel* lbl2;
     QProgressBar* ProgressBar1;
     QPushButton* cmdCancel;
-    QTimer* Timer1;
 
     // Inputs: requests and their captions.  Output: one reply entry per request.
     QList<QByteArray> col_dados;
@@ -62,13 +60,13 @@ public:
     // Result: true once the last request has been handled, whatever the replies.
     bool m_bOK = false;
 
-    // Internal state, readable for whoever needs to follow a run.
-    std::int16_t est_estado = 0; // 0 start, 1 send, 2 collect the reply, 3 finish
-    std::int32_t i_dado = 0;     // position, from 1, of the request being handled
-    std::int16_t i_counter = 0;  // quiet ticks spent waiting for the current reply
+    std::int32_t i_dado = 0; // position, from 1, of the request being handled
 
-    // The window's own channel.
+    // The window's own channel and the machine that runs the job on it.
     PortChannel& channel() { return *m_channel; }
+    CommandRunner& runner() { return *m_runner; }
+    // A job is under way (from the show until the channel is given back).
+    bool running() const;
     bool OpenPort();
     void ClosePort();
     void SendData(const QByteArray& frame);
@@ -76,7 +74,6 @@ public:
     int InBufferCount();
 
     void cmdCancel_Click();
-    void Timer1_Timer();
 
 signals:
     // lbl1 got a new text; the progress bar's value with it.
@@ -88,23 +85,17 @@ protected:
     void reject() override;                       // Esc is "Cancelar"
 
 private:
-    void Start();
-    void SendRequest();
-    void CollectReply();
-    void Finish();
-    bool StillArriving();
-    void StoreReply(QByteArray content, int count);
-    void NextRequest();
-
-    // One fallible statement of the tick: a failure is logged and the tick goes on.
-    template <typename Step> void Statement(Step&& step);
-    void TimerOn();
-    void ShowProgress(const QString& text, int stepsDone);
+    void StartRun();
+    void RunOpened(int steps);
+    void StepSent(int index, const QString& caption, double stepsDone);
+    void StepDone(int index);
+    void RunFinished();
+    void ShowProgress(const QString& text, double stepsDone);
 
     PortChannel* m_channel;
-    bool m_cancelled = false;
-    std::int16_t m_previousCount = 0; // the byte count seen at the previous tick
-    int m_mostSeen = 0;               // the most bytes seen waiting for this request
+    CommandRunner* m_runner;
+    int m_shows = 0; // the show a pending start belongs to
+    bool m_starting = false;
 };
 
 // The bulk read runner, created on first use and kept for the program's life.

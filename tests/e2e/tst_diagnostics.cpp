@@ -251,10 +251,14 @@ private slots:
         startOn("pty");
         prompts->answer(Answer::Ok);
         prompts->answer(Answer::Yes);
-        // The report is answered; the unit falls silent before the reset frame.
+        // The report is answered; the unit falls silent before the reset frame
+        // (the moment the report's reply has left: the reset follows at once).
         unit->faults().dropReplies = resetFails ? 0 : 3;
-        WhenShown silence([this] { return simulator().receivedCount(65) >= 1; },
-                          [this, resetFails] { unit->faults().silent = resetFails; });
+        QObject silence;
+        QObject::connect(&simulator(), &sim::Simulator::frameSent, &silence, [this, resetFails] {
+            if (simulator().receivedCount(65) >= 1)
+                unit->faults().silent = resetFails;
+        });
         mnuStatus_Click(*w);
         QCOMPARE(prompts->messages().last(), message);
         QCOMPARE(simulator().receivedCount(65), resetFails ? 4 : 3);

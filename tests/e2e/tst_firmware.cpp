@@ -4,10 +4,13 @@
 // the confirmations and bad images that send nothing.
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
+#include "connection/PortChannel.h"
 #include "firmware/FirmwareTransfer.h"
 #include "firmware/frmSlider.h"
 #include "link/ErrorLog.h"
 #include "platform/Prompts.h"
+#include "platform/Socket.h"
+#include "runner/CommandRunner.h"
 #include "runner/frmProgressBar.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
@@ -15,6 +18,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -81,7 +85,7 @@ protected:
         if (event->type() == QEvent::Show && ++m_shown == m_show) {
             QTimer::singleShot(0, this, [] {
                 ProgressBar().cmdCancel->click();
-                WaitUntil([] { return ProgressBar().est_estado == 0; });
+                WaitUntil([] { return !ProgressBar().running(); });
             });
         }
         return false;
@@ -90,6 +94,25 @@ protected:
 private:
     int m_show;
     int m_shown = 0;
+};
+
+// Calls back at each show of the runner window, before its run starts.
+class ShowWatcher : public QObject {
+public:
+    explicit ShowWatcher(std::function<void()> shown) : m_shown(std::move(shown)) {
+        ProgressBar().installEventFilter(this);
+    }
+    ~ShowWatcher() override { ProgressBar().removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            m_shown();
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
 };
 
 } // namespace
@@ -171,8 +194,29 @@ private slots:
         const QString path = writeImage(smallImage());
         confirmAll(path);
         answerStartWindow(0);
+        // Whether the line is still open from the previous run when a run starts.
+        QList<bool> openAtShow;
+        const ShowWatcher watcher([&] {
+            PortChannel& line = ProgressBar().channel();
+            openAtShow << (transport == "pty" ? line.serialPort().isOpen()
+                                              : line.socket().state() == Socket::kConnected);
+        });
+        QStringList captions; // lbl2 while each block is on the line
+        QObject listening;
+        connect(
+            &ProgressBar().runner(), &CommandRunner::stepSent, &listening,
+            [&] { captions << ProgressBar().lbl2->text(); }, Qt::QueuedConnection);
         mnuSendFirmware_Click(*w);
 
+        // One connection from the first block to the reset, closed at the end.
+        QCOMPARE(openAtShow, (QList<bool>{false, true, true, true, true}));
+        QVERIFY(!ProgressBar().channel().serialPort().isOpen());
+        QCOMPARE(ProgressBar().channel().socket().state(), Socket::kClosed);
+        // The second block shows the time left, measured on the first.
+        QCOMPARE(captions.size(), 6);
+        QCOMPARE(captions[0], QStringLiteral("Enviando firmware..."));
+        QVERIFY2(captions[1].startsWith(QStringLiteral("Enviando firmware...   Tempo restante: ")),
+                 qPrintable(captions[1]));
         QCOMPARE(prompts->messages(),
                  (QStringList{kConfirm, "Checksum calculado: 1234. Continuar?",
                               "Fim do arquivo calculado: 83F. Continuar?", kRestart}));

@@ -151,7 +151,7 @@ private slots:
         prompts.reset();
         unit.reset();
         w.reset();
-        QVERIFY(WaitUntil([] { return ProgressBar2().est_estado == 0; }));
+        QVERIFY(WaitUntil([] { return !ProgressBar2().running(); }));
     }
 
     void writeThenRead_data() {

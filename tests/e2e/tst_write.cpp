@@ -6,6 +6,7 @@
 #include "config/WriteParameters.h"
 #include "connection/frmProperties.h"
 #include "platform/Prompts.h"
+#include "platform/SettingsStore.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
 #include "support/TestBytes.h"
@@ -353,10 +354,17 @@ private slots:
     // A relay that answers later than the reply wait, and a unit that never
     // acknowledges the PIN: the late acknowledgment of the identifier must not
     // pass for the PIN's, so the write fails at the PIN and goes no further.
+    // Such a relay needs the tick pacing: its gaps between tries leave the
+    // identifier's late acknowledgment (queued behind the version's on the
+    // serial line) room to arrive within the identifier's tries.
     void lateReplyNeverCompletesALaterStep_data() { AddTransportRows(); }
     void lateReplyNeverCompletesALaterStep() {
         QFETCH(QString, transport);
         startOn(transport, "2.2.9.20");
+        const auto pacing = [](const char* ticks) {
+            SettingsStore::SaveSetting("Quellmar", "Runner", "TickPacing", ticks);
+        };
+        pacing("1");
         unit->faults().replyDelayMs = 400; // the reply wait "0.1" gives up after 0.25 s
         QObject::connect(&unit->simulator(), &sim::Simulator::frameReceived,
                          [this](const sim::Frame& f) {
@@ -364,6 +372,7 @@ private slots:
                                  unit->faults().dropReplies = 1;
                          });
         run("mnuGravar");
+        pacing("0");
         QCOMPARE(prompts->messages(), QStringList{kWriteFailed});
         QCOMPARE(unit->simulator().receivedCount(18), 3);
         for (int code : writtenCodes(unit->simulator()))

@@ -262,6 +262,20 @@ private slots:
         QLocale::setDefault(QLocale::c());
     }
 
+    void remainingTimeText_data() {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("seconds only") << 45 << "Tempo restante: 45 s";
+        QTest::newRow("minutes and seconds") << 80 << "Tempo restante: 1 min 20 s";
+        QTest::newRow("whole minutes") << 120 << "Tempo restante: 2 min 0 s";
+        QTest::newRow("nothing left") << 0 << "Tempo restante: 0 s";
+    }
+    void remainingTimeText() {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(RemainingTimeText(seconds), text);
+    }
+
     void memoryWritePayload_data() {
         QTest::addColumn<qint32>("address");
         QTest::addColumn<QByteArray>("data");

@@ -1,12 +1,16 @@
-// The command queue runner end to end against the unit simulator, over a pty
-// and over loopback TCP.
+// The two runner windows end to end against the unit simulator, over a pty
+// and over loopback TCP: the command queue runner (Acknowledge: replies
+// checked, steps retried) and the bulk read runner (Collect: one reply entry
+// per request, in request order).  Cases the two share run once per policy.
 #include "connection/PortChannel.h"
 #include "connection/frmProperties.h"
 #include "link/ErrorLog.h"
 #include "link/Frame.h"
 #include "platform/Prompts.h"
+#include "runner/CommandRunner.h"
 #include "runner/RunnerProgress.h"
 #include "runner/frmProgressBar.h"
+#include "runner/frmProgressBar2.h"
 #include "sim/SimFrame.h"
 #include "support/SimulatorFixture.h"
 #include "support/TestBytes.h"
@@ -29,6 +33,7 @@ private slots:
 
     void oneStepAcknowledged_data() { AddTransportRows(); }
     void oneStepAcknowledged();
+    void aNewJobOpensBlank_data();
     void aNewJobOpensBlank();
     void fourStepsShowTheirShare_data() { AddTransportRows(); }
     void fourStepsShowTheirShare();
@@ -56,21 +61,36 @@ private slots:
     void lateReplyOfAFailedJobNeverCompletesTheNext_data() { AddTransportRows(); }
     void lateReplyOfAFailedJobNeverCompletesTheNext();
     void zeroTimeoutSendsNothing();
+    void emptyQueueEndsAtOnce_data();
     void emptyQueueEndsAtOnce();
     void tickFailuresAreLoggedAndTheRunGoesOn();
     void hundredFiftyStepsShowOneDecimal();
     void percentages_data();
     void percentages();
-    void slowLinesTickEveryHalfSecond();
+    // The bulk read runner only.
+    void oneEntryPerRequestInOrder_data() { AddTransportRows(); }
+    void oneEntryPerRequestInOrder();
+    void escapesAreUndone_data() { AddTransportRows(); }
+    void escapesAreUndone();
+    void replyInBurstsKeepsTheRequestOpen_data() { AddTransportRows(); }
+    void replyInBurstsKeepsTheRequestOpen();
+    void fewerThanFourBytesWaitForTheNextRequest_data() { AddTransportRows(); }
+    void fewerThanFourBytesWaitForTheNextRequest();
+    void operatorEndsTheRun_data();
+    void operatorEndsTheRun();
+
     void modemDialogueThenAJob();
 
 private:
     void queueStep(quint8 command, const QByteArray& payload = QByteArray(1, '\0'));
-    // Shows the runner modally; a watchdog cancels a run that never ends.
+    void queueRequest(quint8 command, quint8 payload);
+    // Shows a runner modally; a watchdog cancels a run that never ends.
     void run();
+    void run(QDialog& window);
     QString sending(double percentage) const;
 
     frmProgressBar* runner = nullptr;
+    frmProgressBar2* bulk = nullptr;
     QStringList shown; // lbl1 texts, in order
     bool watchdogFired = false;
 };
@@ -78,6 +98,13 @@ private:
 namespace {
 constexpr int kWatchdogMs = 60000;
 constexpr quint16 kUnit = 1;
+constexpr quint8 kUnknownCommand = 0x99; // the unit never answers it
+
+void AddPolicyRows() {
+    QTest::addColumn<QString>("policy");
+    QTest::newRow("acknowledge") << QStringLiteral("acknowledge");
+    QTest::newRow("collect") << QStringLiteral("collect");
+}
 } // namespace
 
 void RunnerTest::init() {
@@ -89,17 +116,24 @@ void RunnerTest::init() {
     runner->m_iRetries = 2;
     runner->b_ComparaRespostas = true;
     runner->b_Answerdata.clear();
+    bulk = &ProgressBar2();
+    bulk->dados_clean();
+    bulk->resp_clean();
+    bulk->string_clean();
+    bulk->i_timeout = 0.1f;
     shown.clear();
     watchdogFired = false;
     connect(runner, &frmProgressBar::progressShown, this,
+            [this](const QString& text) { shown << text; });
+    connect(bulk, &frmProgressBar2::progressShown, this,
             [this](const QString& text) { shown << text; });
 }
 
 void RunnerTest::cleanup() {
     disconnect(runner, nullptr, this, nullptr);
-    disconnect(runner->Timer1, nullptr, this, nullptr);
-    // Let a pending finish run, so the next test starts with the channel closed.
-    QVERIFY(WaitUntil([this] { return runner->est_estado == 0; }));
+    disconnect(bulk, nullptr, this, nullptr);
+    disconnect(&runner->runner(), nullptr, this, nullptr);
+    QVERIFY(WaitUntil([this] { return !runner->running() && !bulk->running(); }));
 }
 
 void RunnerTest::queueStep(quint8 command, const QByteArray& payload) {
@@ -109,15 +143,24 @@ void RunnerTest::queueStep(quint8 command, const QByteArray& payload) {
     runner->string_add(QStringLiteral("Comando %1").arg(command));
 }
 
+void RunnerTest::queueRequest(quint8 command, quint8 payload) {
+    bulk->dados_add(MontaComando(kUnit, command, 1, Vetor(payload)));
+    bulk->string_add(QStringLiteral("Pedido %1").arg(bulk->col_dados.size()));
+}
+
 void RunnerTest::run() {
+    run(*runner);
+}
+
+void RunnerTest::run(QDialog& window) {
     QTimer watchdog;
     watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, this, [this] {
+    connect(&watchdog, &QTimer::timeout, this, [this, &window] {
         watchdogFired = true;
-        runner->cmdCancel_Click();
+        window.reject();
     });
     watchdog.start(kWatchdogMs);
-    runner->exec();
+    window.exec();
     QVERIFY2(!watchdogFired, "the run did not end");
 }
 
@@ -155,22 +198,43 @@ void RunnerTest::oneStepAcknowledged() {
     QVERIFY(!runner->channel().serialPort().isOpen());
 }
 
+void RunnerTest::aNewJobOpensBlank_data() {
+    AddPolicyRows();
+}
+
 // What the previous job left in the window is gone the moment the next one shows.
 void RunnerTest::aNewJobOpensBlank() {
+    QFETCH(QString, policy);
     SimulatorFixture unit;
     QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
-    queueStep(17, Vetor(1));
-    run();
-    QVERIFY(runner->m_bOK);
-    queueStep(11);
+    const bool collect = policy == "collect";
+    QDialog& window = collect ? static_cast<QDialog&>(*bulk) : *runner;
+    QLabel* lbl1 = collect ? bulk->lbl1 : runner->lbl1;
+    QLabel* lbl2 = collect ? bulk->lbl2 : runner->lbl2;
+    QProgressBar* bar = collect ? bulk->ProgressBar1 : runner->ProgressBar1;
+    const auto ok = [&] { return collect ? bulk->m_bOK : runner->m_bOK; };
+    const auto queue = [&](quint8 command) {
+        if (collect) {
+            bulk->dados_clean();
+            bulk->resp_clean();
+            bulk->string_clean();
+            queueRequest(command, 0);
+        } else {
+            queueStep(command);
+        }
+    };
+    queue(collect ? 9 : 17);
+    run(window);
+    QVERIFY(ok());
+    queue(collect ? 82 : 11);
 
-    runner->show();
+    window.show();
 
-    QCOMPARE(runner->lbl1->text(), QString());
-    QCOMPARE(runner->lbl2->text(), QString());
-    QCOMPARE(runner->ProgressBar1->value(), runner->ProgressBar1->minimum());
-    QVERIFY(WaitUntil([&] { return !runner->isVisible(); }));
-    QVERIFY(runner->m_bOK);
+    QCOMPARE(lbl1->text(), QString());
+    QCOMPARE(lbl2->text(), QString());
+    QCOMPARE(bar->value(), bar->minimum());
+    QVERIFY(WaitUntil([&] { return !window.isVisible(); }));
+    QVERIFY(ok());
 }
 
 void RunnerTest::fourStepsShowTheirShare() {
@@ -259,12 +323,10 @@ void RunnerTest::fewerThanFourBytesNeverCount() {
     unit.faults().replaceReplies = QByteArray("\x7E\x01\x00", 3);
     runner->m_iRetries = 0;
     queueStep(17, Vetor(1));
-    // Right after the tick that gives up on the step (it runs before this slot).
+    // The moment the run gives up on the step.
     int waitingWhenGivenUp = -1;
-    connect(runner->Timer1, &QTimer::timeout, this, [&] {
-        if (runner->est_estado == 3 && waitingWhenGivenUp < 0)
-            waitingWhenGivenUp = runner->InBufferCount();
-    });
+    connect(&runner->runner(), &CommandRunner::finished, this,
+            [&] { waitingWhenGivenUp = runner->InBufferCount(); });
 
     run();
 
@@ -332,12 +394,10 @@ void RunnerTest::cancelDuringTheWait() {
 
     run();
 
-    // The caller continues at once and sees failure; the channel closes at the next tick.
+    // The caller continues at once and sees failure; the run has ended with it.
     QVERIFY(!runner->m_bOK);
-    QCOMPARE(runner->est_estado, 3);
+    QVERIFY(!runner->running());
     QVERIFY(runner->col_dados.isEmpty()); // the cancelled job's steps are gone at once
-    QVERIFY(WaitUntil([&] { return runner->est_estado == 0; }));
-    QVERIFY(runner->col_dados.isEmpty());
     QVERIFY(!runner->channel().serialPort().isOpen());
     QTest::qWait(300);
     QCOMPARE(unit.simulator().receivedFrames().size(), 1);
@@ -360,7 +420,7 @@ void RunnerTest::cancelWinsOverATickThatPumpsEvents() {
     run();
 
     QVERIFY(!runner->m_bOK);
-    QVERIFY(WaitUntil([&] { return runner->est_estado == 0; }));
+    QVERIFY(WaitUntil([&] { return !runner->running(); }));
     QTest::qWait(300);
     QCOMPARE(unit.simulator().receivedFrames().size(), 1);
     QCOMPARE(shown.last(), QStringLiteral("Fechando serial..."));
@@ -483,14 +543,23 @@ void RunnerTest::zeroTimeoutSendsNothing() {
     QCOMPARE(unit.simulator().receivedFrames().size(), 0);
 }
 
+void RunnerTest::emptyQueueEndsAtOnce_data() {
+    AddPolicyRows();
+}
+
 void RunnerTest::emptyQueueEndsAtOnce() {
+    QFETCH(QString, policy);
     SimulatorFixture unit;
     QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
+    const bool collect = policy == "collect";
     runner->m_bOK = true;
+    bulk->m_bOK = true;
 
-    run();
+    run(collect ? static_cast<QDialog&>(*bulk) : *runner);
 
-    QVERIFY(!runner->m_bOK);
+    QVERIFY(!(collect ? bulk->m_bOK : runner->m_bOK));
+    QVERIFY(bulk->col_resp.isEmpty());
+    QCOMPARE(unit.simulator().receivedFrames().size(), 0);
     QCOMPARE(shown, QStringList({QStringLiteral("Abrindo serial..."),
                                  QStringLiteral("Fechando serial...")}));
 }
@@ -551,22 +620,6 @@ void RunnerTest::percentages() {
     QCOMPARE(RunnerPercentage(stepsDone, maximum), expected);
 }
 
-void RunnerTest::slowLinesTickEveryHalfSecond() {
-    SimulatorFixture unit;
-    QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
-    Properties().cboSpeed->setCurrentText(QStringLiteral("1200"));
-    QCOMPARE(RunnerTickInterval(), 500);
-    queueStep(17, Vetor(1));
-
-    run();
-
-    QVERIFY(runner->m_bOK);
-    QCOMPARE(runner->Timer1->interval(), 500);
-    QCOMPARE(runner->channel().serialPort().settings(), QStringLiteral("1200,n,8,1"));
-    Properties().cboSpeed->setCurrentText(QStringLiteral("2400"));
-    QCOMPARE(RunnerTickInterval(), 50);
-}
-
 void RunnerTest::modemDialogueThenAJob() {
     SimulatorFixture unit;
     QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
@@ -585,5 +638,126 @@ void RunnerTest::modemDialogueThenAJob() {
     QVERIFY(!runner->channel().serialPort().isOpen()); // the runner closes the line at its end
 }
 
+// The bulk read runner -------------------------------------------------------
+
+void RunnerTest::oneEntryPerRequestInOrder() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    queueRequest(9, 0);
+    queueRequest(kUnknownCommand, 0);
+    queueRequest(82, 0);
+    queueRequest(68, 0);
+    const QList<QByteArray> requests = bulk->col_dados;
+
+    run(*bulk);
+
+    QVERIFY(bulk->m_bOK);
+    const QList<sim::Frame>& sent = unit.simulator().sentFrames();
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(bulk->col_resp, QList<QByteArray>({sent[0].unescaped, QByteArray(1, '\0'),
+                                                sent[1].unescaped, sent[2].unescaped}));
+    QCOMPARE(unit.simulator().receivedFrames().size(), 4); // each request exactly once
+    QCOMPARE(bulk->col_dados, requests);                   // inputs stay for the caller
+    QCOMPARE(bulk->col_strings.size(), 4);
+    QCOMPARE(shown, QStringList({QStringLiteral("Abrindo serial..."), SendingCaption(25),
+                                 SendingCaption(50), SendingCaption(75), SendingCaption(100),
+                                 QStringLiteral("Fechando serial...")}));
+    QCOMPARE(bulk->lbl2->text(), QStringLiteral("Pedido 4"));
+    QCOMPARE(bulk->ProgressBar1->value(), bulk->ProgressBar1->maximum());
+    QVERIFY(!bulk->isVisible());
+    QVERIFY(!bulk->channel().serialPort().isOpen());
+}
+
+void RunnerTest::escapesAreUndone() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    unit.unit().firmware = {2, 3, 0x7E, 0x7D};
+    queueRequest(9, 0);
+
+    run(*bulk);
+
+    QVERIFY(bulk->m_bOK);
+    const sim::Frame& reply = unit.simulator().sentFrames().last();
+    QCOMPARE(bulk->col_resp, QList<QByteArray>({reply.unescaped}));
+    QCOMPARE(bulk->col_resp[0].mid(6, 5), QByteArray::fromHex("0902037E7D"));
+    QVERIFY(reply.wire.size() >= reply.unescaped.size() + 2);
+}
+
+void RunnerTest::replyInBurstsKeepsTheRequestOpen() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    // The reply takes far longer than the time-out, but no tick is quiet.
+    unit.faults().burstSize = 1;
+    unit.faults().burstGapMs = 20;
+    bulk->i_timeout = 0.04f;
+    queueRequest(9, 0);
+
+    run(*bulk);
+
+    QVERIFY(bulk->m_bOK);
+    QCOMPARE(bulk->col_resp, QList<QByteArray>({unit.simulator().sentFrames().last().unescaped}));
+}
+
+void RunnerTest::fewerThanFourBytesWaitForTheNextRequest() {
+    QFETCH(QString, transport);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    const QByteArray stray("\x7E\x01\x00", 3);
+    unit.faults().replaceReplies = stray;
+    queueRequest(9, 0);
+    queueRequest(9, 0);
+
+    run(*bulk);
+
+    // The first request times out although bytes wait; the second read takes them all.
+    QVERIFY(bulk->m_bOK);
+    QCOMPARE(bulk->col_resp, QList<QByteArray>({QByteArray(1, '\0'), stray + stray}));
+}
+
+void RunnerTest::operatorEndsTheRun_data() {
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("requestsLeft");
+    QTest::newRow("pty, Cancelar") << QStringLiteral("pty") << QStringLiteral("Cancelar") << 2;
+    QTest::newRow("tcp, Cancelar") << QStringLiteral("tcp") << QStringLiteral("Cancelar") << 2;
+    QTest::newRow("pty, Esc") << QStringLiteral("pty") << QStringLiteral("Esc") << 2;
+    QTest::newRow("pty, close box") << QStringLiteral("pty") << QStringLiteral("close") << 0;
+}
+
+void RunnerTest::operatorEndsTheRun() {
+    QFETCH(QString, transport);
+    QFETCH(QString, how);
+    QFETCH(int, requestsLeft);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(transport), qPrintable(unit.errorString()));
+    unit.faults().silent = true;
+    bulk->i_timeout = 2.0f;
+    queueRequest(9, 0);
+    queueRequest(82, 0);
+    connect(&unit.simulator(), &sim::Simulator::frameReceived, this, [&] {
+        QTimer::singleShot(0, bulk, [&] {
+            if (how == "Esc")
+                QTest::keyClick(bulk, Qt::Key_Escape);
+            else if (how == "close")
+                bulk->close();
+            else
+                bulk->cmdCancel->click();
+        });
+    });
+
+    run(*bulk);
+
+    QVERIFY(!bulk->m_bOK);
+    QVERIFY(bulk->col_resp.isEmpty());
+    QCOMPARE(bulk->col_dados.size(), requestsLeft);
+    QVERIFY(!bulk->running());
+    QVERIFY(!bulk->channel().serialPort().isOpen());
+    QTest::qWait(300);
+    QCOMPARE(unit.simulator().receivedFrames().size(), 1);
+}
+
 QTEST_MAIN(RunnerTest)
-#include "tst_frmprogressbar.moc"
+#include "tst_runners.moc"

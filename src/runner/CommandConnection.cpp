@@ -1,0 +1,72 @@
+#include "CommandConnection.h"
+
+#include "CommandRunner.h"
+#include "connection/PortChannel.h"
+#include "platform/Socket.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+CommandConnection* g_active = nullptr;
+} // namespace
+
+CommandConnection::CommandConnection() : m_outermost(g_active == nullptr) {
+    if (!m_outermost)
+        return;
+    m_settings = CurrentConnectionSettings();
+    g_active = this;
+}
+
+CommandConnection::~CommandConnection() {
+    if (!m_outermost)
+        return;
+    CloseHeld();
+    g_active = nullptr;
+}
+
+CommandConnection* CommandConnection::Active() {
+    return g_active;
+}
+
+void CommandConnection::Open(PortChannel& channel, const CommandRunner& runner) {
+    if (m_held == &channel)
+        return;
+    CloseHeld();
+    if (OpenForRun(channel, m_settings, runner))
+        m_held = &channel;
+}
+
+void CommandConnection::Release(PortChannel& channel) {
+    if (m_held == &channel)
+        CloseHeld();
+}
+
+void CommandConnection::CloseHeld() {
+    if (m_held)
+        m_held->ClosePort();
+    m_held = nullptr;
+}
+
+ConnectionSettings RunSettings() {
+    if (const CommandConnection* scope = CommandConnection::Active())
+        return scope->settings();
+    return CurrentConnectionSettings();
+}
+
+bool OpenForRun(PortChannel& channel, const ConnectionSettings& settings,
+                const CommandRunner& runner) {
+    channel.Use(settings);
+    if (!channel.OpenPort())
+        return false;
+    Socket& socket = channel.socket();
+    if (settings.transport != TransportKind::Tcp || socket.state() == Socket::kConnected)
+        return true;
+    QEventLoop loop;
+    QObject::connect(&socket, &Socket::connected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &Socket::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(&runner, &CommandRunner::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(settings.replyTimeoutMs(), &loop, &QEventLoop::quit);
+    loop.exec();
+    return true;
+}

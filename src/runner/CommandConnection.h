@@ -1,0 +1,55 @@
+#pragma once
+#include "connection/ConnectionSettings.h"
+
+#include <QPointer>
+
+class CommandRunner;
+class PortChannel;
+
+// The connection of one command, from its first runner run to its last.
+// Created where a command starts, it reads the connection settings once;
+// while it lives, every runner run of the command uses those settings, and
+// the channel a run opened stays open for the next run, so that back-to-back
+// runs (the blocks of a firmware transfer, the parts of a memory read) do not
+// close and reconnect the line between them.  Only one channel is held at a
+// time: the serial port can be open in one place only.  Its end closes the
+// channel held.  A scope made while another lives adds nothing.
+//
+//   CommandConnection connection;   // at the top of the command's handler
+//   RunCommandJob(...); RunCommandJob(...);
+//
+// Without a scope each run reads the settings itself and closes its channel
+// at its end.
+class CommandConnection {
+public:
+    CommandConnection();
+    ~CommandConnection();
+    CommandConnection(const CommandConnection&) = delete;
+    CommandConnection& operator=(const CommandConnection&) = delete;
+
+    // The scope under way, or none.
+    static CommandConnection* Active();
+
+    const ConnectionSettings& settings() const { return m_settings; }
+    // Makes channel ready for a run: opened with the command's settings,
+    // unless it is the channel held open from the previous run.
+    void Open(PortChannel& channel, const CommandRunner& runner);
+    // The run on channel was cut short: close it, the next run opens it again.
+    void Release(PortChannel& channel);
+
+private:
+    void CloseHeld();
+
+    bool m_outermost;
+    ConnectionSettings m_settings;
+    QPointer<PortChannel> m_held;
+};
+
+// The settings a run reads: the scope's, or the dialog's when no scope lives.
+ConnectionSettings RunSettings();
+
+// Opens channel with settings for runner's run.  A TCP connection is waited
+// for (while events are served, up to the reply time-out, or until the run
+// ends), so that the first frame does not find it still connecting.
+bool OpenForRun(PortChannel& channel, const ConnectionSettings& settings,
+                const CommandRunner& runner);

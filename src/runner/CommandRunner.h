@@ -1,0 +1,142 @@
+#pragma once
+#include "CommandJob.h"
+#include "ReplyMatcher.h"
+#include "connection/ConnectionSettings.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class Transport;
+
+// What a run does with the replies.  Acknowledge: each step waits for its
+// own reply and is retried without it; the queue stops at a step that fails.
+// Collect: each request goes out once and everything that came back for it
+// is kept, with escapes undone (one 0x00 byte when nothing came).
+enum class RunnerPolicy { Acknowledge, Collect };
+
+// How a run gets its line and gives it back; either may be left empty.
+struct RunnerLine {
+    std::function<void()> open;  // before the first step
+    std::function<void()> close; // after the last step, or when the run is cancelled
+};
+
+// The step machine under the runner windows: no widget, one line, one run at
+// a time.  It is paced in one of two ways (ConnectionSettings::pacing):
+// Events: a step ends the moment its reply frame is complete, and the next
+// one goes out right after; where a reply is judged by its end, the end is a
+// quiet gap of a few character times.  Ticks: one state per timer tick, a
+// step at least three ticks, for units and relays that need gaps between
+// frames.  Both pacings share every rule below; only the moments differ.
+class CommandRunner : public QObject {
+    Q_OBJECT
+public:
+    // Where failures of a statement of the run are logged (log only).
+    static inline const QString kProcedure = QStringLiteral("frmProgressBar.Timer1_Timer");
+
+    explicit CommandRunner(Transport& line, QObject* parent = nullptr);
+
+    // Starts a run: settings give the time-out (waitSeconds), the retries, the
+    // pacing and the quiet gap.  A step without an expected reply never reads one.
+    void start(const QList<CommandStep>& steps, RunnerPolicy policy, bool compareReplies,
+               const ConnectionSettings& settings, RunnerLine line = {});
+    // Ends the run at once: nothing more is sent, the line is given back and
+    // finished(false) is emitted.  No-op when no run is under way.
+    void cancel();
+    bool running() const { return m_phase != Phase::Idle; }
+
+    // Results, kept until the next start.
+    bool ok() const { return m_ok; }
+    bool cancelled() const { return m_cancelled; }
+    // The reply accepted for the last step; set only when the whole queue succeeded.
+    const QByteArray& answer() const { return m_answer; }
+    // Collect: one entry per request handled, in request order.
+    const QList<QByteArray>& collected() const { return m_collected; }
+    // Acknowledge: steps acknowledged, from the head.
+    int acknowledged() const { return m_acknowledged; }
+    // Ticks run since the start (tick pacing only).
+    int ticks() const { return m_ticks; }
+    Pacing pacing() const { return m_settings.pacing; }
+    int tickIntervalMs() const { return m_settings.tickIntervalMs(); }
+
+signals:
+    // The line is open and the run has this many steps.
+    void opened(int steps);
+    // Step index went out; stepsDone is the share of the job shown meanwhile
+    // (Acknowledge: index + 0.5, the step on the line counting half).
+    void stepSent(int index, const QString& caption, double stepsDone);
+    // Step index was acknowledged (Acknowledge) or its reply stored (Collect).
+    void stepDone(int index, double stepsDone);
+    // The run ended; the line is given back right after.
+    void finished(bool ok);
+
+private:
+    enum class Phase { Idle, Opening, Sending, Waiting, Finishing };
+    // What one read of the line amounted to for the step waited for.
+    struct Read {
+        bool data = false;      // at least 4 bytes were taken
+        bool swallowed = false; // a reply owed by an earlier attempt
+        bool dropped = false;   // a frame that answers nothing waited for
+    };
+
+    // The machine, whatever the pacing.
+    void Act();
+    void Begin();
+    void SendStep();
+    bool Take();
+    bool ExamineFrames();
+    bool Decide(bool timedOut);
+    void FailedTry();
+    void AcceptStep(const QByteArray& frame);
+    void StoreReply();
+    void Finish(bool ok);
+    void Go(Phase next);
+    template <typename Step> static void Statement(Step&& step);
+    bool replyExpected() const;
+    QByteArray expectedFrame() const;
+
+    // Event pacing.
+    void OnReadyRead();
+    void OnQuiet();
+    void OnReplyTimeout();
+    void StartReplyTimer();
+    int QuietMs() const;
+    // Tick pacing.
+    void OnTick();
+    void AwaitTick();
+    bool StillArriving();
+
+    Transport& m_line;
+    QList<CommandStep> m_steps;
+    RunnerPolicy m_policy = RunnerPolicy::Acknowledge;
+    ConnectionSettings m_settings;
+    RunnerLine m_hooks;
+    int m_retries = 0;
+    ReplyMatcher m_matcher;
+    Phase m_phase = Phase::Idle;
+    quint64 m_generation = 0; // changes when a run ends: late calls of it do nothing
+
+    int m_index = 0; // the step under way
+    int m_tries = 0; // failed tries of the step under way
+    int m_acknowledged = 0;
+    bool m_ok = false;
+    bool m_cancelled = false;
+    QByteArray m_answer;
+    QList<QByteArray> m_collected;
+    QByteArray m_buffer; // bytes taken for the step since its last verdict
+    Read m_read;
+    int m_mostSeen = 0; // Collect: the most bytes seen for the request
+
+    QTimer m_replyTimer;
+    QTimer m_quietTimer;
+    bool m_timedOut = false;
+
+    QTimer m_tickTimer;
+    int m_ticks = 0;
+    int m_counter = 0;       // ticks waited for the reply
+    int m_previousCount = 0; // the byte count seen at the previous tick, kept across runs
+};

@@ -1,0 +1,279 @@
+// The step machine under the runner windows, on a scripted line: replies
+// late, in pieces, with noise behind them, or never; under both pacings.
+#include "link/Frame.h"
+#include "runner/CommandRunner.h"
+#include "support/ScriptedTransport.h"
+#include "support/SimulatorFixture.h"
+
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr std::int16_t kUnit = 1;
+
+QByteArray Ack(std::uint8_t command) {
+    return MontaComando(kUnit, kReplyAck, 1, Vetor(command));
+}
+
+CommandStep Step(std::uint8_t command) {
+    return AcknowledgedStep(kUnit, command, Vetor(0), QStringLiteral("Comando"));
+}
+
+ScriptedTransport::Answer At(int ms, const QByteArray& bytes) {
+    return {{ms, bytes}};
+}
+
+} // namespace
+
+class CommandRunnerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void frameInPiecesCompletesTheStep_data() { AddPacingRows(); }
+    void frameInPiecesCompletesTheStep();
+    void replyFollowedByNoise_data();
+    void replyFollowedByNoise();
+    void noReplyIsRetried_data() { AddPacingRows(); }
+    void noReplyIsRetried();
+    void lateReplyFailsTheTryAndTheRetryCompletes_data() { AddPacingRows(); }
+    void lateReplyFailsTheTryAndTheRetryCompletes();
+    void otherReplyFailsTheTryOnceQuiet_data() { AddPacingRows(); }
+    void otherReplyFailsTheTryOnceQuiet();
+    void fewerThanFourBytesNeverCount_data() { AddPacingRows(); }
+    void fewerThanFourBytesNeverCount();
+    void staleBytesBeforeTheFirstSendAreDropped_data() { AddPacingRows(); }
+    void staleBytesBeforeTheFirstSendAreDropped();
+    void lostLineCancelsTheRun_data() { AddPacingRows(); }
+    void lostLineCancelsTheRun();
+    void cancelAskedAfterAStepWins_data() { AddPacingRows(); }
+    void cancelAskedAfterAStepWins();
+    void zeroTimeoutSendsNothing_data() { AddPacingRows(); }
+    void zeroTimeoutSendsNothing();
+    void emptyQueueEndsAtOnce_data() { AddPacingRows(); }
+    void emptyQueueEndsAtOnce();
+    void answerIsKeptWhenARunFails();
+    void ticksAreCountedOnlyUnderTickPacing_data() { AddPacingRows(); }
+    void ticksAreCountedOnlyUnderTickPacing();
+
+private:
+    static void AddPacingRows();
+    // Runs the steps to their end; false when the run did not end.
+    bool Run(const QList<CommandStep>& steps, RunnerPolicy policy = RunnerPolicy::Acknowledge);
+
+    std::unique_ptr<ScriptedTransport> line;
+    std::unique_ptr<CommandRunner> runner;
+    ConnectionSettings settings;
+    int closes = 0;
+};
+
+void CommandRunnerTest::AddPacingRows() {
+    QTest::addColumn<Pacing>("pacing");
+    QTest::newRow("events") << Pacing::Events;
+    QTest::newRow("ticks") << Pacing::Ticks;
+}
+
+void CommandRunnerTest::init() {
+    line = std::make_unique<ScriptedTransport>();
+    runner = std::make_unique<CommandRunner>(*line);
+    settings = ConnectionSettings();
+    settings.transport = TransportKind::Tcp;
+    settings.waitSeconds = 0.1; // 5 ticks: 250 ms
+    settings.retries = 2;
+    settings.pacing = Pacing::Events;
+    if (QTest::currentDataTag() && QByteArray(QTest::currentDataTag()).contains("ticks"))
+        settings.pacing = Pacing::Ticks;
+    closes = 0;
+}
+
+bool CommandRunnerTest::Run(const QList<CommandStep>& steps, RunnerPolicy policy) {
+    RunnerLine hooks;
+    hooks.open = [this] { line->OpenPort(); };
+    hooks.close = [this] {
+        ++closes;
+        line->ClosePort();
+    };
+    runner->start(steps, policy, true, settings, hooks);
+    return WaitUntil([this] { return !runner->running(); }, 20000);
+}
+
+// The acknowledgment comes in three pieces; the step ends on the last one.
+void CommandRunnerTest::frameInPiecesCompletesTheStep() {
+    const QByteArray ack = Ack(17);
+    line->script = [&](int, const QByteArray&) {
+        return ScriptedTransport::Answer{{0, ack.left(3)}, {2, ack.mid(3, 4)}, {2, ack.mid(7)}};
+    };
+
+    QVERIFY(Run({Step(17), Step(17)}));
+
+    QVERIFY(runner->ok());
+    QCOMPARE(line->sent.size(), 2);
+    QCOMPARE(runner->acknowledged(), 2);
+    QCOMPARE(runner->answer(), ack);
+}
+
+void CommandRunnerTest::replyFollowedByNoise_data() {
+    QTest::addColumn<RunnerPolicy>("policy");
+    QTest::newRow("acknowledge, events") << RunnerPolicy::Acknowledge;
+    QTest::newRow("acknowledge, ticks") << RunnerPolicy::Acknowledge;
+    QTest::newRow("collect, events") << RunnerPolicy::Collect;
+    QTest::newRow("collect, ticks") << RunnerPolicy::Collect;
+}
+
+// Noise right behind the reply, in the same read: the step is done with the
+// reply; a collected entry keeps everything that came.
+void CommandRunnerTest::replyFollowedByNoise() {
+    QFETCH(RunnerPolicy, policy);
+    const QByteArray ack = Ack(17);
+    const QByteArray noise("\x01\x02 ruido \x7E\x03", 11);
+    line->script = [&](int, const QByteArray&) { return At(0, ack + noise); };
+
+    QVERIFY(Run({Step(17)}, policy));
+
+    QVERIFY(runner->ok());
+    QCOMPARE(line->sent.size(), 1);
+    if (policy == RunnerPolicy::Acknowledge)
+        QCOMPARE(runner->answer(), ack);
+    else
+        QCOMPARE(runner->collected(), QList<QByteArray>{ack + noise});
+}
+
+void CommandRunnerTest::noReplyIsRetried() {
+    QVERIFY(Run({Step(17), Step(13)}));
+
+    QVERIFY(!runner->ok());
+    QCOMPARE(line->sent, QList<QByteArray>(3, Step(17).frame));
+    QCOMPARE(runner->acknowledged(), 0);
+    QCOMPARE(closes, 1);
+}
+
+// The first try's acknowledgment comes after the time-out: that try has
+// failed, and the acknowledgment is not taken for the retry's.
+void CommandRunnerTest::lateReplyFailsTheTryAndTheRetryCompletes() {
+    line->script = [&](int send, const QByteArray&) {
+        return send == 0 ? At(1000, Ack(17)) : At(0, Ack(17));
+    };
+
+    QVERIFY(Run({Step(17)}));
+
+    QVERIFY(runner->ok());
+    QCOMPARE(line->sent.size(), 2);
+}
+
+// A valid frame that is no reply of the job fails the try as soon as the
+// line is quiet, well before the time-out: the retry goes out at once.
+void CommandRunnerTest::otherReplyFailsTheTryOnceQuiet() {
+    settings.waitSeconds = 100; // a time-out the test would never see
+    settings.retries = 1;
+    const QByteArray other = MontaComando(kUnit, 0x55, 1, Vetor(17));
+    line->script = [&](int, const QByteArray&) { return At(0, other); };
+
+    QVERIFY(Run({Step(17)}));
+
+    QVERIFY(!runner->ok());
+    QCOMPARE(line->sent.size(), 2);
+}
+
+void CommandRunnerTest::fewerThanFourBytesNeverCount() {
+    settings.retries = 0;
+    line->script = [&](int, const QByteArray&) { return At(0, QByteArray("\x7E\x01\x00", 3)); };
+
+    QVERIFY(Run({Step(17)}));
+
+    QVERIFY(!runner->ok());
+    QCOMPARE(line->InBufferCount(), 3); // never read: the step timed out
+}
+
+// What waits on the line before the first send is an earlier job's reply.
+void CommandRunnerTest::staleBytesBeforeTheFirstSendAreDropped() {
+    settings.retries = 0;
+    line->arrive(Ack(17));
+
+    QVERIFY(Run({Step(17)}));
+
+    QVERIFY(!runner->ok());
+    QCOMPARE(line->sent.size(), 1);
+}
+
+void CommandRunnerTest::lostLineCancelsTheRun() {
+    settings.waitSeconds = 100;
+    line->script = [&](int, const QByteArray&) -> ScriptedTransport::Answer {
+        QTimer::singleShot(5, line.get(), [this] { line->lose(); });
+        return {};
+    };
+
+    QVERIFY(Run({Step(17), Step(13)}));
+
+    QVERIFY(!runner->ok());
+    QVERIFY(runner->cancelled());
+    QCOMPARE(line->sent.size(), 1);
+    QCOMPARE(closes, 1);
+    QVERIFY(!line->open);
+}
+
+// A cancel asked for while the first step's end is shown comes before the next send.
+void CommandRunnerTest::cancelAskedAfterAStepWins() {
+    line->script = [&](int, const QByteArray& frame) {
+        return At(0, Ack(static_cast<std::uint8_t>(frame.at(3))));
+    };
+    connect(runner.get(), &CommandRunner::stepDone, runner.get(), &CommandRunner::cancel,
+            Qt::QueuedConnection);
+
+    QVERIFY(Run({Step(11), Step(13), Step(17)}));
+
+    QVERIFY(!runner->ok());
+    QCOMPARE(line->sent.size(), 1);
+    QCOMPARE(runner->acknowledged(), 1);
+}
+
+void CommandRunnerTest::zeroTimeoutSendsNothing() {
+    settings.waitSeconds = 0;
+    line->script = [&](int, const QByteArray&) { return At(0, Ack(17)); };
+
+    QVERIFY(Run({Step(17)}));
+
+    QVERIFY(!runner->ok());
+    QVERIFY(line->sent.isEmpty());
+}
+
+void CommandRunnerTest::emptyQueueEndsAtOnce() {
+    int opened = -1;
+    connect(runner.get(), &CommandRunner::opened, this, [&](int steps) { opened = steps; });
+
+    QVERIFY(Run({}));
+
+    QVERIFY(!runner->ok());
+    QCOMPARE(opened, 0);
+    QCOMPARE(line->opens, 1);
+    QCOMPARE(closes, 1);
+}
+
+// The last reply is kept only from a run that succeeded whole.
+void CommandRunnerTest::answerIsKeptWhenARunFails() {
+    line->script = [&](int send, const QByteArray&) {
+        return send == 0 ? At(0, Ack(17)) : ScriptedTransport::Answer{};
+    };
+    QVERIFY(Run({Step(17)}));
+    QCOMPARE(runner->answer(), Ack(17));
+
+    settings.retries = 0;
+    QVERIFY(Run({Step(13)}));
+
+    QVERIFY(!runner->ok());
+    QCOMPARE(runner->answer(), Ack(17));
+}
+
+// Tick pacing: open, send, see the count grow, see it steady and accept, finish.
+void CommandRunnerTest::ticksAreCountedOnlyUnderTickPacing() {
+    QFETCH(Pacing, pacing);
+    line->script = [&](int, const QByteArray&) { return At(0, Ack(17)); };
+
+    QVERIFY(Run({Step(17)}));
+
+    QVERIFY(runner->ok());
+    QCOMPARE(runner->ticks(), pacing == Pacing::Ticks ? 5 : 0);
+}
+
+QTEST_MAIN(CommandRunnerTest)
+#include "tst_commandrunner.moc"
