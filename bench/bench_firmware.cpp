@@ -115,6 +115,28 @@ QString ImageText(const Image& image) {
     return QStringLiteral("%1 KiB (%2 blocks)").arg(image.data.size() / 1024).arg(image.blocks());
 }
 
+// One figure of the table: a transfer of image over line, scaled to the full image.
+struct Cell {
+    QString seconds = QStringLiteral("-");
+    QString ratio = QStringLiteral("-"); // to the wire time, which scaling leaves alone
+    double wireSeconds = -1;
+    double scale = 0;
+    bool ok = true;
+};
+
+Cell measure(const QString& line, Pacing pacing, const Image& image, const Image& full) {
+    const QString path = QStringLiteral("image.hex");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(image.file) < 0)
+        qFatal("cannot write the image");
+    file.close();
+    const Run run = sendImage(line, pacing, image, path);
+    const double scale = double(full.frames()) / image.frames();
+    const QString mark = scale != 1 ? QStringLiteral("*") : QString();
+    return {Seconds(run.seconds * scale) + mark, Ratio(run.seconds / run.wireSeconds),
+            run.wireSeconds * scale, scale, run.ok && run.blocks == image.blocks()};
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -129,7 +151,6 @@ int main(int argc, char* argv[]) {
     const Image events = makeImage(size("--kib", kAreaKiB));
     const Image tick = makeImage(size("--ticks-kib", 4));
     const Image relay = makeImage(size("--relay-kib", 8));
-    const QString path = QStringLiteral("image.hex");
     const auto imageFor = [&](const QString& line, Pacing pacing) -> const Image& {
         return line == "relay" ? relay : pacing == Pacing::Events ? events : tick;
     };
@@ -146,32 +167,24 @@ int main(int argc, char* argv[]) {
     Table table({"line", "wire bit/s", "events s", "ticks s", "wire s", "events/wire", "ticks/wire",
                  "result"});
     for (const QString& line : UnitOnLine::kLines) {
-        QStringList row{line, line == "relay" ? "9600" : "115200 nominal"};
-        double wire = -1;
-        QStringList ratios;
+        QList<Cell> cells;
+        for (const Pacing pacing : kPacings)
+            cells << (pacing == Pacing::Ticks && !ticks
+                          ? Cell{}
+                          : measure(line, pacing, imageFor(line, pacing), full));
+        double wire = -1; // from the least scaled run
+        double wireScale = 0;
         bool ok = true;
-        for (const Pacing pacing : kPacings) {
-            if (pacing == Pacing::Ticks && !ticks) {
-                row << "-";
-                ratios << "-";
-                continue;
+        for (const Cell& cell : cells) {
+            if (cell.wireSeconds >= 0 && (wire < 0 || cell.scale < wireScale)) {
+                wire = cell.wireSeconds;
+                wireScale = cell.scale;
             }
-            const Image& image = imageFor(line, pacing);
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                file.write(image.file) < 0)
-                qFatal("cannot write the image");
-            file.close();
-            const Run run = sendImage(line, pacing, image, path);
-            const double scale = double(full.frames()) / image.frames();
-            const QString mark = scale != 1 ? QStringLiteral("*") : QString();
-            row << Seconds(run.seconds * scale) + mark;
-            ratios << Ratio(run.seconds / run.wireSeconds);
-            if (wire < 0)
-                wire = run.wireSeconds * scale;
-            ok = ok && run.ok && run.blocks == image.blocks();
+            ok = ok && cell.ok;
         }
-        table.add(row + QStringList{Seconds(wire)} + ratios + QStringList{ok ? "ok" : "FAILED"});
+        table.add({line, line == "relay" ? "9600" : "115200 nominal", cells[0].seconds,
+                   cells[1].seconds, Seconds(wire), cells[0].ratio, cells[1].ratio,
+                   ok ? "ok" : "FAILED"});
     }
     table.print();
     Say(QStringLiteral("* measured on the smaller image above, scaled by the frames sent"));
