@@ -10,6 +10,7 @@
 #include "link/Frame.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
+#include "runner/CommandConnection.h"
 #include "runner/CommandJob.h"
 #include "runner/frmProgressBar.h"
 #include "runner/frmProgressBar2.h"
@@ -373,7 +374,8 @@ bool emptyIdentifierOverTcp(frmTerminal& w, const ConnectionSettings& settings) 
 } // namespace
 
 void mnuLer_Click(frmTerminal& w) {
-    const ConnectionSettings settings = CurrentConnectionSettings();
+    const CommandConnection connection;
+    const ConnectionSettings& settings = connection.settings();
     const QByteArray version = GetFirmwareVersion(w);
     ReadBands bands;
     if (!settings.ignoreAnswer) {

@@ -9,6 +9,7 @@
 #include "app/frmTerminal.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
+#include "runner/CommandConnection.h"
 #include "runner/CommandJob.h"
 #include "runner/frmProgressBar.h"
 
@@ -183,6 +184,7 @@ QList<CommandStep> BuildQueue(frmTerminal& w, const std::vector<int>& entries,
 }
 
 void RunWrite(frmTerminal& w, const WriteDefinition& write) {
+    const CommandConnection connection;
     const QString procedure = QString::fromUtf8(write.procedure);
     const QByteArray reply = GetFirmwareVersion(w);
     QList<CommandStep> steps;

@@ -12,6 +12,7 @@
 #include "link/Numbers.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
+#include "runner/CommandConnection.h"
 #include "runner/CommandJob.h"
 
 #include <QAction>
@@ -72,7 +73,8 @@ QByteArray PasswordDigits(const QString& password) {
 void mnuLogin_Click(frmTerminal& w) {
     if (!Filled(w.txtHwPassword, kPasswordMissing))
         return;
-    const ConnectionSettings settings = CurrentConnectionSettings();
+    const CommandConnection connection;
+    const ConnectionSettings& settings = connection.settings();
     if (OverTcp(settings) &&
         !Filled(w.txtId, QStringLiteral("Preencha campo ID NORVA para comunicação via TCP!")))
         return;

@@ -4,6 +4,7 @@
 #include "app/frmTerminal.h"
 #include "connection/frmProperties.h"
 #include "firmware/frmSlider.h"
+#include "link/Frame.h"
 #include "operations/StatusReport.h"
 #include "operations/frmAnalog.h"
 #include "operations/frmDebug.h"
@@ -100,6 +101,18 @@ template <typename Window> Opener held(std::function<Window*()> make) {
     };
 }
 
+// A runner window opens for a job of one step that waits long for its reply.
+template <typename Runner> Opener waiting() {
+    return [] {
+        auto* w = new Runner;
+        w->dados_add(MontaComando(1, 17, 1, Vetor(1)));
+        w->resp_add(MontaComando(1, kReplyAck, 1, Vetor(17)));
+        w->string_add(QStringLiteral("Comando 17"));
+        w->i_timeout = 10.0f;
+        return static_cast<QWidget*>(w);
+    };
+}
+
 std::int16_t unitOne() {
     return 1;
 }
@@ -128,8 +141,8 @@ void verifyFullyVisible(const QWidget* w) {
 
 void ScreenFitTest::everyOtherWindowOpensFullyVisible_data() {
     QTest::addColumn<Opener>("open");
-    QTest::newRow("frmProgressBar") << held<frmProgressBar>([] { return new frmProgressBar; });
-    QTest::newRow("frmProgressBar2") << held<frmProgressBar2>([] { return new frmProgressBar2; });
+    QTest::newRow("frmProgressBar") << waiting<frmProgressBar>();
+    QTest::newRow("frmProgressBar2") << waiting<frmProgressBar2>();
     QTest::newRow("frmCommunication")
         << held<frmCommunication>([] { return new frmCommunication; });
     QTest::newRow("frmIO") << held<frmIO>([] { return new frmIO(unitOne); });
