@@ -54,6 +54,14 @@ ConnectionSettings RunSettings() {
     return CurrentConnectionSettings();
 }
 
+void OpenChannelForRun(PortChannel& channel, const ConnectionSettings& settings,
+                       const CommandRunner& runner) {
+    if (CommandConnection* scope = CommandConnection::Active())
+        scope->Open(channel, runner);
+    else
+        OpenForRun(channel, settings, runner);
+}
+
 bool OpenForRun(PortChannel& channel, const ConnectionSettings& settings,
                 const CommandRunner& runner) {
     channel.Use(settings);

@@ -53,3 +53,8 @@ ConnectionSettings RunSettings();
 // ends), so that the first frame does not find it still connecting.
 bool OpenForRun(PortChannel& channel, const ConnectionSettings& settings,
                 const CommandRunner& runner);
+
+// Makes channel ready for runner's run: through the command's scope when one
+// lives, else opened with settings for this run alone.
+void OpenChannelForRun(PortChannel& channel, const ConnectionSettings& settings,
+                       const CommandRunner& runner);

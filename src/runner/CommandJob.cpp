@@ -1,11 +1,8 @@
 #include "CommandJob.h"
 
 #include "CommandConnection.h"
-#include "connection/frmProperties.h"
 #include "frmProgressBar.h"
 #include "link/Frame.h"
-
-#include <QCheckBox>
 
 CommandStep AcknowledgedStep(std::int16_t id, std::uint8_t cmd, const QByteArray& payload,
                              const QString& caption) {
@@ -32,5 +29,5 @@ bool RunCommandJob(const QList<CommandStep>& steps, bool compareReplies) {
 }
 
 bool CompareRepliesSetting() {
-    return !Properties().ckIgnoreAnswer->isChecked();
+    return !RunSettings().ignoreAnswer;
 }

@@ -15,6 +15,8 @@ constexpr int kTicksPerTimeoutSecond = 50;
 CommandRunner::CommandRunner(Transport& line, QObject* parent) : QObject(parent), m_line(line) {
     for (QTimer* timer : {&m_replyTimer, &m_quietTimer, &m_tickTimer})
         timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: a time-out is never shortened.
+    m_replyTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_replyTimer, &QTimer::timeout, this, &CommandRunner::OnReplyTimeout);
     connect(&m_quietTimer, &QTimer::timeout, this, &CommandRunner::OnQuiet);
     connect(&m_tickTimer, &QTimer::timeout, this, &CommandRunner::OnTick);

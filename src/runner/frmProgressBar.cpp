@@ -110,13 +110,7 @@ void frmProgressBar::StartRun() {
     settings.waitSeconds = i_timeout;
     settings.retries = m_iRetries;
     RunnerLine hooks;
-    hooks.open = [this, line] {
-        if (CommandConnection* scope = CommandConnection::Active()) {
-            scope->Open(*m_channel, *m_runner);
-            return;
-        }
-        OpenForRun(*m_channel, line, *m_runner);
-    };
+    hooks.open = [this, line] { OpenChannelForRun(*m_channel, line, *m_runner); };
     hooks.close = [this] {
         if (!CommandConnection::Active())
             CloseChannel();

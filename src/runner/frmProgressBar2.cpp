@@ -105,13 +105,7 @@ void frmProgressBar2::StartRun() {
     const ConnectionSettings line = settings;
     settings.waitSeconds = i_timeout;
     RunnerLine hooks;
-    hooks.open = [this, line] {
-        if (CommandConnection* scope = CommandConnection::Active()) {
-            scope->Open(*m_channel, *m_runner);
-            return;
-        }
-        OpenForRun(*m_channel, line, *m_runner);
-    };
+    hooks.open = [this, line] { OpenChannelForRun(*m_channel, line, *m_runner); };
     // Only the serial port is closed: a TCP connection is left as it is.
     hooks.close = [this] {
         if (!CommandConnection::Active() && m_channel->serialPort().isOpen())

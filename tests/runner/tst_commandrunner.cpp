@@ -5,6 +5,7 @@
 #include "support/ScriptedTransport.h"
 #include "support/SimulatorFixture.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -37,6 +38,7 @@ private slots:
     void replyFollowedByNoise();
     void noReplyIsRetried_data() { AddPacingRows(); }
     void noReplyIsRetried();
+    void timeOutIsNeverShortened();
     void lateReplyFailsTheTryAndTheRetryCompletes_data() { AddPacingRows(); }
     void lateReplyFailsTheTryAndTheRetryCompletes();
     void otherReplyFailsTheTryOnceQuiet_data() { AddPacingRows(); }
@@ -146,6 +148,20 @@ void CommandRunnerTest::noReplyIsRetried() {
     QCOMPARE(line->sent, QList<QByteArray>(3, Step(17).frame));
     QCOMPARE(runner->acknowledged(), 0);
     QCOMPARE(closes, 1);
+}
+
+// A try waits its whole time-out, waitSeconds × 50 ticks of 50 ms, however
+// fast the steps go: never less.
+void CommandRunnerTest::timeOutIsNeverShortened() {
+    settings.waitSeconds = 1;
+    settings.retries = 0;
+    QElapsedTimer clock;
+    clock.start();
+
+    QVERIFY(Run({Step(17)}));
+
+    QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(line->sent.size(), 1);
 }
 
 // The first try's acknowledgment comes after the time-out: that try has
