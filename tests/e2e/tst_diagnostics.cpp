@@ -13,6 +13,7 @@
 #include "sim/SimFrame.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
+#include "support/TerminalSession.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -87,11 +88,8 @@ bool ViewerShown() {
 
 } // namespace
 
-class tst_Diagnostics : public QObject {
+class tst_Diagnostics : public QObject, private TerminalSession {
     Q_OBJECT
-    std::unique_ptr<frmTerminal> w;
-    std::unique_ptr<SimulatorFixture> unit;
-    std::unique_ptr<Prompts::Script> prompts;
 
     void startOn(const QString& transport) {
         QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
@@ -138,17 +136,8 @@ class tst_Diagnostics : public QObject {
     }
 
 private slots:
-    void init() {
-        w = std::make_unique<frmTerminal>();
-        ApplyLoggedOutState(*w);
-        unit = std::make_unique<SimulatorFixture>();
-        prompts = std::make_unique<Prompts::Script>();
-    }
-    void cleanup() {
-        prompts.reset();
-        unit.reset();
-        w.reset();
-    }
+    void init() { open(ApplyLoggedOutState); }
+    void cleanup() { QVERIFY(close()); }
 
     void emptyIdentifierSendsNothing_data() {
         QTest::addColumn<int>("command");

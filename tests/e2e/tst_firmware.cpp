@@ -14,6 +14,7 @@
 #include "runner/frmProgressBar.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
+#include "support/TerminalSession.h"
 #include "support/TestBytes.h"
 
 #include <QAction>
@@ -117,12 +118,9 @@ private:
 
 } // namespace
 
-class tst_Firmware : public QObject {
+class tst_Firmware : public QObject, private TerminalSession {
     Q_OBJECT
     QTemporaryDir dir;
-    std::unique_ptr<frmTerminal> w;
-    std::unique_ptr<SimulatorFixture> unit;
-    std::unique_ptr<Prompts::Script> prompts;
     std::unique_ptr<QTimer> sliderAnswer;
 
     void startOn(const QString& transport) {
@@ -176,15 +174,11 @@ class tst_Firmware : public QObject {
 private slots:
     void init() {
         QFile::remove(LogFilePath(QDate::currentDate())); // each test reads only its own lines
-        w = std::make_unique<frmTerminal>();
-        unit = std::make_unique<SimulatorFixture>();
-        prompts = std::make_unique<Prompts::Script>();
+        open();
     }
     void cleanup() {
         sliderAnswer.reset();
-        prompts.reset();
-        unit.reset();
-        w.reset();
+        QVERIFY(close());
     }
 
     void sendsTheImageAndResets_data() { AddTransportRows(); }

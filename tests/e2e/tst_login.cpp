@@ -8,6 +8,7 @@
 #include "platform/Prompts.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
+#include "support/TerminalSession.h"
 #include "support/TestBytes.h"
 
 #include <QAction>
@@ -30,11 +31,8 @@ bool loggedIn(const frmTerminal& w) {
 
 } // namespace
 
-class tst_Login : public QObject {
+class tst_Login : public QObject, private TerminalSession {
     Q_OBJECT
-    std::unique_ptr<frmTerminal> w;
-    std::unique_ptr<SimulatorFixture> unit;
-    std::unique_ptr<Prompts::Script> prompts;
 
     void startOn(const QString& transport) {
         QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
@@ -43,17 +41,8 @@ class tst_Login : public QObject {
     }
 
 private slots:
-    void init() {
-        w = std::make_unique<frmTerminal>();
-        ApplyLoggedOutState(*w);
-        unit = std::make_unique<SimulatorFixture>();
-        prompts = std::make_unique<Prompts::Script>();
-    }
-    void cleanup() {
-        prompts.reset();
-        unit.reset();
-        w.reset();
-    }
+    void init() { open(ApplyLoggedOutState); }
+    void cleanup() { QVERIFY(close()); }
 
     void loginShowsTheFirmwareAndLogsIn_data() { AddTransportRows(); }
     void loginShowsTheFirmwareAndLogsIn() {

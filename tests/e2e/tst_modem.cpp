@@ -11,6 +11,7 @@
 #include "sim/Faults.h"
 #include "sim/PtyPair.h"
 #include "support/SimulatorFixture.h"
+#include "support/TerminalSession.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -38,11 +39,8 @@ bool loggedIn(const frmTerminal& w) {
 
 } // namespace
 
-class tst_Modem : public QObject {
+class tst_Modem : public QObject, private TerminalSession {
     Q_OBJECT
-    std::unique_ptr<frmTerminal> w;
-    std::unique_ptr<SimulatorFixture> unit;
-    std::unique_ptr<Prompts::Script> prompts;
 
     void startModem() {
         QVERIFY2(unit->startPty(), qPrintable(unit->errorString()));
@@ -62,17 +60,10 @@ class tst_Modem : public QObject {
     }
 
 private slots:
-    void init() {
-        w = std::make_unique<frmTerminal>();
-        ApplyLoggedOutState(*w);
-        unit = std::make_unique<SimulatorFixture>();
-        prompts = std::make_unique<Prompts::Script>();
-    }
+    void init() { open(ApplyLoggedOutState); }
     void cleanup() {
         Modem().EndSession(); // hangs up while the simulator still answers
-        prompts.reset();
-        unit.reset();
-        w.reset();
+        QVERIFY(close());
     }
 
     // Login, its version query and a later command share one call.

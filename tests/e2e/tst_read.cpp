@@ -11,6 +11,7 @@
 #include "runner/frmProgressBar2.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
+#include "support/TerminalSession.h"
 #include "support/TestBytes.h"
 
 #include <QAction>
@@ -116,11 +117,8 @@ void storeMemoryParts(sim::UnitState& unit) {
 
 } // namespace
 
-class tst_Read : public QObject {
+class tst_Read : public QObject, private TerminalSession {
     Q_OBJECT
-    std::unique_ptr<frmTerminal> w;
-    std::unique_ptr<SimulatorFixture> unit;
-    std::unique_ptr<Prompts::Script> prompts;
 
     void startOn(const QString& transport, const QString& firmware) {
         QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
@@ -149,18 +147,8 @@ class tst_Read : public QObject {
     }
 
 private slots:
-    void init() {
-        w = std::make_unique<frmTerminal>();
-        ApplyLoggedInState(*w);
-        unit = std::make_unique<SimulatorFixture>();
-        prompts = std::make_unique<Prompts::Script>();
-    }
-    void cleanup() {
-        prompts.reset();
-        unit.reset();
-        w.reset();
-        QVERIFY(WaitUntil([] { return !ProgressBar2().running(); }));
-    }
+    void init() { open(ApplyLoggedInState); }
+    void cleanup() { QVERIFY(close()); }
 
     void matchedByParameterNumber_data() { AddTransportRows(); }
     void matchedByParameterNumber() {

@@ -9,6 +9,7 @@
 #include "runner/frmProgressBar2.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
+#include "support/TerminalSession.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -129,11 +130,8 @@ const QStringList kDutyCycle{"ckEnableDutyCicle", "txtDutyCicleOn", "txtDutyCicl
 
 } // namespace
 
-class tst_RoundTrip : public QObject {
+class tst_RoundTrip : public QObject, private TerminalSession {
     Q_OBJECT
-    std::unique_ptr<frmTerminal> w;
-    std::unique_ptr<SimulatorFixture> unit;
-    std::unique_ptr<Prompts::Script> prompts;
 
     void setFields(const QMap<QString, QString>& values) {
         for (const Field& f : readableFields())
@@ -141,18 +139,8 @@ class tst_RoundTrip : public QObject {
     }
 
 private slots:
-    void init() {
-        w = std::make_unique<frmTerminal>();
-        ApplyLoggedInState(*w);
-        unit = std::make_unique<SimulatorFixture>();
-        prompts = std::make_unique<Prompts::Script>();
-    }
-    void cleanup() {
-        prompts.reset();
-        unit.reset();
-        w.reset();
-        QVERIFY(WaitUntil([] { return !ProgressBar2().running(); }));
-    }
+    void init() { open(ApplyLoggedInState); }
+    void cleanup() { QVERIFY(close()); }
 
     void writeThenRead_data() {
         QTest::addColumn<QString>("firmware");

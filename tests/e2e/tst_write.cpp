@@ -9,6 +9,7 @@
 #include "platform/SettingsStore.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
+#include "support/TerminalSession.h"
 #include "support/TestBytes.h"
 
 #include <QAction>
@@ -87,11 +88,8 @@ QLineEdit* textField(frmTerminal& w, const QString& name) {
 
 } // namespace
 
-class tst_Write : public QObject {
+class tst_Write : public QObject, private TerminalSession {
     Q_OBJECT
-    std::unique_ptr<frmTerminal> w;
-    std::unique_ptr<SimulatorFixture> unit;
-    std::unique_ptr<Prompts::Script> prompts;
 
     void startOn(const QString& transport, const QString& firmware) {
         QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
@@ -121,17 +119,8 @@ class tst_Write : public QObject {
     }
 
 private slots:
-    void init() {
-        w = std::make_unique<frmTerminal>();
-        ApplyLoggedOutState(*w);
-        unit = std::make_unique<SimulatorFixture>();
-        prompts = std::make_unique<Prompts::Script>();
-    }
-    void cleanup() {
-        prompts.reset();
-        unit.reset();
-        w.reset();
-    }
+    void init() { open(ApplyLoggedOutState); }
+    void cleanup() { QVERIFY(close()); }
 
     void writeAllSendsWhatTheFirmwareTakes_data() {
         QTest::addColumn<QString>("transport");
