@@ -5,6 +5,7 @@
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "connection/ConnectionSettings.h"
+#include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
@@ -17,7 +18,6 @@ namespace {
 
 const QString kQueryProcedure = QStringLiteral("GetFirmwareVersion");
 const QString kMenuProcedure = QStringLiteral("mnuVersionFirmware_Click");
-constexpr std::uint8_t kVersionCommand = 9;
 
 } // namespace
 
@@ -33,7 +33,7 @@ QByteArray GetFirmwareVersion(frmTerminal& w) {
         const std::int16_t id = SetUnitIdFromField(w);
         // The version bytes are never compared: any acknowledgment of command 9 is the answer.
         const bool ok =
-            RunCommandJob({AcknowledgedStep(id, kVersionCommand, Vetor(0),
+            RunCommandJob({AcknowledgedStep(id, Command::kFirmwareVersion, Vetor(0),
                                             QStringLiteral("Buscando versão do firmware..."))},
                           true);
         if (ok)

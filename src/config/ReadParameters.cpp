@@ -7,6 +7,7 @@
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "connection/ConnectionSettings.h"
+#include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
@@ -28,7 +29,6 @@
 namespace {
 
 const QString kReadFailed = QStringLiteral("Não foi possível ler as configurações!");
-constexpr std::uint8_t kReadCommand = 63;
 constexpr int kValueAt = 7;
 constexpr int kShortestReply = 7; // up to the first value byte
 
@@ -177,7 +177,7 @@ void QueueRequests(frmProgressBar2& runner, std::int16_t id, const ReadBands& ba
     for (const ReadEntry& entry : kEntries) {
         if (!requested(entry, bands))
             continue;
-        runner.dados_add(MontaComando(id, kReadCommand, 1, Vetor(entry.number)));
+        runner.dados_add(MontaComando(id, Command::kRead, 1, Vetor(entry.number)));
         runner.string_add(QString::fromUtf8(entry.caption));
     }
 }
@@ -205,8 +205,8 @@ void DecodePass(frmTerminal& w, ReadReport& report, frmProgressBar2& runner,
         ReadStatement(w, [&] {
             const QByteArray reply =
                 bands.matchByNumber
-                    ? FindParameterReply(kReadCommand, entry.number, runner.col_resp)
-                    : FindReply(kReadCommand, runner.col_resp);
+                    ? FindParameterReply(Command::kRead, entry.number, runner.col_resp)
+                    : FindReply(Command::kRead, runner.col_resp);
             if (reply.size() <= 1)
                 return;
             QByteArray value = PayloadPart(reply);
@@ -307,7 +307,7 @@ void ReadMemoryParts(frmTerminal& w, ReadReport& report, const QByteArray& versi
         }
         bool ok = false;
         ReadStatement(w, [&] {
-            ok = RunCommandJob({AcknowledgedStep(id, kReadCommand, Vetor(part.number),
+            ok = RunCommandJob({AcknowledgedStep(id, Command::kRead, Vetor(part.number),
                                                  QString::fromUtf8(part.caption))},
                                false);
         });

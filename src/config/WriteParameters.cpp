@@ -7,6 +7,7 @@
 #include "UnitIdentifier.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
+#include "link/Commands.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
 #include "runner/CommandConnection.h"
@@ -133,8 +134,10 @@ const std::array<WriteEntry, 21> kEntries = {{
     {62, "Gravando número da Porta 2...", always, port2},
     {51, "Habilitando IP...", always, enableIp},
     {57, "Configurando tempo de autenticação...", always, authenticationTime},
-    {3, "Configurando Lista de Telefones...", filled<&frmTerminal::txtFone1>, phone1},
-    {3, "Configurando Lista de Telefones 2...", filled<&frmTerminal::txtFone2>, phone2},
+    {Command::kMemoryWrite, "Configurando Lista de Telefones...", filled<&frmTerminal::txtFone1>,
+     phone1},
+    {Command::kMemoryWrite, "Configurando Lista de Telefones 2...", filled<&frmTerminal::txtFone2>,
+     phone2},
     {70, "Gravando Criptografia...", encryption, encryptionFlag},
     {54, "Configurando Porta Serial do Hardware...", always, serialPort},
     {89, "Configurando Duty Cicle...", dutyCycle, dutyCycleTimes, 95, "Gravando Duty Cicle..."},

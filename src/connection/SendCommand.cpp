@@ -2,6 +2,7 @@
 
 #include "ConnectionFlags.h"
 #include "PortChannel.h"
+#include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Numbers.h"
 #include "link/Report.h"
@@ -20,7 +21,6 @@ namespace {
 const QString kProcedure = QStringLiteral("SendCommand");
 const QString kNoFrame = QStringLiteral("Erro de comunicação, por favor repita a operação.");
 constexpr double kConnectSeconds = 10.0;
-constexpr std::uint8_t kReplyRefused = 255;
 constexpr int kLeastReply = 4;
 
 enum class Line { None, Serial, Tcp };
@@ -65,7 +65,7 @@ void SendInPieces(Socket& socket, std::int16_t id, std::uint8_t cmd, std::int16_
 }
 
 bool Succeeded(std::uint8_t code) {
-    return code == kReplyAck || code == kReplyAlternative;
+    return code == Reply::kAck || code == Reply::kAlternative;
 }
 
 // The code the reply search settles on: frames with codes below the
@@ -77,7 +77,7 @@ std::optional<std::uint8_t> SearchCode(QByteArray& buffer, int& count, int& byte
     if (bytesMsg < 0)
         return std::nullopt;
     std::uint8_t code = std::uint8_t(btNextMsg.at(3));
-    while (code != kReplyAck && code != kReplyRefused && bytesMsg >= 0) {
+    while (code != Reply::kAck && code != Reply::kRefused && bytesMsg >= 0) {
         ValidaPacote(buffer, count, bytesMsg, btNextMsg);
         if (bytesMsg >= 0)
             code = std::uint8_t(btNextMsg.at(3));
@@ -131,7 +131,7 @@ public:
         if (Flags().ignoreAnswer) {
             if (Readable())
                 ReadIntoBuffer();
-            code = kReplyAck;
+            code = Reply::kAck;
             return;
         }
         if (!Readable() || m_arrived.size() + m_channel.InBufferCount() < kLeastReply) {
@@ -170,7 +170,7 @@ private:
         int bytesMsg = -1;
         QByteArray frame;
         const std::optional<std::uint8_t> code = SearchCode(buffer, count, bytesMsg, frame);
-        return code && (Succeeded(*code) || *code == kReplyRefused);
+        return code && (Succeeded(*code) || *code == Reply::kRefused);
     }
 
     void ReadIntoBuffer() {

@@ -5,6 +5,7 @@
 #include "app/frmTerminal.h"
 #include "config/UnitIdentifier.h"
 #include "frmSlider.h"
+#include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Numbers.h"
 #include "link/Report.h"
@@ -35,10 +36,6 @@ const QString kSending = QStringLiteral("Enviando firmware...");
 // What the file dialog reports when it is cancelled.
 constexpr int kCancelSelected = 32755;
 
-constexpr std::uint8_t kMemoryWrite = 3;
-constexpr std::uint8_t kFirmwareFlag = 59;
-constexpr std::uint8_t kReset = 11;
-constexpr std::uint8_t kLogin = 12;
 // Where the unit's loader finds the image's end address and checksum, and the
 // flag that makes it take up the new image at the next reset.
 constexpr std::int32_t kEndAddressCell = 0x0702;
@@ -108,7 +105,7 @@ std::optional<QList<CommandStep>> BlockSteps(frmTerminal& w, const Image& image)
     }
     QList<CommandStep> steps;
     for (const ImageBlock& block : blocks)
-        steps.append(AcknowledgedStep(id, kMemoryWrite,
+        steps.append(AcknowledgedStep(id, Command::kMemoryWrite,
                                       MemoryWritePayload(block.address, block.data), kSending));
     steps.remove(0, SkippedBlocks(percentage, static_cast<int>(steps.size())));
     return steps;
@@ -189,25 +186,26 @@ QList<FinalStep> FinalSteps(std::int16_t id, const Image& image) {
     const QString login = QStringLiteral("Logando...");
     return {
         {0, QStringLiteral("Gravando fim do arquivo... "),
-         AcknowledgedStep(id, kMemoryWrite,
+         AcknowledgedStep(id, Command::kMemoryWrite,
                           MemoryWritePayload(kEndAddressCell, LowHigh(image.endAddress)),
                           QStringLiteral("Gravando fim do arquivo...")),
          QStringLiteral("Não foi possível gravar fim do arquivo no hardware. Retentar?"),
          Buttons::AbortRetryIgnore, relogin},
         {30, QStringLiteral("Gravando checksum... "),
-         AcknowledgedStep(id, kMemoryWrite,
+         AcknowledgedStep(id, Command::kMemoryWrite,
                           MemoryWritePayload(kChecksumCell, LowHigh(image.checksum)),
                           QStringLiteral("Gravando checksum...")),
          QStringLiteral("Não foi possível gravar checksum no hardware. Retentar?"),
          Buttons::AbortRetryIgnore, relogin},
         {60, QStringLiteral("Programando hardware para leitura do novo firmware... "),
-         AcknowledgedStep(id, kFirmwareFlag,
+         AcknowledgedStep(id, Command::kFirmwareFlag,
                           MemoryWritePayload(kFlagCell, QByteArray(1, kTakeUpNewFirmware)),
                           QStringLiteral("Escreve leitura de firmware novo no hardware...")),
          QStringLiteral("Não foi possível gravar leitura de firmware novo no hardware. Retentar?"),
          Buttons::AbortRetryIgnore, login},
         {90, QStringLiteral("Resetando equipamento... "),
-         AcknowledgedStep(id, kReset, Vetor(0), QStringLiteral("Resetando, aguarde...")),
+         AcknowledgedStep(id, Command::kResetCpu, Vetor(0),
+                          QStringLiteral("Resetando, aguarde...")),
          QStringLiteral("Aguarde até que o equipamento inicie novamente."), Buttons::OkCancel,
          login},
     };
@@ -216,7 +214,7 @@ QList<FinalStep> FinalSteps(std::int16_t id, const Image& image) {
 // The login is completed by its own acknowledgment only.
 void LoginAgain(const frmTerminal& w, const FinalStep& s) {
     const CommandStep login = AcknowledgedStep(
-        CurrentUnitId(), kLogin, PasswordDigits(w.txtHwPassword->text()), s.loginCaption);
+        CurrentUnitId(), Command::kLogin, PasswordDigits(w.txtHwPassword->text()), s.loginCaption);
     if (!RunCommandJob({login}, CompareRepliesSetting()))
         Prompts::MsgBox(QStringLiteral("Não foi possível logar no hardware"));
 }

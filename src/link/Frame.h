@@ -14,8 +14,6 @@
 constexpr std::uint8_t kFrameStart = 0x7E;
 constexpr std::uint8_t kFrameEnd = 0x7F;
 constexpr std::uint8_t kFrameEscape = 0x7D;
-constexpr std::uint8_t kReplyAck = 254;
-constexpr std::uint8_t kReplyAlternative = 58;
 
 int LoByte(int value);
 int HiByte(int value);

@@ -9,6 +9,7 @@
 #include "config/UnitIdentifier.h"
 #include "connection/ConnectionSettings.h"
 #include "frmDebug.h"
+#include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
@@ -23,13 +24,6 @@
 
 namespace {
 
-constexpr std::uint8_t kRadioText = 15;
-constexpr std::uint8_t kSms = 20;
-constexpr std::uint8_t kStatus = 65;
-constexpr std::uint8_t kStatusReport = 63;
-constexpr std::uint8_t kSwitchSim = 81;
-constexpr std::uint8_t kReadSim = 82;
-constexpr std::uint8_t kSignalLevel = 83;
 constexpr std::int16_t kSignalTimeout = 1000;
 constexpr std::int16_t kSignalRetries = 3;
 
@@ -55,10 +49,10 @@ void RunSignalMonitor(frmTerminal& w, bool newer) {
     const bool queued = Attempt(QStringLiteral("mnuSinal_Click"), ReportVariant::LogAndBox, [&] {
         const std::int16_t id = SetUnitIdFromField(w);
         const CommandStep step =
-            newer
-                ? AcknowledgedStep(id, kSignalLevel, {}, QStringLiteral("Lendo sinal da antena..."))
-                : AcknowledgedStep(id, kRadioText, QByteArrayLiteral("AT+CSQ\r\n"),
-                                   QStringLiteral("Lendo sinal da antena..."));
+            newer ? AcknowledgedStep(id, Command::kSignalLevel, {},
+                                     QStringLiteral("Lendo sinal da antena..."))
+                  : AcknowledgedStep(id, Command::kRadioText, QByteArrayLiteral("AT+CSQ\r\n"),
+                                     QStringLiteral("Lendo sinal da antena..."));
         monitor.dados_add(step.frame);
         monitor.resp_add(step.expected);
         monitor.string_add(step.caption);
@@ -81,9 +75,9 @@ struct SimCommand {
     bool switches;
 };
 
-constexpr SimCommand kSwitchSimCommand{kSwitchSim, "mnuTrocaSimCard_Click",
+constexpr SimCommand kSwitchSimCommand{Command::kSwitchSim, "mnuTrocaSimCard_Click",
                                        "Trocando de SIMCARD...", true};
-constexpr SimCommand kReadSimCommand{kReadSim, "mnuLeSimCard_Click",
+constexpr SimCommand kReadSimCommand{Command::kReadSim, "mnuLeSimCard_Click",
                                      "Buscando informações do SIMCARD...", false};
 
 void RunSimCommand(frmTerminal& w, const SimCommand& command) {
@@ -113,8 +107,8 @@ void OfferCounterReset(frmTerminal& w) {
         FinishDiagnostic(w);
         return;
     }
-    if (!RunDiagnostic(w, QStringLiteral("mnuStatus_Click"), kStatus, CounterResetPayload(),
-                       QStringLiteral("Resetando contadores..."))) {
+    if (!RunDiagnostic(w, QStringLiteral("mnuStatus_Click"), Command::kStatus,
+                       CounterResetPayload(), QStringLiteral("Resetando contadores..."))) {
         Prompts::MsgBox(
             QStringLiteral("Não foi possível resetar informação de status do equipamento!"));
         EndCommand(w);
@@ -140,7 +134,7 @@ void mnuStatus_Click(frmTerminal& w) {
     const QString procedure = QStringLiteral("mnuStatus_Click");
     const QString status = QStringLiteral("Buscando status do equipamento...");
     StartDiagnostic(w, status);
-    if (!RunDiagnostic(w, procedure, kStatus, Vetor(kStatusReport), status)) {
+    if (!RunDiagnostic(w, procedure, Command::kStatus, Vetor(Command::kRead), status)) {
         Prompts::MsgBox(
             QStringLiteral("Não foi possível buscar informação de status do equipamento!"));
         EndCommand(w);
@@ -161,7 +155,7 @@ void mnuVersionGSM_Click(frmTerminal& w) {
         return;
     const QString status = QStringLiteral("Buscando informações do módulo...");
     StartDiagnostic(w, status);
-    if (!RunDiagnostic(w, QStringLiteral("mnuVersionGSM_Click"), kRadioText,
+    if (!RunDiagnostic(w, QStringLiteral("mnuVersionGSM_Click"), Command::kRadioText,
                        QByteArrayLiteral("ATI8\r\n"), status)) {
         EndCommand(w);
         return;
@@ -194,7 +188,8 @@ void mnuSMS_Click(frmTerminal& w) {
     }
     const QString status = QStringLiteral("Enviando SMS...");
     StartDiagnostic(w, status);
-    if (!RunDiagnostic(w, QStringLiteral("mnuSMS_Click"), kSms, SmsPayload(number), status)) {
+    if (!RunDiagnostic(w, QStringLiteral("mnuSMS_Click"), Command::kSms, SmsPayload(number),
+                       status)) {
         Prompts::MsgBox(QStringLiteral("Falha na operação, favor repetir."));
         EndCommand(w);
         return;

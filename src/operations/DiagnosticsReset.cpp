@@ -1,5 +1,6 @@
 #include "Diagnostics.h"
 #include "DiagnosticsJob.h"
+#include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Report.h"
 #include "platform/Desktop.h"
@@ -10,18 +11,15 @@
 
 namespace {
 
-constexpr std::uint8_t kResetCpu = 11;
-constexpr std::uint8_t kResetWatchdog = 64;
-
 struct ResetCommand {
     std::uint8_t cmd;
     const char* procedure;
     const char* caption;
 };
 
-constexpr ResetCommand kResetCpuCommand{kResetCpu, "mnuResetCPU_Click",
+constexpr ResetCommand kResetCpuCommand{Command::kResetCpu, "mnuResetCPU_Click",
                                         "Resetando CPU do dispositivo..."};
-constexpr ResetCommand kResetWatchdogCommand{kResetWatchdog, "mnuReset_Click",
+constexpr ResetCommand kResetWatchdogCommand{Command::kResetWatchdog, "mnuReset_Click",
                                              "Resetando dispositivo..."};
 
 bool Confirmed() {

@@ -8,6 +8,7 @@
 #include "connection/ConnectionSettings.h"
 #include "connection/ModemLine.h"
 #include "frmDebug.h"
+#include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Numbers.h"
 #include "link/Report.h"
@@ -20,11 +21,6 @@
 #include <QLineEdit>
 
 namespace {
-
-constexpr std::uint8_t kDebugMode = 10;
-constexpr std::uint8_t kLogin = 12;
-constexpr std::uint8_t kLogout = 13;
-constexpr std::uint8_t kRunStop = 17;
 
 const QString kPasswordMissing = QStringLiteral("Preencha o campo Senha!");
 const QString kIdMissing = QStringLiteral("Preencha campo ID NORVA!");
@@ -43,7 +39,8 @@ bool OverTcp(const ConnectionSettings& settings) {
 }
 
 CommandStep LoginStep(std::int16_t id, const QString& password) {
-    return AcknowledgedStep(id, kLogin, PasswordDigits(password), QStringLiteral("Logando..."));
+    return AcknowledgedStep(id, Command::kLogin, PasswordDigits(password),
+                            QStringLiteral("Logando..."));
 }
 
 void LoginToUnit(frmTerminal& w, const ConnectionSettings& settings) {
@@ -93,8 +90,9 @@ void mnuLogout_Click(frmTerminal& w) {
     Attempt(QStringLiteral("mnuLogout_Click"), ReportVariant::LogAndBox, [&] {
         const std::int16_t id = SetUnitIdFromField(w);
         ShowProgress(w, 75, QStringLiteral("Desconectando..."));
-        RunCommandJob({AcknowledgedStep(id, kLogout, Vetor(0), QStringLiteral("Desconectando..."))},
-                      CompareRepliesSetting());
+        RunCommandJob(
+            {AcknowledgedStep(id, Command::kLogout, Vetor(0), QStringLiteral("Desconectando..."))},
+            CompareRepliesSetting());
     });
     // Logged out whatever the unit answered; a modem call ends with the session.
     Attempt(QStringLiteral("mnuLogout_Click"), ReportVariant::LogAndBox, [] { Modem().HangUp(); });
@@ -112,9 +110,9 @@ void mnuExecutar_Click(frmTerminal& w) {
     Attempt(QStringLiteral("mnuExecutar_Click"), ReportVariant::LogAndBox, [&] {
         const std::int16_t id = SetUnitIdFromField(w);
         // Any valid frame from the unit counts as its answer to Run.
-        ok = RunCommandJob(
-            {AcknowledgedStep(id, kRunStop, Vetor(1), QStringLiteral("Iniciando dispositivo..."))},
-            false);
+        ok = RunCommandJob({AcknowledgedStep(id, Command::kRunStop, Vetor(1),
+                                             QStringLiteral("Iniciando dispositivo..."))},
+                           false);
     });
     if (ok)
         ShowProgress(w, 100, QStringLiteral("Pronto!"));
@@ -135,9 +133,9 @@ void mnuParar_Click(frmTerminal& w) {
     bool ok = false;
     Attempt(QStringLiteral("mnuParar_Click"), ReportVariant::LogAndBox, [&] {
         const std::int16_t id = SetUnitIdFromField(w);
-        ok = RunCommandJob(
-            {AcknowledgedStep(id, kRunStop, Vetor(0), QStringLiteral("Parando dispositivo..."))},
-            CompareRepliesSetting());
+        ok = RunCommandJob({AcknowledgedStep(id, Command::kRunStop, Vetor(0),
+                                             QStringLiteral("Parando dispositivo..."))},
+                           CompareRepliesSetting());
     });
     if (ok)
         ShowProgress(w, 100, QStringLiteral("Pronto!"));
@@ -157,7 +155,7 @@ void mnuDepurar_Click(frmTerminal& w) {
     bool ok = false;
     Attempt(procedure, ReportVariant::LogAndBox, [&] {
         const std::int16_t id = SetUnitIdFromField(w);
-        ok = RunCommandJob({AcknowledgedStep(id, kDebugMode, Vetor(1),
+        ok = RunCommandJob({AcknowledgedStep(id, Command::kDebugMode, Vetor(1),
                                              QStringLiteral("Configurando para debug..."))},
                            CompareRepliesSetting());
     });
@@ -183,7 +181,7 @@ void mnuDepurar_Click(frmTerminal& w) {
         steps.append(LoginStep(SetUnitIdFromField(w, settings), w.txtHwPassword->text()));
     });
     w.mnuDepurar->setChecked(false);
-    steps.append(AcknowledgedStep(CurrentUnitId(), kDebugMode, Vetor(0),
+    steps.append(AcknowledgedStep(CurrentUnitId(), Command::kDebugMode, Vetor(0),
                                   QStringLiteral("Retirando configuração de debug...")));
     Attempt(procedure, ReportVariant::LogAndBox,
             [&] { RunCommandJob(steps, CompareRepliesSetting()); });

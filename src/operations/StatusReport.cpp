@@ -1,5 +1,6 @@
 #include "StatusReport.h"
 
+#include "link/Commands.h"
 #include "platform/Text.h"
 
 #include <cstdint>
@@ -10,7 +11,6 @@ constexpr int kPayloadAt = 6;
 constexpr int kFrameOverhead = 9; // start, identifier, code, length, CRC, end
 constexpr int kSimFrameMinimum = 11;
 constexpr int kModuleFrameMinimum = 14;
-constexpr std::uint8_t kCounterReset = 33;
 constexpr int kCounterResetZeros = 44;
 
 struct StatusField {
@@ -80,7 +80,7 @@ bool StatusReplyComplete(const QByteArray& reply) {
 }
 
 QByteArray CounterResetPayload() {
-    return char(kCounterReset) + QByteArray(kCounterResetZeros, '\0');
+    return char(Command::kCounterReset) + QByteArray(kCounterResetZeros, '\0');
 }
 
 std::optional<int> ActiveSimCard(const QByteArray& reply) {

@@ -3,6 +3,7 @@
 #include "connection/ConnectionSettings.h"
 #include "connection/PortChannel.h"
 #include "connection/SendCommand.h"
+#include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Numbers.h"
 #include "link/Report.h"
@@ -186,9 +187,9 @@ frmAnalog::Outcome frmAnalog::Exchange() {
     Attempt(kReadingProcedure, ReportVariant::Silent, [&] {
         int bytesMsg = -1;
         QByteArray btNextMsg;
-        const std::uint8_t code =
-            SendCommand(*m_channel, m_unitId(), kReadAnalog, 1, Vetor(0), bytesMsg, btNextMsg);
-        if (code != kReplyAck && code != kReplyAlternative) {
+        const std::uint8_t code = SendCommand(*m_channel, m_unitId(), Command::kReadAnalog, 1,
+                                              Vetor(0), bytesMsg, btNextMsg);
+        if (code != Reply::kAck && code != Reply::kAlternative) {
             outcome = Outcome::Refused;
             return;
         }

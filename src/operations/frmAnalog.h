@@ -39,7 +39,6 @@ public:
     static inline const QString kUnreadable =
         QStringLiteral("Não foi possível ler as Entradas Analógicas do Fieldbeacon");
     static constexpr int kTickMs = 1000;
-    static constexpr std::uint8_t kReadAnalog = 92;
 
     // unitId gives the identifier each reading is addressed to, taken afresh per reading.
     explicit frmAnalog(std::function<std::int16_t()> unitId, QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "connection/ConnectionSettings.h"
 #include "connection/PortChannel.h"
+#include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Report.h"
 
@@ -163,9 +164,9 @@ void frmIO::Timer1_Timer() {
 void frmIO::SendRequest() {
     if (b_OutputPending) {
         const QByteArray payload = Vetor(1) + Vetor(std::uint8_t(OutputMask())) + Vetor(0);
-        m_channel->SendData(MontaComando(m_unitId(), kSetOutputs, 3, payload));
+        m_channel->SendData(MontaComando(m_unitId(), Command::kSetOutputs, 3, payload));
     } else {
-        m_channel->SendData(MontaComando(m_unitId(), kReadIo, 1, Vetor(0)));
+        m_channel->SendData(MontaComando(m_unitId(), Command::kReadIo, 1, Vetor(0)));
     }
 }
 
@@ -195,9 +196,9 @@ void frmIO::Receive() {
 
 void frmIO::Answer(const IoFrame& frame) {
     const int answered = frame.valid && !frame.payload.isEmpty() ? byteAt(frame.payload, 0) : -1;
-    if (answered == kReadIo && frame.payload.size() >= kReadReplySize) {
+    if (answered == Command::kReadIo && frame.payload.size() >= kReadReplySize) {
         ShowReading(frame.payload);
-    } else if (answered == kSetOutputs) {
+    } else if (answered == Command::kSetOutputs) {
         IoMissCount() = 0;
         b_OutputPending = false;
     } else {

@@ -40,8 +40,6 @@ class frmIO : public QDialog {
 public:
     static inline const QString kTimerProcedure = QStringLiteral("frmIO.Timer1_Timer");
     static constexpr int kTickMs = 1000;
-    static constexpr std::uint8_t kReadIo = 68;
-    static constexpr std::uint8_t kSetOutputs = 69;
 
     // unitId gives the identifier each frame is addressed to, taken afresh per frame.
     explicit frmIO(std::function<std::int16_t()> unitId, QWidget* parent = nullptr);

@@ -2,12 +2,13 @@
 
 #include "CommandConnection.h"
 #include "frmProgressBar.h"
+#include "link/Commands.h"
 #include "link/Frame.h"
 
 CommandStep AcknowledgedStep(std::int16_t id, std::uint8_t cmd, const QByteArray& payload,
                              const QString& caption) {
     return {MontaComando(id, cmd, static_cast<std::int16_t>(payload.size()), payload),
-            MontaComando(id, kReplyAck, 1, Vetor(cmd)), caption};
+            MontaComando(id, Reply::kAck, 1, Vetor(cmd)), caption};
 }
 
 bool RunCommandJob(const QList<CommandStep>& steps, bool compareReplies) {

@@ -1,5 +1,6 @@
 #include "ReplyMatcher.h"
 
+#include "link/Commands.h"
 #include "link/Frame.h"
 
 #include <cstdint>
@@ -14,7 +15,8 @@ constexpr int kFrameOverhead = 9;
 // The command an acknowledgment answers (its first payload byte); -1 for a
 // frame that is no acknowledgment or carries no payload.
 int AcknowledgedCommand(const QByteArray& frame) {
-    if (frame.size() <= kFrameOverhead || static_cast<std::uint8_t>(frame[kCodeIndex]) != kReplyAck)
+    if (frame.size() <= kFrameOverhead ||
+        static_cast<std::uint8_t>(frame[kCodeIndex]) != Reply::kAck)
         return -1;
     return static_cast<std::uint8_t>(frame[kPayloadIndex]);
 }

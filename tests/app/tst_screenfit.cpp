@@ -4,6 +4,7 @@
 #include "app/frmTerminal.h"
 #include "connection/frmProperties.h"
 #include "firmware/frmSlider.h"
+#include "link/Commands.h"
 #include "link/Frame.h"
 #include "operations/StatusReport.h"
 #include "operations/frmAnalog.h"
@@ -106,7 +107,7 @@ template <typename Runner> Opener waiting() {
     return [] {
         auto* w = new Runner;
         w->dados_add(MontaComando(1, 17, 1, Vetor(1)));
-        w->resp_add(MontaComando(1, kReplyAck, 1, Vetor(17)));
+        w->resp_add(MontaComando(1, Reply::kAck, 1, Vetor(17)));
         w->string_add(QStringLiteral("Comando 17"));
         w->i_timeout = 10.0f;
         return static_cast<QWidget*>(w);

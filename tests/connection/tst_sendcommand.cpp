@@ -4,6 +4,7 @@
 #include "connection/PortChannel.h"
 #include "connection/SendCommand.h"
 #include "connection/frmProperties.h"
+#include "link/Commands.h"
 #include "link/Frame.h"
 #include "platform/Prompts.h"
 #include "sim/SimFrame.h"
@@ -77,10 +78,10 @@ private slots:
         Properties().txtRetry->setText(QStringLiteral("20"));
         unit->unit().analogValue = 0x3FF;
         const Result r = exchange();
-        QCOMPARE(int(r.code), int(kReplyAck));
+        QCOMPARE(int(r.code), int(Reply::kAck));
         QCOMPARE(sends(), 1);
         QCOMPARE(unit->simulator().receivedCount(kAnalog), 1);
-        QCOMPARE(r.btNextMsg, reply(kReplyAck, QByteArray("\x03\xFF", 2)));
+        QCOMPARE(r.btNextMsg, reply(Reply::kAck, QByteArray("\x03\xFF", 2)));
         QCOMPARE(r.bytesMsg, r.btNextMsg.size());
         // The buffer still holds the one frame taken out of it: the value's bytes at 6 and 7.
         QCOMPARE(ExchangeBuffer().mid(6, 2), QByteArray("\x03\xFF", 2));
@@ -99,7 +100,7 @@ private slots:
             QTest::newRow(t + " alternative 58")
                 << transport << reply(58) << 58 << 1 << QStringList();
             QTest::newRow(t + " lower codes passed over")
-                << transport << reply(17) + reply(3) + reply(kReplyAck) << 254 << 1
+                << transport << reply(17) + reply(3) + reply(Reply::kAck) << 254 << 1
                 << QStringList();
             QTest::newRow(t + " lone 255 retried")
                 << transport << reply(255) << 255 << 3 << QStringList();
@@ -143,7 +144,7 @@ private slots:
         startOn(transport);
         Flags().ignoreAnswer = true;
         unit->faults().replaceReplies = QByteArray("raw bytes");
-        QCOMPARE(int(exchange().code), int(kReplyAck));
+        QCOMPARE(int(exchange().code), int(Reply::kAck));
         QCOMPARE(sends(), 1);
         QCOMPARE(ExchangeBuffer(), QByteArray("raw bytes"));
         QCOMPARE(ExchangeCount(), 9);
@@ -179,7 +180,7 @@ private slots:
         unit->unit().identifier = quint16(id);
         Properties().ckBypassChecksum->setChecked(bypass);
         const std::uint8_t cmd = payload.size() == 1 ? kAnalog : 69;
-        QCOMPARE(int(exchange(std::int16_t(id), cmd, payload).code), int(kReplyAck));
+        QCOMPARE(int(exchange(std::int16_t(id), cmd, payload).code), int(Reply::kAck));
         QCOMPARE(sends(), 1);
         const sim::Frame sent = unit->simulator().receivedFrames().first();
         const sim::Frame expected = sim::encodeFrame(

@@ -4,6 +4,7 @@
 #include "connection/ConnectionFlags.h"
 #include "connection/PortChannel.h"
 #include "connection/frmProperties.h"
+#include "link/Commands.h"
 #include "operations/frmAnalog.h"
 #include "operations/frmIO.h"
 #include "platform/Prompts.h"
@@ -220,7 +221,7 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("atLeast");
         QTest::addColumn<int>("atMost");
-        QTest::newRow("Entradas e Saídas") << "io" << int(frmIO::kReadIo) << 1 << 4;
+        QTest::newRow("Entradas e Saídas") << "io" << int(Command::kReadIo) << 1 << 4;
         QTest::newRow("Portas Analógicas") << "analog" << 92 << 2 << 8;
     }
     void windowsPollWhileOpenOnly() {
@@ -283,7 +284,7 @@ private slots:
         window.Timer1_Timer(); // the receive tick
         QCOMPARE(states(window.ckEntrada), bits(0x05));
         QCOMPARE(IoMissCount(), 0);
-        QCOMPARE(unit->simulator().receivedCount(frmIO::kReadIo), 1);
+        QCOMPARE(unit->simulator().receivedCount(Command::kReadIo), 1);
     }
 
     // A serial device pulled while the window polls: reported once, and the

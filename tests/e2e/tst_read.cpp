@@ -5,6 +5,7 @@
 #include "app/frmTerminal.h"
 #include "config/ReadParameters.h"
 #include "connection/frmProperties.h"
+#include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
@@ -37,7 +38,7 @@ namespace {
 // A reply entry as the bulk read runner keeps it, escapes undone: code 254,
 // payload from byte 6, a CRC the search never looks at.
 QByteArray entry(const QByteArray& payload) {
-    return Bytes({0x7E, 1, 0, kReplyAck, int(payload.size()), 0}) + payload + Bytes({0, 0, 0x7F});
+    return Bytes({0x7E, 1, 0, Reply::kAck, int(payload.size()), 0}) + payload + Bytes({0, 0, 0x7F});
 }
 
 const QString kReadFailed = QStringLiteral("Não foi possível ler as configurações!");
@@ -497,7 +498,7 @@ private slots:
             connect(&unit->simulator(), &sim::Simulator::frameReceived, this,
                     [this](const sim::Frame& f) {
                         unit->faults().replaceReplies =
-                            f.code() == 9 ? MontaComando(1, kReplyAck, 3, Bytes({9, 2, 3}))
+                            f.code() == 9 ? MontaComando(1, Reply::kAck, 3, Bytes({9, 2, 3}))
                                           : QByteArray();
                     });
         w->txtPIN->setText("keep");

@@ -1,5 +1,6 @@
 // The step machine under the runner windows, on a scripted line: replies
 // late, in pieces, with noise behind them, or never; under both pacings.
+#include "link/Commands.h"
 #include "link/Frame.h"
 #include "runner/CommandRunner.h"
 #include "support/ScriptedTransport.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr std::int16_t kUnit = 1;
 
 QByteArray Ack(std::uint8_t command) {
-    return MontaComando(kUnit, kReplyAck, 1, Vetor(command));
+    return MontaComando(kUnit, Reply::kAck, 1, Vetor(command));
 }
 
 CommandStep Step(std::uint8_t command) {

@@ -5,6 +5,7 @@
 #include "connection/ConnectionSettings.h"
 #include "connection/PortChannel.h"
 #include "connection/frmProperties.h"
+#include "link/Commands.h"
 #include "link/Frame.h"
 #include "platform/SerialPort.h"
 #include "platform/SettingsStore.h"
@@ -39,7 +40,7 @@ void RunnerPacingTest::runOneStep(SimulatorFixture& unit) {
     QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
     frmProgressBar& runner = ProgressBar();
     runner.dados_add(MontaComando(1, 17, 1, Vetor(1)));
-    runner.resp_add(MontaComando(1, kReplyAck, 1, Vetor(17)));
+    runner.resp_add(MontaComando(1, Reply::kAck, 1, Vetor(17)));
     runner.string_add(QStringLiteral("Comando 17"));
     runner.i_timeout = 0.1f;
     runner.m_iRetries = 2;
@@ -91,7 +92,7 @@ void RunnerPacingTest::slowLinesTickEveryHalfSecond() {
     Properties().cboSpeed->setCurrentText(QStringLiteral("1200"));
     frmProgressBar& runner = ProgressBar();
     runner.dados_add(MontaComando(1, 17, 1, Vetor(1)));
-    runner.resp_add(MontaComando(1, kReplyAck, 1, Vetor(17)));
+    runner.resp_add(MontaComando(1, Reply::kAck, 1, Vetor(17)));
     runner.string_add(QStringLiteral("Comando 17"));
     runner.i_timeout = 0.1f;
 

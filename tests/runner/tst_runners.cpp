@@ -4,6 +4,7 @@
 // per request, in request order).  Cases the two share run once per policy.
 #include "connection/PortChannel.h"
 #include "connection/frmProperties.h"
+#include "link/Commands.h"
 #include "link/ErrorLog.h"
 #include "link/Frame.h"
 #include "platform/Prompts.h"
@@ -139,7 +140,7 @@ void RunnerTest::cleanup() {
 void RunnerTest::queueStep(quint8 command, const QByteArray& payload) {
     runner->dados_add(
         MontaComando(kUnit, command, static_cast<std::int16_t>(payload.size()), payload));
-    runner->resp_add(MontaComando(kUnit, kReplyAck, 1, Vetor(command)));
+    runner->resp_add(MontaComando(kUnit, Reply::kAck, 1, Vetor(command)));
     runner->string_add(QStringLiteral("Comando %1").arg(command));
 }
 
