@@ -404,14 +404,6 @@ void SetMainWindowPort(SerialPort* port) {
     g_mainPort = port;
 }
 
-double WaitSeconds() {
-    return LeadingNumber(Properties().txtWait->text());
-}
-
-int RetryCount() {
-    return ToInt16(LeadingNumber(Properties().txtRetry->text()));
-}
-
 ConnectionSettings CurrentConnectionSettings() {
     static const QStringList parityLetters = {QStringLiteral("n"), QStringLiteral("e"),
                                               QStringLiteral("o")};
@@ -428,7 +420,7 @@ ConnectionSettings CurrentConnectionSettings() {
                      parityLetters.value(p.cboParity->currentIndex()) + QStringLiteral(",8,1");
     s.host = p.txtHostIp->text();
     s.hostPort = p.txtHostPort->text();
-    s.waitSeconds = WaitSeconds();
+    s.waitSeconds = LeadingNumber(p.txtWait->text());
     s.retries = LeadingNumber(p.txtRetry->text());
     s.ignoreAnswer = p.ckIgnoreAnswer->isChecked();
     s.bypassChecksum = p.ckBypassChecksum->isChecked();

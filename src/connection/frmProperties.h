@@ -81,7 +81,3 @@ void UnloadProperties();
 // number between the store and the dialog and is never opened for traffic.
 SerialPort& MainWindowPort();
 void SetMainWindowPort(SerialPort* port);
-
-// Runner time-out and retry count as the connection settings give them.
-double WaitSeconds();
-int RetryCount();

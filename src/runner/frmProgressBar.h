@@ -21,8 +21,9 @@ class QPushButton;
 //   runner.dados_add(MontaComando(id, 17, 1, Vetor(1)));
 //   runner.resp_add(MontaComando(id, 254, 1, Vetor(17)));
 //   runner.string_add(QStringLiteral("..."));
-//   runner.i_timeout = WaitSeconds(); runner.m_iRetries = RetryCount();
-//   runner.b_ComparaRespostas = !Properties().ckIgnoreAnswer->isChecked();
+//   const ConnectionSettings settings = RunSettings();
+//   runner.i_timeout = settings.waitSeconds; runner.m_iRetries = settings.retryCount();
+//   runner.b_ComparaRespostas = !settings.ignoreAnswer;
 //   runner.exec();                      // returns when the window hides itself
 //   if (runner.m_bOK) use(runner.b_Answerdata);
 //

@@ -21,7 +21,7 @@ class QPushButton;
 //   runner.dados_clean(); runner.resp_clean(); runner.string_clean();
 //   runner.dados_add(MontaComando(id, 63, 1, Vetor(58)));
 //   runner.string_add(QStringLiteral("Lendo ID..."));
-//   runner.i_timeout = WaitSeconds();
+//   runner.i_timeout = RunSettings().waitSeconds;
 //   runner.exec();                      // returns when the window hides itself
 //   if (runner.m_bOK) decode(runner.col_resp); // entry k answers request k
 //
