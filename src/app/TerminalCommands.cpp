@@ -2,7 +2,7 @@
 
 #include "ShellCommands.h"
 #include "config/ConfigFile.h"
-#include "config/FirmwareVersionQuery.h"
+#include "UnitCommands.h"
 #include "config/ParameterSettings.h"
 #include "config/ReadParameters.h"
 #include "config/WriteParameters.h"

@@ -5,7 +5,7 @@
 #include "TerminalGroups.h"
 #include "TerminalMenus.h"
 #include "TerminalToolBar.h"
-#include "config/ParameterWindowRules.h"
+#include "app/ParameterWindowRules.h"
 #include "connection/MainWindowPorts.h"
 #include "connection/frmProperties.h"
 #include "platform/SerialPort.h"

@@ -4,6 +4,7 @@
 #include "FirmwareVersionQuery.h"
 #include "MemoryDecoders.h"
 #include "UnitIdentifier.h"
+#include "app/ParameterForm.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "connection/ConnectionSettings.h"
@@ -222,7 +223,7 @@ void ReadPerParameter(frmTerminal& w, ReadReport& report, const QByteArray& vers
                       const ReadBands& bands, const ConnectionSettings& settings) {
     frmProgressBar2& runner = ProgressBar2();
     std::int16_t id = 0;
-    ReadStatement(w, [&] { id = SetUnitIdFromField(w); });
+    ReadStatement(w, [&] { id = SetUnitIdFromField(FormParameters(w)); });
     if (bands.secondProfile)
         for (QLineEdit* field : {w.txtAPN2, w.txtUsername2, w.txtPassword2})
             field->setEnabled(true);
@@ -295,7 +296,7 @@ void ReadMemoryParts(frmTerminal& w, ReadReport& report, const QByteArray& versi
     const bool map20b0 = VersionBand::Map20b0(bands.v);
     const bool fourParts = map20b0 || VersionBand::FourLegacyParts(bands.v);
     std::int16_t id = 0;
-    ReadStatement(w, [&] { id = SetUnitIdFromField(w); });
+    ReadStatement(w, [&] { id = SetUnitIdFromField(FormParameters(w)); });
     for (const MemoryPart& part : kParts) {
         if (part.number == 3 && !fourParts)
             break;
@@ -376,7 +377,8 @@ bool emptyIdentifierOverTcp(frmTerminal& w, const ConnectionSettings& settings) 
 void mnuLer_Click(frmTerminal& w) {
     const CommandConnection connection;
     const ConnectionSettings& settings = connection.settings();
-    const QByteArray version = GetFirmwareVersion(w);
+    TerminalView view(w);
+    const QByteArray version = GetFirmwareVersion(FormParameters(w), view);
     ReadBands bands;
     if (!settings.ignoreAnswer) {
         // Without its version the unit's answers cannot be placed: nothing is read.

@@ -1,10 +1,8 @@
 #include "UnitIdentifier.h"
 
-#include "app/frmTerminal.h"
 #include "connection/ConnectionSettings.h"
 #include "link/Numbers.h"
-
-#include <QLineEdit>
+#include "unit/UnitParameters.h"
 
 namespace {
 std::int16_t g_unitId = 0;
@@ -14,13 +12,13 @@ std::int16_t CurrentUnitId() {
     return g_unitId;
 }
 
-std::int16_t SetUnitIdFromField(const frmTerminal& w) {
-    g_unitId = static_cast<std::int16_t>(ToInt16(LeadingNumber(w.txtId->text())));
+std::int16_t SetUnitIdFromField(const UnitParameters& p) {
+    g_unitId = static_cast<std::int16_t>(ToInt16(LeadingNumber(p.id)));
     return g_unitId;
 }
 
-std::int16_t SetUnitIdFromField(const frmTerminal& w, const ConnectionSettings& settings) {
-    if (SetUnitIdFromField(w) < 1 && settings.transport == TransportKind::Serial)
+std::int16_t SetUnitIdFromField(const UnitParameters& p, const ConnectionSettings& settings) {
+    if (SetUnitIdFromField(p) < 1 && settings.transport == TransportKind::Serial)
         g_unitId = 1;
     return g_unitId;
 }

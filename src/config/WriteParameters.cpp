@@ -5,6 +5,7 @@
 #include "ParameterChecks.h"
 #include "ParameterEncoding.h"
 #include "UnitIdentifier.h"
+#include "app/ParameterForm.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "link/Commands.h"
@@ -170,7 +171,7 @@ void EmptyQueues() {
 
 QList<CommandStep> BuildQueue(frmTerminal& w, const std::vector<int>& entries,
                               const WriteCapabilities& caps) {
-    const std::int16_t id = SetUnitIdFromField(w);
+    const std::int16_t id = SetUnitIdFromField(FormParameters(w));
     ShowProgress(w, 10, QStringLiteral("Conectando..."));
     EmptyQueues();
     QList<CommandStep> steps;
@@ -189,7 +190,8 @@ QList<CommandStep> BuildQueue(frmTerminal& w, const std::vector<int>& entries,
 void RunWrite(frmTerminal& w, const WriteDefinition& write) {
     const CommandConnection connection;
     const QString procedure = QString::fromUtf8(write.procedure);
-    const QByteArray reply = GetFirmwareVersion(w);
+    TerminalView view(w);
+    const QByteArray reply = GetFirmwareVersion(FormParameters(w), view);
     QList<CommandStep> steps;
     try {
         const auto caps = WriteCapabilities::FromReply(reply, !CompareRepliesSetting());

@@ -1,6 +1,7 @@
 #include "FirmwareTransfer.h"
 
 #include "FirmwareImage.h"
+#include "app/ParameterForm.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "config/UnitIdentifier.h"
@@ -93,7 +94,7 @@ std::optional<QList<CommandStep>> BlockSteps(frmTerminal& w, const Image& image)
     ShowProgress(w, 0, kSending);
     const QStringList lines = ReadImageFile(image.path);
     const int percentage = AskStartPercentage(&w);
-    const std::int16_t id = SetUnitIdFromField(w);
+    const std::int16_t id = SetUnitIdFromField(FormParameters(w));
     const auto lineRead = [&w](double percent) {
         ShowProgress(w, static_cast<int>(std::lround(percent)), GatheringText(percent));
     };

@@ -2,6 +2,7 @@
 
 #include "DiagnosticsJob.h"
 #include "StatusReport.h"
+#include "app/ParameterForm.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "config/FirmwareVersion.h"
@@ -31,7 +32,8 @@ const QString kShortReply = QStringLiteral("Erro de comunicação, por favor rep
 
 // Command 83 on firmware that has it, else the radio module's "AT+CSQ".
 bool NewerSignalCommand(frmTerminal& w) {
-    const QByteArray version = GetFirmwareVersion(w);
+    TerminalView view(w);
+    const QByteArray version = GetFirmwareVersion(FormParameters(w), view);
     if (CurrentConnectionSettings().ignoreAnswer)
         return false;
     bool newer = false;
@@ -47,7 +49,7 @@ void RunSignalMonitor(frmTerminal& w, bool newer) {
     monitor.lblStatus->setText(QStringLiteral("Conectando..."));
     monitor.lblStatus->setText(QStringLiteral("Verificando sinal..."));
     const bool queued = Attempt(QStringLiteral("mnuSinal_Click"), ReportVariant::LogAndBox, [&] {
-        const std::int16_t id = SetUnitIdFromField(w);
+        const std::int16_t id = SetUnitIdFromField(FormParameters(w));
         const CommandStep step =
             newer ? AcknowledgedStep(id, Command::kSignalLevel, {},
                                      QStringLiteral("Lendo sinal da antena..."))

@@ -1,5 +1,6 @@
 #include "DiagnosticsJob.h"
 
+#include "app/ParameterForm.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "config/UnitIdentifier.h"
@@ -32,7 +33,7 @@ bool RunDiagnostic(frmTerminal& w, const QString& procedure, std::uint8_t cmd,
         // The frame's length field holds no more.
         if (payload.size() > std::numeric_limits<std::int16_t>::max())
             throw Failure::overflow();
-        const std::int16_t id = SetUnitIdFromField(w);
+        const std::int16_t id = SetUnitIdFromField(FormParameters(w));
         ok = RunCommandJob({AcknowledgedStep(id, cmd, payload, caption)}, false);
     });
     return ok;

@@ -1,5 +1,6 @@
 #include "LoginCommands.h"
 
+#include "app/ParameterForm.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "config/FirmwareVersion.h"
@@ -44,13 +45,15 @@ CommandStep LoginStep(std::int16_t id, const QString& password) {
 }
 
 void LoginToUnit(frmTerminal& w, const ConnectionSettings& settings) {
-    const std::int16_t id = SetUnitIdFromField(w, settings);
+    const std::int16_t id = SetUnitIdFromField(FormParameters(w), settings);
     if (!RunCommandJob({LoginStep(id, w.txtHwPassword->text())}, CompareRepliesSetting())) {
         Prompts::MsgBox(QStringLiteral("Não foi possível logar no hardware"));
         ShowProgress(w, 0, QString());
         return;
     }
-    const FirmwareVersion version = FirmwareVersion::FromReply(GetFirmwareVersion(w));
+    TerminalView view(w);
+    const FirmwareVersion version =
+        FirmwareVersion::FromReply(GetFirmwareVersion(FormParameters(w), view));
     w.lblFirmware->setText(FirmwareCaption(version));
     ShowProgress(w, 100, QStringLiteral("Pronto!"));
     ApplyLoggedInState(w);
@@ -88,7 +91,7 @@ void mnuLogout_Click(frmTerminal& w) {
     if (!Filled(w.txtHwPassword, kPasswordMissing) || !Filled(w.txtId, kIdMissing))
         return;
     Attempt(QStringLiteral("mnuLogout_Click"), ReportVariant::LogAndBox, [&] {
-        const std::int16_t id = SetUnitIdFromField(w);
+        const std::int16_t id = SetUnitIdFromField(FormParameters(w));
         ShowProgress(w, 75, QStringLiteral("Desconectando..."));
         RunCommandJob(
             {AcknowledgedStep(id, Command::kLogout, Vetor(0), QStringLiteral("Desconectando..."))},
@@ -108,7 +111,7 @@ void mnuExecutar_Click(frmTerminal& w) {
     ShowProgress(w, 50, QStringLiteral("Iniciando dispositivo..."));
     bool ok = false;
     Attempt(QStringLiteral("mnuExecutar_Click"), ReportVariant::LogAndBox, [&] {
-        const std::int16_t id = SetUnitIdFromField(w);
+        const std::int16_t id = SetUnitIdFromField(FormParameters(w));
         // Any valid frame from the unit counts as its answer to Run.
         ok = RunCommandJob({AcknowledgedStep(id, Command::kRunStop, Vetor(1),
                                              QStringLiteral("Iniciando dispositivo..."))},
@@ -132,7 +135,7 @@ void mnuParar_Click(frmTerminal& w) {
     ShowProgress(w, 50, QStringLiteral("Parando dispositivo..."));
     bool ok = false;
     Attempt(QStringLiteral("mnuParar_Click"), ReportVariant::LogAndBox, [&] {
-        const std::int16_t id = SetUnitIdFromField(w);
+        const std::int16_t id = SetUnitIdFromField(FormParameters(w));
         ok = RunCommandJob({AcknowledgedStep(id, Command::kRunStop, Vetor(0),
                                              QStringLiteral("Parando dispositivo..."))},
                            CompareRepliesSetting());
@@ -154,7 +157,7 @@ void mnuDepurar_Click(frmTerminal& w) {
     w.mnuDepurar->setChecked(true);
     bool ok = false;
     Attempt(procedure, ReportVariant::LogAndBox, [&] {
-        const std::int16_t id = SetUnitIdFromField(w);
+        const std::int16_t id = SetUnitIdFromField(FormParameters(w));
         ok = RunCommandJob({AcknowledgedStep(id, Command::kDebugMode, Vetor(1),
                                              QStringLiteral("Configurando para debug..."))},
                            CompareRepliesSetting());
@@ -178,7 +181,8 @@ void mnuDepurar_Click(frmTerminal& w) {
     ShowProgress(w, 50, QStringLiteral("Retirando configuração de debug..."));
     QList<CommandStep> steps;
     Attempt(procedure, ReportVariant::LogAndBox, [&] {
-        steps.append(LoginStep(SetUnitIdFromField(w, settings), w.txtHwPassword->text()));
+        steps.append(
+            LoginStep(SetUnitIdFromField(FormParameters(w), settings), w.txtHwPassword->text()));
     });
     w.mnuDepurar->setChecked(false);
     steps.append(AcknowledgedStep(CurrentUnitId(), Command::kDebugMode, Vetor(0),

@@ -30,7 +30,7 @@ QString AnalogText(double value);
 // goes away (reported by the channel) ends it as "Fechar" does.
 //
 // Shown modally; the first reading comes as the window appears:
-//   frmAnalog window([&w] { return SetUnitIdFromField(w); }, &w);
+//   frmAnalog window([&w] { return SetUnitIdFromField(FormParameters(w)); }, &w);
 //   window.exec();
 class frmAnalog : public QDialog {
     Q_OBJECT

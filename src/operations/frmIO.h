@@ -33,7 +33,7 @@ IoFrame ReadIoFrame(QByteArray bytes);
 // all eight boxes turn grey.  A line that goes away ends the window as "Ok" does.
 //
 // Shown modally; "Ok" closes it at the next tick:
-//   frmIO window([&w] { return SetUnitIdFromField(w); }, &w);
+//   frmIO window([&w] { return SetUnitIdFromField(FormParameters(w)); }, &w);
 //   window.exec();
 class frmIO : public QDialog {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "app/frmTerminal.h"
 #include "config/ParameterChecks.h"
-#include "config/ParameterWindowRules.h"
+#include "app/ParameterWindowRules.h"
 #include "platform/Prompts.h"
 
 #include <QApplication>

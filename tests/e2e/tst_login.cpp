@@ -2,7 +2,7 @@
 // unit from the main window, against the unit simulator over a pty and TCP.
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
-#include "config/FirmwareVersionQuery.h"
+#include "app/UnitCommands.h"
 #include "operations/LoginCommands.h"
 #include "operations/frmDebug.h"
 #include "platform/Prompts.h"

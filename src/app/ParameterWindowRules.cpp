@@ -1,6 +1,7 @@
 #include "ParameterWindowRules.h"
 
-#include "app/frmTerminal.h"
+#include "frmTerminal.h"
+#include "unit/UnitParameters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,8 +12,6 @@
 #include <QTimer>
 
 namespace {
-
-constexpr int kParityNone = 0;
 
 // Selects a text field's content when it gets the focus.  Deferred, so that
 // the mouse click that gave the focus does not place the cursor afterwards.

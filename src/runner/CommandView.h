@@ -1,0 +1,23 @@
+#pragma once
+#include "unit/UnitParameters.h"
+
+#include <QString>
+
+// What a command shows its operator while it runs and when it ends: the main
+// window's progress bar, status text and captions, or a console's progress
+// lines.  The commands below the windows report only through it.
+class CommandView {
+public:
+    virtual ~CommandView() = default;
+
+    virtual void showProgress(int value, const QString& status) = 0;
+    // The status text shown at the moment.
+    virtual QString statusText() const = 0;
+    // How every command ends: progress 0, no status text, the cancel flag cleared.
+    virtual void endCommand() = 0;
+    // The input focus goes to the field a failed check names.
+    virtual void focusField(ParameterField field) = 0;
+    // The firmware caption ("Firmware: …") and the signal caption ("Sinal: … dB").
+    virtual void showFirmwareCaption(const QString& caption) = 0;
+    virtual void showSignalCaption(const QString& caption) = 0;
+};
