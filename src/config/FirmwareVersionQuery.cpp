@@ -6,12 +6,13 @@
 #include "link/Frame.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
+#include "runner/CommandConnection.h"
 #include "runner/CommandJob.h"
 #include "runner/CommandView.h"
 #include "runner/frmProgressBar.h"
 
 QByteArray GetFirmwareVersion(const UnitParameters& p, CommandView& view) {
-    if (p.id.isEmpty() && CurrentConnectionSettings().transport == TransportKind::Tcp) {
+    if (p.id.isEmpty() && RunSettings().transport == TransportKind::Tcp) {
         Prompts::MsgBox(QStringLiteral("Preencha campo ID NORVA!"));
         view.focusField(ParameterField::Id);
         return {};

@@ -22,6 +22,10 @@ struct ConnectionSettings {
     bool ignoreAnswer = false;   // ckIgnoreAnswer: any valid frame is a reply
     bool bypassChecksum = false; // ckBypassChecksum
     Pacing pacing = Pacing::Events;
+    // Named directly on the command line instead of through the COM number.
+    QString devicePath;
+    // The number a modem dials without asking (the command line).
+    QString phone;
 
     // Retries per runner step: the retries rounded; Failure when out of range.
     int retryCount() const;

@@ -35,6 +35,8 @@ bool ModemLine::Connect(const ConnectionSettings& settings, bool waitFirst,
                         const std::function<bool()>& cancelled) {
     if (m_connected)
         return true;
+    if (!settings.phone.isEmpty())
+        m_number = settings.phone;
     openPort(settings);
     m_connected = Dial(waitFirst ? settings.waitSeconds : 0.0, cancelled);
     if (!m_connected)

@@ -17,6 +17,7 @@ struct Scripted {
     QList<Record> shown;
 };
 Scripted* g_script = nullptr;
+Responder g_responder;
 
 struct ButtonSet {
     QMessageBox::StandardButtons standard;
@@ -111,6 +112,8 @@ Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& ti
             return g_script->answers.dequeue();
         return defaultButton.value_or(set.first);
     }
+    if (g_responder)
+        return g_responder({Kind::Message, title, text, icon, buttons, defaultButton});
     QMessageBox box(toQt(icon), title, text, set.standard, QApplication::activeWindow());
     if (defaultButton)
         box.setDefaultButton(toStandard(*defaultButton));
@@ -122,6 +125,8 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
         g_script->shown.append({Kind::Input, title, prompt});
         return scriptedText();
     }
+    if (g_responder)
+        return {};
     return QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal,
                                  defaultText);
 }
@@ -135,6 +140,8 @@ QString fileDialog(Kind kind, const QString& title, const QString& filter,
     if (g_script) {
         g_script->shown.append({kind, title, filter});
         chosen = scriptedText();
+    } else if (g_responder) {
+        return {};
     } else if (kind == Kind::OpenFile) {
         chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), title, start, filter);
     } else {
@@ -151,6 +158,10 @@ QString OpenFileName(const QString& title, const QString& filter, const QString&
 
 QString SaveFileName(const QString& title, const QString& filter, const QString& suggested) {
     return fileDialog(Kind::SaveFile, title, filter, suggested);
+}
+
+void SetResponder(Responder responder) {
+    g_responder = std::move(responder);
 }
 
 Script::Script() {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -37,6 +38,12 @@ struct Record {
     Buttons buttons = Buttons::Ok;
     std::optional<Answer> defaultButton = {};
 };
+
+// A program without windows (the command line) answers every message box
+// itself; input boxes and file dialogs then cancel.  An empty responder gives
+// the boxes back to the windows.
+using Responder = std::function<Answer(const Record&)>;
+void SetResponder(Responder responder);
 
 // Scripted responder for tests.  Answers are taken in order; when none is
 // queued a message box takes its default button (else its first) and the

@@ -11,11 +11,18 @@ namespace {
 CommandConnection* g_active = nullptr;
 } // namespace
 
-CommandConnection::CommandConnection() : m_outermost(g_active == nullptr) {
-    if (!m_outermost)
-        return;
-    m_settings = CurrentConnectionSettings();
-    g_active = this;
+// A scope inside another takes the outer scope's settings and holds nothing.
+CommandConnection::CommandConnection()
+    : m_outermost(g_active == nullptr),
+      m_settings(m_outermost ? CurrentConnectionSettings() : g_active->m_settings) {
+    if (m_outermost)
+        g_active = this;
+}
+
+CommandConnection::CommandConnection(const ConnectionSettings& settings)
+    : m_outermost(g_active == nullptr), m_settings(m_outermost ? settings : g_active->m_settings) {
+    if (m_outermost)
+        g_active = this;
 }
 
 CommandConnection::~CommandConnection() {

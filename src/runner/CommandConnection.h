@@ -23,6 +23,8 @@ class PortChannel;
 class CommandConnection {
 public:
     CommandConnection();
+    // The same with settings given (the command line), not read from the dialog.
+    explicit CommandConnection(const ConnectionSettings& settings);
     ~CommandConnection();
     CommandConnection(const CommandConnection&) = delete;
     CommandConnection& operator=(const CommandConnection&) = delete;

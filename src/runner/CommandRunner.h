@@ -58,6 +58,8 @@ public:
     const QList<QByteArray>& collected() const { return m_collected; }
     // Acknowledge: steps acknowledged, from the head.
     int acknowledged() const { return m_acknowledged; }
+    // Steps of the run under way (or the last run).
+    int stepCount() const { return static_cast<int>(m_steps.size()); }
     // Ticks run since the start (tick pacing only).
     int ticks() const { return m_ticks; }
     Pacing pacing() const { return m_settings.pacing; }
