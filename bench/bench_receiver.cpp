@@ -28,7 +28,7 @@ QByteArray randomBytes(int size) {
 
 // A frame with escapes in the identifier and payload whose CRC is wrong.
 QByteArray escapedBadCrc() {
-    QByteArray frame = MontaComando(126, 9, 2, QByteArray::fromHex("7D7E"));
+    QByteArray frame = MontaComando(126, 9, 2, QByteArray::fromHex("7D7E"), false);
     frame[frame.size() - 2] = static_cast<char>(frame[frame.size() - 2] ^ 0x01);
     return frame;
 }

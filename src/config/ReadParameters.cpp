@@ -178,7 +178,8 @@ void QueueRequests(frmProgressBar2& runner, std::int16_t id, const ReadBands& ba
     for (const ReadEntry& entry : kEntries) {
         if (!requested(entry, bands))
             continue;
-        runner.dados_add(MontaComando(id, Command::kRead, 1, Vetor(entry.number)));
+        runner.dados_add(
+            MontaComando(id, Command::kRead, 1, Vetor(entry.number), BypassChecksumSetting()));
         runner.string_add(QString::fromUtf8(entry.caption));
     }
 }

@@ -49,19 +49,20 @@ bool ConnectedWithin(Socket& socket, double seconds) {
     return true;
 }
 
-// One send per field, each through calccks, so the wire carries the link frame.
-void SendInPieces(Socket& socket, std::int16_t id, std::uint8_t cmd, std::int16_t size,
-                  const QByteArray& Arr) {
-    socket.sendData(Vetor(kFrameStart));
-    for (const int field : {LoByte(id), HiByte(id), int(cmd), LoByte(size), HiByte(size)})
-        socket.sendData(calccks(Vetor(std::uint8_t(field)), 1));
-    if (size > 0)
-        socket.sendData(calccks(Arr, size));
-    // calccks only escapes the CRC bytes here: the register has served its purpose.
-    const int crc = RunningCrc();
-    socket.sendData(calccks(Vetor(std::uint8_t(LoByte(crc))), 1));
-    socket.sendData(calccks(Vetor(std::uint8_t(HiByte(crc))), 1));
-    socket.sendData(Vetor(kFrameEnd));
+// The frame as the relay path sends it, one send per field: the start byte,
+// the identifier, code and length bytes one by one, the payload in one piece,
+// the two CRC bytes and the end byte.  An escape stays with the byte it escapes.
+QList<QByteArray> FieldPieces(const QByteArray& frame) {
+    constexpr qsizetype kHead = 6; // start byte, identifier, code, length
+    constexpr qsizetype kTail = 3; // CRC and end byte
+    QList<QByteArray> fields;
+    for (qsizetype i = 0; i < frame.size(); i += fields.last().size())
+        fields.append(frame.mid(i, std::uint8_t(frame[i]) == kFrameEscape ? 2 : 1));
+    QList<QByteArray> pieces = fields.first(kHead);
+    const QByteArray payload = fields.sliced(kHead, fields.size() - kHead - kTail).join();
+    if (!payload.isEmpty())
+        pieces.append(payload);
+    return pieces + fields.last(kTail);
 }
 
 bool Succeeded(std::uint8_t code) {
@@ -102,14 +103,18 @@ public:
 
     void Send(std::int16_t id, std::uint8_t cmd, std::int16_t size, const QByteArray& Arr) {
         if (m_line == Line::Serial) {
-            m_channel.SendData(MontaComando(id, cmd, size, Arr));
+            m_channel.SendData(
+                MontaComando(id, cmd, size, Arr, m_channel.settings().bypassChecksum));
             while (m_channel.OutBufferCount() > 0 && !m_lost)
                 Clock::PumpEventsAndRest();
             return;
         }
         // Not connected within the time: nothing goes out this attempt.
-        if (ConnectedWithin(m_channel.socket(), kConnectSeconds))
-            SendInPieces(m_channel.socket(), id, cmd, size, Arr);
+        if (!ConnectedWithin(m_channel.socket(), kConnectSeconds))
+            return;
+        // The relay path always carries the computed CRC, whatever "Bypass Checksum" says.
+        for (const QByteArray& piece : FieldPieces(MontaComando(id, cmd, size, Arr, false)))
+            m_channel.socket().sendData(piece);
     }
 
     // The reply wait: its whole length with tick pacing or ignore-answer,
@@ -210,7 +215,6 @@ std::uint8_t SendCommand(PortChannel& channel, std::int16_t id, std::uint8_t cmd
     Exchange exchange(channel, line, bytesMsg, btNextMsg);
     std::uint8_t code = 0;
     for (int attempt = 0;;) {
-        SetRunningCrc(0xFFFF);
         Attempt(kProcedure, ReportVariant::LogAndBox, [&] { exchange.Send(id, cmd, size, Arr); });
         exchange.AwaitReply(settings.waitSeconds, settings.pacing);
         Attempt(kProcedure, ReportVariant::LogAndBox, [&] { exchange.TakeReply(code); });

@@ -20,9 +20,10 @@ int& ExchangeCount();
 // last search found none).  A retry setting r gives at most r + 1 sends.
 //
 // Serial (and the modem, whose line is the serial port): the frame goes out
-// in one piece and has left when the port holds no unsent bytes.  TCP: the
-// frame goes out piece by piece, each through calccks; it has left once the
-// socket took its last piece, as the socket writes from the event loop that
+// in one piece, with a zero CRC field while "Bypass Checksum" is ticked, and
+// has left when the port holds no unsent bytes.  TCP: the frame goes out field
+// by field, always with the computed CRC; it has left once the socket took its
+// last piece, as the socket writes from the event loop that
 // the reply wait pumps.  With no transport ticked nothing can be sent: the
 // result is 0 at once, without waits.
 std::uint8_t SendCommand(PortChannel& channel, std::int16_t id, std::uint8_t cmd, std::int16_t size,

@@ -375,10 +375,8 @@ void frmProperties::cmdCancel_Click() {
 }
 
 frmProperties& Properties() {
-    if (!g_properties) {
+    if (!g_properties)
         g_properties = new frmProperties;
-        SetBypassChecksumSource([] { return Properties().ckBypassChecksum->isChecked(); });
-    }
     return *g_properties;
 }
 

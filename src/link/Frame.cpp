@@ -9,9 +9,6 @@
 
 namespace {
 
-int g_runningCrc = 0xFFFF;
-std::function<bool()> g_bypassChecksum;
-
 std::uint8_t byteAt(const QByteArray& bytes, int i) {
     if (i < 0 || i >= bytes.size())
         throw Failure::subscript();
@@ -22,23 +19,18 @@ bool needsEscape(std::uint8_t b) {
     return b == kFrameEscape || b == kFrameStart || b == kFrameEnd;
 }
 
-void appendEscaped(std::uint8_t b, QByteArray& out) {
-    if (needsEscape(b)) {
-        out.append(static_cast<char>(kFrameEscape));
-        out.append(static_cast<char>(b ^ 0x20));
-    } else {
-        out.append(static_cast<char>(b));
+QByteArray escaped(const QByteArray& bytes) {
+    QByteArray out;
+    for (const char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (needsEscape(b)) {
+            out.append(static_cast<char>(kFrameEscape));
+            out.append(static_cast<char>(b ^ 0x20));
+        } else {
+            out.append(c);
+        }
     }
-}
-
-void feedCrc(std::uint8_t data) {
-    for (int bit = 0; bit < 8; ++bit) {
-        const int taken = (data ^ g_runningCrc) & 1;
-        g_runningCrc >>= 1;
-        if (taken)
-            g_runningCrc ^= 0xA001;
-        data >>= 1;
-    }
+    return out;
 }
 
 // The bytes the receiver may look at: the first count, never past the buffer's end.
@@ -134,6 +126,14 @@ public:
         m_front = write;
     }
 
+    // The bytes from first to last, inclusive.
+    QByteArray bytes(int first, int last) const {
+        QByteArray out;
+        for (int i = first; i <= last; ++i)
+            out.append(byte(i));
+        return out;
+    }
+
     // The bytes as they now stand.
     QByteArray whole() const {
         return QByteArray(m_data, m_front) + QByteArray(m_data + m_tail, m_size - m_tail);
@@ -173,11 +173,8 @@ private:
 constexpr int kCrcWindowEnd = 200;
 
 bool crcMatches(const ReceiveView& view, int j, int payloadLength) {
-    SetRunningCrc(0xFFFF);
     const int last = std::min({j + payloadLength + 7, kCrcWindowEnd - 1, view.size() - 1});
-    for (int i = j + 1; i <= last; ++i)
-        feedCrc(view.at(i));
-    return g_runningCrc == 0;
+    return Crc16(view.bytes(j + 1, last)) == 0;
 }
 
 } // namespace
@@ -198,50 +195,34 @@ QByteArray Vetor(std::uint8_t byte) {
     return QByteArray(1, static_cast<char>(byte));
 }
 
-int RunningCrc() {
-    return g_runningCrc;
-}
-
-void SetRunningCrc(int value) {
-    g_runningCrc = value & 0xFFFF;
-}
-
-void SetBypassChecksumSource(std::function<bool()> source) {
-    g_bypassChecksum = std::move(source);
-}
-
-QByteArray calccks(const QByteArray& bytes, int count) {
-    QByteArray escaped;
-    for (int i = 0; i < count; ++i) {
-        Attempt(QStringLiteral("calccks"), ReportVariant::LogAndBox, [&] {
-            const std::uint8_t b = byteAt(bytes, i);
-            feedCrc(b);
-            appendEscaped(b, escaped);
-        });
+std::uint16_t Crc16(const QByteArray& bytes) {
+    std::uint16_t crc = 0xFFFF;
+    for (const char c : bytes) {
+        auto data = static_cast<std::uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            const bool taken = (data ^ crc) & 1;
+            crc >>= 1;
+            if (taken)
+                crc ^= 0xA001;
+            data >>= 1;
+        }
     }
-    return escaped;
-}
-
-void AcumulaDados(std::uint8_t byte, QByteArray& list) {
-    list.append(calccks(Vetor(byte), 1));
+    return crc;
 }
 
 QByteArray MontaComando(std::int16_t id, std::uint8_t cmd, std::int16_t n,
-                        const QByteArray& payload) {
-    SetRunningCrc(0xFFFF);
-    QByteArray list(1, static_cast<char>(kFrameStart));
+                        const QByteArray& payload, bool bypassChecksum) {
+    QByteArray body; // what lies between the start and end byte, unescaped
     for (int header : {LoByte(id), HiByte(id), int(cmd), LoByte(n), HiByte(n)})
-        AcumulaDados(static_cast<std::uint8_t>(header), list);
+        body.append(static_cast<char>(header));
     for (int i = 0; i < n; ++i) {
         Attempt(QStringLiteral("MontaComando"), ReportVariant::LogAndBox,
-                [&] { AcumulaDados(byteAt(payload, i), list); });
+                [&] { body.append(static_cast<char>(byteAt(payload, i))); });
     }
-    if (g_bypassChecksum && g_bypassChecksum())
-        SetRunningCrc(0);
-    appendEscaped(static_cast<std::uint8_t>(LoByte(g_runningCrc)), list);
-    appendEscaped(static_cast<std::uint8_t>(HiByte(g_runningCrc)), list);
-    list.append(static_cast<char>(kFrameEnd));
-    return list;
+    const std::uint16_t crc = bypassChecksum ? 0 : Crc16(body);
+    body.append(static_cast<char>(LoByte(crc)));
+    body.append(static_cast<char>(HiByte(crc)));
+    return Vetor(kFrameStart) + escaped(body) + Vetor(kFrameEnd);
 }
 
 int ContaCharEsc(const QByteArray& buffer, int count, int start, int finish) {

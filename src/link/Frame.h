@@ -2,7 +2,6 @@
 #include <QByteArray>
 
 #include <cstdint>
-#include <functional>
 
 // The link frame every message to and from the unit travels in:
 //   7E | id lo | id hi | code | len lo | len hi | payload | crc lo | crc hi | 7F
@@ -20,21 +19,14 @@ int HiByte(int value);
 int WordFromBytes(std::uint8_t high, std::uint8_t low);
 QByteArray Vetor(std::uint8_t byte);
 
-// The running CRC: one register that the encoder, the receiver and the
-// synchronous exchange reset to FFFF before each frame or check.
-int RunningCrc();
-void SetRunningCrc(int value);
+// CRC-16 over bytes, from FFFF.  Run over a frame's identifier to its CRC
+// field, it ends at 0 when the frame is intact.
+std::uint16_t Crc16(const QByteArray& bytes);
 
-// Feeds the first count bytes into the running CRC and returns their escaped copy.
-QByteArray calccks(const QByteArray& bytes, int count);
-// Feeds one byte into the running CRC and appends its escaped form to list.
-void AcumulaDados(std::uint8_t byte, QByteArray& list);
-// The complete escaped frame.  The CRC field is 00 00 while "Bypass Checksum" is ticked.
+// The complete escaped frame.  The CRC field is 00 00 when bypassChecksum is
+// set ("Bypass Checksum" ticked in the connection settings of the command).
 QByteArray MontaComando(std::int16_t id, std::uint8_t cmd, std::int16_t n,
-                        const QByteArray& payload);
-
-// Where the encoder learns whether "Bypass Checksum" is ticked at the moment a frame is built.
-void SetBypassChecksumSource(std::function<bool()> source);
+                        const QByteArray& payload, bool bypassChecksum);
 
 // Takes the first valid frame out of the first count bytes of buffer.  On
 // success bytesMsg is its unescaped length, btNextMsg the unescaped frame and

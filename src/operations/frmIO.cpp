@@ -162,11 +162,12 @@ void frmIO::Timer1_Timer() {
 }
 
 void frmIO::SendRequest() {
+    const bool bypass = m_channel->settings().bypassChecksum;
     if (b_OutputPending) {
         const QByteArray payload = Vetor(1) + Vetor(std::uint8_t(OutputMask())) + Vetor(0);
-        m_channel->SendData(MontaComando(m_unitId(), Command::kSetOutputs, 3, payload));
+        m_channel->SendData(MontaComando(m_unitId(), Command::kSetOutputs, 3, payload, bypass));
     } else {
-        m_channel->SendData(MontaComando(m_unitId(), Command::kReadIo, 1, Vetor(0)));
+        m_channel->SendData(MontaComando(m_unitId(), Command::kReadIo, 1, Vetor(0), bypass));
     }
 }
 

@@ -7,8 +7,9 @@
 
 CommandStep AcknowledgedStep(std::int16_t id, std::uint8_t cmd, const QByteArray& payload,
                              const QString& caption) {
-    return {MontaComando(id, cmd, static_cast<std::int16_t>(payload.size()), payload),
-            MontaComando(id, Reply::kAck, 1, Vetor(cmd)), caption};
+    const bool bypass = BypassChecksumSetting();
+    return {MontaComando(id, cmd, static_cast<std::int16_t>(payload.size()), payload, bypass),
+            MontaComando(id, Reply::kAck, 1, Vetor(cmd), bypass), caption};
 }
 
 bool RunCommandJob(const QList<CommandStep>& steps, bool compareReplies) {
@@ -31,4 +32,8 @@ bool RunCommandJob(const QList<CommandStep>& steps, bool compareReplies) {
 
 bool CompareRepliesSetting() {
     return !RunSettings().ignoreAnswer;
+}
+
+bool BypassChecksumSetting() {
+    return RunSettings().bypassChecksum;
 }

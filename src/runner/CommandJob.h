@@ -13,7 +13,9 @@ struct CommandStep {
     QString caption;
 };
 
-// The step for command cmd with its payload, acknowledged by 254 and the command code.
+// The step for command cmd with its payload, acknowledged by 254 and the
+// command code.  Both frames carry a zero CRC field while "Bypass Checksum" is
+// ticked in the command's settings.
 CommandStep AcknowledgedStep(std::int16_t id, std::uint8_t cmd, const QByteArray& payload,
                              const QString& caption);
 
@@ -24,3 +26,6 @@ bool RunCommandJob(const QList<CommandStep>& steps, bool compareReplies);
 
 // Replies are compared unless "Ignora resposta do hardware" is ticked.
 bool CompareRepliesSetting();
+
+// Whether the frames of the command go with a zero CRC field: "Bypass Checksum".
+bool BypassChecksumSetting();

@@ -17,11 +17,12 @@ class QPushButton;
 //
 // Use it through ProgressBar() (created once, hidden between jobs):
 //   frmProgressBar& runner = ProgressBar();
-//   runner.dados_clean(); runner.resp_clean(); runner.string_clean();
-//   runner.dados_add(MontaComando(id, 17, 1, Vetor(1)));
-//   runner.resp_add(MontaComando(id, 254, 1, Vetor(17)));
-//   runner.string_add(QStringLiteral("..."));
 //   const ConnectionSettings settings = RunSettings();
+//   const bool bypass = settings.bypassChecksum;
+//   runner.dados_clean(); runner.resp_clean(); runner.string_clean();
+//   runner.dados_add(MontaComando(id, Command::kRunStop, 1, Vetor(1), bypass));
+//   runner.resp_add(MontaComando(id, Reply::kAck, 1, Vetor(Command::kRunStop), bypass));
+//   runner.string_add(QStringLiteral("..."));
 //   runner.i_timeout = settings.waitSeconds; runner.m_iRetries = settings.retryCount();
 //   runner.b_ComparaRespostas = !settings.ignoreAnswer;
 //   runner.exec();                      // returns when the window hides itself

@@ -19,9 +19,10 @@ class QPushButton;
 // Use it through ProgressBar2() (created once, hidden between jobs):
 //   frmProgressBar2& runner = ProgressBar2();
 //   runner.dados_clean(); runner.resp_clean(); runner.string_clean();
-//   runner.dados_add(MontaComando(id, 63, 1, Vetor(58)));
+//   const ConnectionSettings settings = RunSettings();
+//   runner.dados_add(MontaComando(id, Command::kRead, 1, Vetor(58), settings.bypassChecksum));
 //   runner.string_add(QStringLiteral("Lendo ID..."));
-//   runner.i_timeout = RunSettings().waitSeconds;
+//   runner.i_timeout = settings.waitSeconds;
 //   runner.exec();                      // returns when the window hides itself
 //   if (runner.m_bOK) decode(runner.col_resp); // entry k answers request k
 //

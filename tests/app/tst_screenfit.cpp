@@ -106,8 +106,8 @@ template <typename Window> Opener held(std::function<Window*()> make) {
 template <typename Runner> Opener waiting() {
     return [] {
         auto* w = new Runner;
-        w->dados_add(MontaComando(1, 17, 1, Vetor(1)));
-        w->resp_add(MontaComando(1, Reply::kAck, 1, Vetor(17)));
+        w->dados_add(MontaComando(1, 17, 1, Vetor(1), false));
+        w->resp_add(MontaComando(1, Reply::kAck, 1, Vetor(17), false));
         w->string_add(QStringLiteral("Comando 17"));
         w->i_timeout = 10.0f;
         return static_cast<QWidget*>(w);

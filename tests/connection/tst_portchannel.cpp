@@ -66,7 +66,7 @@ void PortChannelTest::noTransportMeansNoTraffic() {
     channel.Use(CurrentConnectionSettings());
     QVERIFY(!channel.OpenPort());
     QVERIFY(script.shown().isEmpty());
-    channel.SendData(MontaComando(1, 17, 1, Vetor(1)));
+    channel.SendData(MontaComando(1, 17, 1, Vetor(1), false));
     QCOMPARE(channel.InBufferCount(), 0);
     QVERIFY(channel.GetData().isEmpty());
     channel.ClosePort();
@@ -147,7 +147,7 @@ void PortChannelTest::zeroBytesArriveIntact() {
     QVERIFY(channel.OpenPort());
     if (transport == QLatin1String("tcp"))
         QVERIFY(WaitUntil([&] { return channel.socket().state() == Socket::kConnected; }));
-    channel.SendData(MontaComando(1, 65, 1, Vetor(63)));
+    channel.SendData(MontaComando(1, 65, 1, Vetor(63), false));
     QVERIFY(WaitUntil([&] { return unit.simulator().sentFrames().size() == 1; }));
     const QByteArray expected = unit.simulator().sentFrames().first().wire;
     QVERIFY(expected.count('\0') >= 37);
@@ -174,7 +174,7 @@ void PortChannelTest::modemDialogueDialsTheNumberTyped() {
     QCOMPARE(script.shown()[0].text, QStringLiteral("Digite o numero do telefone a ser conectado"));
 
     // The traffic goes over the modem's line; closing the channel leaves the line connected.
-    channel.SendData(MontaComando(1, 17, 1, Vetor(1)));
+    channel.SendData(MontaComando(1, 17, 1, Vetor(1), false));
     QVERIFY(WaitUntil([&] { return unit.simulator().receivedCount(17) == 1; }));
     channel.ClosePort();
     QVERIFY(Modem().isConnected());
@@ -184,7 +184,7 @@ void PortChannelTest::modemDialogueDialsTheNumberTyped() {
     PortChannel other(PortChannelOptions::PollingWindow());
     other.Use(CurrentConnectionSettings());
     QVERIFY(other.OpenPort());
-    other.SendData(MontaComando(1, 17, 1, Vetor(1)));
+    other.SendData(MontaComando(1, 17, 1, Vetor(1), false));
     QVERIFY(WaitUntil([&] { return unit.simulator().receivedCount(17) == 2; }));
     QCOMPARE(script.shown().size(), 1);
     QCOMPARE(unit.simulator().modem().commands(), (QByteArrayList{"AT", "ATDT5551234"}));
@@ -237,7 +237,7 @@ void PortChannelTest::debuggerHearsArrivalsOnTheMainWindowSocket() {
     channel.Use(CurrentConnectionSettings());
     QVERIFY(channel.OpenPort());
     QVERIFY(WaitUntil([&] { return mainSocket.state() == Socket::kConnected; }));
-    channel.SendData(MontaComando(1, 17, 1, Vetor(1)));
+    channel.SendData(MontaComando(1, 17, 1, Vetor(1), false));
     QVERIFY(WaitUntil([&] { return arrivals > 0; }));
     QVERIFY(channel.InBufferCount() > 0);
     channel.ClosePort();
@@ -260,7 +260,7 @@ void PortChannelTest::mainWindowEventsRecordArrivalsAndCloseOnError() {
     state.lastArrival = 0.0;
     socket.connectTo(QStringLiteral("127.0.0.1"), QString::number(unit.tcpPort()));
     QVERIFY(WaitUntil([&] { return socket.state() == Socket::kConnected; }));
-    socket.sendData(MontaComando(1, 17, 1, Vetor(1)));
+    socket.sendData(MontaComando(1, 17, 1, Vetor(1), false));
     QVERIFY(WaitUntil([&] { return state.lastArrival != 0.0; }));
     unit.simulator().dropConnection();
     QVERIFY(WaitUntil([&] { return socket.state() == Socket::kClosed; }));

@@ -4,6 +4,7 @@
 #include "platform/Prompts.h"
 #include "platform/SerialPort.h"
 #include "platform/SettingsStore.h"
+#include "runner/CommandJob.h"
 
 #include "sim/PtyPair.h"
 
@@ -188,8 +189,10 @@ private slots:
         settle();
         QCOMPARE(stored("BypassChecksum"), QStringLiteral("1"));
         QVERIFY(Properties().ckBypassChecksum->isChecked());
-        QCOMPARE(MontaComando(1, 17, 1, QByteArray(1, 1)).toHex(' '),
-                 QByteArray("7e 01 00 11 01 00 01 00 00 7f"));
+        // A command's frames and the replies it expects carry a zero CRC field.
+        const CommandStep step = AcknowledgedStep(1, 17, Vetor(1), QString());
+        QCOMPARE(step.frame.toHex(' '), QByteArray("7e 01 00 11 01 00 01 00 00 7f"));
+        QCOMPARE(step.expected.toHex(' '), QByteArray("7e 01 00 fe 01 00 11 00 00 7f"));
     }
 
     void cancelStoresNothing() {

@@ -21,6 +21,10 @@ namespace {
 const QString kNoFrame = QStringLiteral("Erro de comunicação, por favor repita a operação.");
 constexpr std::uint8_t kAnalog = 92;
 
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
 QByteArray reply(quint8 code, const QByteArray& payload = QByteArray(1, char(kAnalog))) {
     return sim::encodeFrame(1, code, payload).wire;
 }
@@ -189,6 +193,51 @@ private slots:
         QCOMPARE(sent.wire, expected.wire);
         if (!crcField.isEmpty())
             QCOMPARE(sent.wire.chopped(1).right(2), crcField);
+    }
+
+    // The exact bytes of one exchange's frame, written out by hand: the serial
+    // line honours "Bypass Checksum", TCP always carries the computed CRC.
+    void wireBytesOfOneExchange_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<bool>("bypass");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("cmd");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QByteArray>("wire");
+        const QString pty = QStringLiteral("pty");
+        const QString tcp = QStringLiteral("tcp");
+        QTest::newRow("pty plain")
+            << pty << false << 1 << 92 << Vetor(0) << hex("7E 01 00 5C 01 00 00 42 5A 7F");
+        QTest::newRow("pty bypass")
+            << pty << true << 1 << 92 << Vetor(0) << hex("7E 01 00 5C 01 00 00 00 00 7F");
+        QTest::newRow("pty bypass, no payload")
+            << pty << true << 1 << 83 << QByteArray() << hex("7E 01 00 53 00 00 00 00 7F");
+        QTest::newRow("pty crc escaped")
+            << pty << false << 22 << 92 << Vetor(0) << hex("7E 16 00 5C 01 00 00 41 7D 5D 7F");
+        QTest::newRow("tcp bypass ticked, payload escaped")
+            << tcp << true << 1 << 69 << hex("01 7D 00")
+            << hex("7E 01 00 45 03 00 01 7D 5D 00 BB C2 7F");
+        QTest::newRow("tcp bypass ticked, no payload")
+            << tcp << true << 1 << 83 << QByteArray() << hex("7E 01 00 53 00 00 E9 D1 7F");
+        QTest::newRow("tcp crc escaped")
+            << tcp << false << 22 << 92 << Vetor(0) << hex("7E 16 00 5C 01 00 00 41 7D 5D 7F");
+        QTest::newRow("tcp identifier escaped")
+            << tcp << true << 126 << 92 << Vetor(0) << hex("7E 7D 5E 00 5C 01 00 00 49 95 7F");
+    }
+    void wireBytesOfOneExchange() {
+        QFETCH(QString, transport);
+        QFETCH(bool, bypass);
+        QFETCH(int, id);
+        QFETCH(int, cmd);
+        QFETCH(QByteArray, payload);
+        QFETCH(QByteArray, wire);
+        startOn(transport);
+        unit->unit().identifier = quint16(id);
+        Properties().ckBypassChecksum->setChecked(bypass);
+        QCOMPARE(int(exchange(std::int16_t(id), std::uint8_t(cmd), payload).code),
+                 int(Reply::kAck));
+        QCOMPARE(sends(), 1);
+        QCOMPARE(unit->simulator().receivedFrames().first().wire.toHex(' '), wire.toHex(' '));
     }
 
     void noTransportTickedGivesZeroAtOnce() {

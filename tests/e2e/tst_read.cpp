@@ -498,7 +498,7 @@ private slots:
             connect(&unit->simulator(), &sim::Simulator::frameReceived, this,
                     [this](const sim::Frame& f) {
                         unit->faults().replaceReplies =
-                            f.code() == 9 ? MontaComando(1, Reply::kAck, 3, Bytes({9, 2, 3}))
+                            f.code() == 9 ? MontaComando(1, Reply::kAck, 3, Bytes({9, 2, 3}), false)
                                           : QByteArray();
                     });
         w->txtPIN->setText("keep");
@@ -565,12 +565,12 @@ private slots:
         QList<QByteArray> requests;
         QStringList captions;
         for (int number : {58, 57, 58}) {
-            requests << MontaComando(1, 63, 1, Vetor(number));
+            requests << MontaComando(1, 63, 1, Vetor(number), false);
             captions << QString::number(number) + QString::number(requests.size());
         }
         RemoveRequest(58, requests, captions);
         QCOMPARE(captions, QStringList({"572", "583"}));
-        QCOMPARE(requests.first(), MontaComando(1, 63, 1, Vetor(57)));
+        QCOMPARE(requests.first(), MontaComando(1, 63, 1, Vetor(57), false));
         RemoveRequest(18, requests, captions);
         QCOMPARE(requests.size(), 2);
     }

@@ -12,7 +12,8 @@
 namespace {
 
 QByteArray unescapedFrame(std::int16_t id, std::uint8_t cmd, const QByteArray& payload) {
-    QByteArray frame = MontaComando(id, cmd, static_cast<std::int16_t>(payload.size()), payload);
+    QByteArray frame =
+        MontaComando(id, cmd, static_cast<std::int16_t>(payload.size()), payload, false);
     int count = frame.size();
     int bytesMsg = -1;
     QByteArray out;
@@ -51,12 +52,11 @@ void drain(QByteArray buffer) {
     QByteArray formerFrame;
     do {
         reference::ValidaPacote(former, formerCount, formerBytesMsg, formerFrame);
-        const int formerCrc = RunningCrc();
         ValidaPacote(buffer, count, bytesMsg, frame);
         if (count < 0 || count > buffer.size() || (bytesMsg > 0 && frame.size() != bytesMsg))
             std::abort();
         if (bytesMsg != formerBytesMsg || count != formerCount || frame != formerFrame ||
-            buffer != former || RunningCrc() != formerCrc)
+            buffer != former)
             std::abort();
     } while (bytesMsg > 0);
 }

@@ -2,7 +2,7 @@
 // The frame receiver as it was before it was made linear: it walks every
 // candidate's declared length and removes each escape by shifting the whole
 // rest of the buffer.  Kept only as the reference the receiver is compared
-// with; it shares the running CRC with the real one.
+// with; it checks the CRC with the same function as the real one.
 #include "link/Frame.h"
 
 #include <QByteArray>
@@ -50,10 +50,8 @@ inline void TiraCharEsc(QByteArray& buffer, int& count, int start, int finish) {
 }
 
 inline bool crcMatches(const QByteArray& buffer, int j, int payloadLength) {
-    SetRunningCrc(0xFFFF);
     const int last = std::min({j + payloadLength + 7, 199, static_cast<int>(buffer.size()) - 1});
-    calccks(buffer.mid(j + 1, std::max(0, last - j)), std::max(0, last - j));
-    return RunningCrc() == 0;
+    return Crc16(buffer.mid(j + 1, std::max(0, last - j))) == 0;
 }
 
 inline void ValidaPacote(QByteArray& buffer, int& count, int& bytesMsg, QByteArray& btNextMsg) {

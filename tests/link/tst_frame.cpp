@@ -43,12 +43,18 @@ Received receive(QByteArray buffer) {
 class tst_Frame : public QObject {
     Q_OBJECT
 private slots:
-    void init() { SetBypassChecksumSource({}); }
-
-    void crcCheckValue() {
-        SetRunningCrc(0xFFFF);
-        calccks("123456789", 9);
-        QCOMPARE(RunningCrc(), 0x4B37);
+    void crc_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("crc");
+        QTest::newRow("check value") << QByteArray("123456789") << 0x4B37;
+        QTest::newRow("nothing") << QByteArray() << 0xFFFF;
+        QTest::newRow("run command without its crc") << hex("01 00 11 01 00 01") << 0xF694;
+        QTest::newRow("whole frame ends at 0") << hex("01 00 FE 01 00 11 A1 EE") << 0;
+    }
+    void crc() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, crc);
+        QCOMPARE(int(Crc16(bytes)), crc);
     }
 
     void byteHelpers_data() {
@@ -98,12 +104,11 @@ private slots:
     }
     void encode() {
         QFETCH(bool, bypass);
-        SetBypassChecksumSource([bypass] { return bypass; });
         QFETCH(QByteArray, payload);
         QFETCH(int, id);
         QFETCH(int, cmd);
         QFETCH(QByteArray, expected);
-        const QByteArray frame = MontaComando(id, cmd, payload.size(), payload);
+        const QByteArray frame = MontaComando(id, cmd, payload.size(), payload, bypass);
         QCOMPARE(frame.toHex(' '), expected.toHex(' '));
     }
 
@@ -112,7 +117,7 @@ private slots:
     void crcBytesEscapedBothWays() {
         int found = 0;
         for (int id = 1; id < 3000 && found < 3; ++id) {
-            const QByteArray frame = MontaComando(id, 17, 1, hex("01"));
+            const QByteArray frame = MontaComando(id, 17, 1, hex("01"), false);
             const QByteArray crcField = frame.mid(frame.size() - 3, 2);
             if (!crcField.contains(char(0x7D)) || frame.left(3).contains(char(0x7D)))
                 continue;
@@ -179,7 +184,7 @@ private slots:
 
     void twoFramesOneAfterTheOther() {
         const QByteArray first = hex("7E 01 00 FE 01 00 11 A1 EE 7F");
-        const QByteArray second = MontaComando(1, 254, 1, hex("0C"));
+        const QByteArray second = MontaComando(1, 254, 1, hex("0C"), false);
         QByteArray buffer = first + second;
         int count = buffer.size();
         int bytesMsg = 0;
@@ -195,7 +200,7 @@ private slots:
     }
 
     void noiseLowersCountByEscapedLength() {
-        const QByteArray escaped = MontaComando(126, 9, 1, hex("00"));
+        const QByteArray escaped = MontaComando(126, 9, 1, hex("00"), false);
         QByteArray buffer = hex("01 02 03") + escaped;
         int count = buffer.size();
         int bytesMsg = 0;
@@ -219,8 +224,7 @@ private slots:
         QFETCH(bool, zeroCrc);
         QFETCH(int, noise);
         QFETCH(int, bytesMsg);
-        SetBypassChecksumSource([zeroCrc] { return zeroCrc; });
-        const QByteArray frame = MontaComando(1, 3, 50, QByteArray(50, 'x'));
+        const QByteArray frame = MontaComando(1, 3, 50, QByteArray(50, 'x'), zeroCrc);
         QByteArray buffer = QByteArray(noise, 'n') + frame;
         int count = buffer.size();
         int found = 0;
@@ -253,7 +257,7 @@ private slots:
     // name, and the frame is still built from what is there.
     void shortPayloadIsReported() {
         Prompts::Script prompts;
-        const QByteArray frame = MontaComando(1, 3, 2, hex("05"));
+        const QByteArray frame = MontaComando(1, 3, 2, hex("05"), false);
         QCOMPARE(prompts.shown().size(), 1);
         QCOMPARE(prompts.shown()[0].title, QStringLiteral("MontaComando"));
         QCOMPARE(prompts.shown()[0].text, QStringLiteral("MontaComando: 9 Subscript out of range"));

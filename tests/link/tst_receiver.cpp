@@ -1,6 +1,6 @@
 // The linear frame receiver against the one it replaced (ReferenceReceiver.h):
 // on every buffer, every call until nothing more is found must give the same
-// frame, count, bytesMsg, leftover buffer and running CRC.
+// frame, count, bytesMsg and leftover buffer.
 #include "ReferenceReceiver.h"
 #include "link/Frame.h"
 
@@ -21,10 +21,7 @@ QByteArray repeat(const QByteArray& piece, int times) {
 
 // A frame as the encoder builds it, with the CRC it computes or zero.
 QByteArray frame(int id, int cmd, const QByteArray& payload, bool zeroCrc = false) {
-    SetBypassChecksumSource([zeroCrc] { return zeroCrc; });
-    const QByteArray out = MontaComando(id, cmd, payload.size(), payload);
-    SetBypassChecksumSource({});
-    return out;
+    return MontaComando(id, cmd, payload.size(), payload, zeroCrc);
 }
 
 // The same frame with the CRC's high byte spoiled (still escaped where needed).
@@ -40,18 +37,16 @@ struct Call {
     int count;
     QByteArray frame;
     QByteArray buffer;
-    int runningCrc;
 };
 
 // Calls the receiver until it finds nothing, recording what each call left.
 QList<Call> drain(Receiver receive, QByteArray buffer, int count) {
     QList<Call> calls;
-    SetRunningCrc(0x1234);
     QByteArray found = "untouched";
     for (int guard = 0; guard < 10000; ++guard) {
         int bytesMsg = 0;
         receive(buffer, count, bytesMsg, found);
-        calls.append({bytesMsg, count, found, buffer, RunningCrc()});
+        calls.append({bytesMsg, count, found, buffer});
         if (bytesMsg == -1)
             break;
     }
@@ -68,7 +63,6 @@ void compareDrains(const QByteArray& buffer, int count) {
         QVERIFY2(actual[i].count == expected[i].count, input.constData());
         QVERIFY2(actual[i].frame == expected[i].frame, input.constData());
         QVERIFY2(actual[i].buffer == expected[i].buffer, input.constData());
-        QVERIFY2(actual[i].runningCrc == expected[i].runningCrc, input.constData());
     }
 }
 
@@ -121,8 +115,6 @@ QByteArray randomBuffer(QRandomGenerator& random) {
 class tst_Receiver : public QObject {
     Q_OBJECT
 private slots:
-    void init() { SetBypassChecksumSource({}); }
-
     void hostileShapes_data() {
         QTest::addColumn<QByteArray>("buffer");
         const QByteArray ack = hex("7E 01 00 FE 01 00 11 A1 EE 7F");

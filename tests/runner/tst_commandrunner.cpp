@@ -15,7 +15,7 @@ namespace {
 constexpr std::int16_t kUnit = 1;
 
 QByteArray Ack(std::uint8_t command) {
-    return MontaComando(kUnit, Reply::kAck, 1, Vetor(command));
+    return MontaComando(kUnit, Reply::kAck, 1, Vetor(command), false);
 }
 
 CommandStep Step(std::uint8_t command) {
@@ -183,7 +183,7 @@ void CommandRunnerTest::lateReplyFailsTheTryAndTheRetryCompletes() {
 void CommandRunnerTest::otherReplyFailsTheTryOnceQuiet() {
     settings.waitSeconds = 100; // a time-out the test would never see
     settings.retries = 1;
-    const QByteArray other = MontaComando(kUnit, 0x55, 1, Vetor(17));
+    const QByteArray other = MontaComando(kUnit, 0x55, 1, Vetor(17), false);
     line->script = [&](int, const QByteArray&) { return At(0, other); };
 
     QVERIFY(Run({Step(17)}));

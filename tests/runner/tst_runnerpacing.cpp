@@ -39,8 +39,8 @@ void StoreTickPacing(const QString& value) {
 void RunnerPacingTest::runOneStep(SimulatorFixture& unit) {
     QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
     frmProgressBar& runner = ProgressBar();
-    runner.dados_add(MontaComando(1, 17, 1, Vetor(1)));
-    runner.resp_add(MontaComando(1, Reply::kAck, 1, Vetor(17)));
+    runner.dados_add(MontaComando(1, 17, 1, Vetor(1), false));
+    runner.resp_add(MontaComando(1, Reply::kAck, 1, Vetor(17), false));
     runner.string_add(QStringLiteral("Comando 17"));
     runner.i_timeout = 0.1f;
     runner.m_iRetries = 2;
@@ -91,8 +91,8 @@ void RunnerPacingTest::slowLinesTickEveryHalfSecond() {
     QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
     Properties().cboSpeed->setCurrentText(QStringLiteral("1200"));
     frmProgressBar& runner = ProgressBar();
-    runner.dados_add(MontaComando(1, 17, 1, Vetor(1)));
-    runner.resp_add(MontaComando(1, Reply::kAck, 1, Vetor(17)));
+    runner.dados_add(MontaComando(1, 17, 1, Vetor(1), false));
+    runner.resp_add(MontaComando(1, Reply::kAck, 1, Vetor(17), false));
     runner.string_add(QStringLiteral("Comando 17"));
     runner.i_timeout = 0.1f;
 

@@ -139,13 +139,13 @@ void RunnerTest::cleanup() {
 
 void RunnerTest::queueStep(quint8 command, const QByteArray& payload) {
     runner->dados_add(
-        MontaComando(kUnit, command, static_cast<std::int16_t>(payload.size()), payload));
-    runner->resp_add(MontaComando(kUnit, Reply::kAck, 1, Vetor(command)));
+        MontaComando(kUnit, command, static_cast<std::int16_t>(payload.size()), payload, false));
+    runner->resp_add(MontaComando(kUnit, Reply::kAck, 1, Vetor(command), false));
     runner->string_add(QStringLiteral("Comando %1").arg(command));
 }
 
 void RunnerTest::queueRequest(quint8 command, quint8 payload) {
-    bulk->dados_add(MontaComando(kUnit, command, 1, Vetor(payload)));
+    bulk->dados_add(MontaComando(kUnit, command, 1, Vetor(payload), false));
     bulk->string_add(QStringLiteral("Pedido %1").arg(bulk->col_dados.size()));
 }
 
