@@ -8,7 +8,7 @@
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "config/ReadParameters.h"
-#include "config/WriteParameters.h"
+#include "app/WriteCommands.h"
 #include "connection/ConnectionSettings.h"
 #include "platform/Prompts.h"
 #include "sim/UnitState.h"

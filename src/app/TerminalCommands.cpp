@@ -5,7 +5,7 @@
 #include "UnitCommands.h"
 #include "config/ParameterSettings.h"
 #include "config/ReadParameters.h"
-#include "config/WriteParameters.h"
+#include "WriteCommands.h"
 #include "firmware/FirmwareTransfer.h"
 #include "frmTerminal.h"
 #include "operations/Diagnostics.h"

@@ -2,24 +2,17 @@
 
 #include "ParameterEncoding.h"
 
-#include "app/frmTerminal.h"
 #include "link/Failure.h"
 #include "link/Numbers.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
-
-#include <QComboBox>
-#include <QLineEdit>
+#include "runner/CommandView.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
 
 namespace {
-
-bool notEmpty(const QLineEdit* field) {
-    return !field->text().isEmpty();
-}
 
 // A text that reads as a number as a whole; a number too large for an integer still is one.
 bool readsAsNumber(const QString& text) {
@@ -36,53 +29,42 @@ bool portPasses(const QString& text) {
     return port > 0 && port <= 65535;
 }
 
+// An optional field passes empty.
+bool emptyOr(const QString& text, bool (*passes)(const QString&)) {
+    return text.isEmpty() || passes(text);
+}
+
+using F = ParameterField;
+using P = const UnitParameters&;
+
 struct RuleRow {
     Rule rule;
-    bool (*passes)(const frmTerminal&);
+    bool (*passes)(P);
     const char* message;
-    QWidget* (*field)(const frmTerminal&);
+    ParameterField field;
 };
 
 const std::array<RuleRow, 13> kRules = {{
-    {Rule::R1, [](const frmTerminal& w) { return notEmpty(w.txtHwPassword); },
-     "Preencha o campo Senha!", [](const frmTerminal& w) -> QWidget* { return w.txtHwPassword; }},
-    {Rule::R2, [](const frmTerminal& w) { return notEmpty(w.txtNewId); },
-     "Preencha campo ID do Hardware!", [](const frmTerminal& w) -> QWidget* { return w.txtNewId; }},
-    {Rule::R3, [](const frmTerminal& w) { return notEmpty(w.txtId); }, "Preencha campo ID NORVA!",
-     [](const frmTerminal& w) -> QWidget* { return w.txtId; }},
-    {Rule::R4,
-     [](const frmTerminal& w) {
-         return w.txtPIN->text().size() == 4 && readsAsNumber(w.txtPIN->text());
-     },
-     "Campo PIN invalido!", [](const frmTerminal& w) -> QWidget* { return w.txtPIN; }},
-    {Rule::R5, [](const frmTerminal& w) { return notEmpty(w.txtAPN); }, "Preencha campo APN!",
-     [](const frmTerminal& w) -> QWidget* { return w.txtAPN; }},
-    {Rule::R6, [](const frmTerminal& w) { return AddressPasses(w.txtIP->text()); },
-     "Campo IP incorreto!", [](const frmTerminal& w) -> QWidget* { return w.txtIP; }},
-    {Rule::R7, [](const frmTerminal& w) { return portPasses(w.txtPort->text()); },
-     "Porta remota incorreta!", [](const frmTerminal& w) -> QWidget* { return w.txtPort; }},
-    {Rule::R8,
-     [](const frmTerminal& w) {
-         return w.txtIP2->text().isEmpty() || AddressPasses(w.txtIP2->text());
-     },
-     "Campo IP secundário incorreto!", [](const frmTerminal& w) -> QWidget* { return w.txtIP2; }},
-    {Rule::R9,
-     [](const frmTerminal& w) {
-         return w.txtPort2->text().isEmpty() || portPasses(w.txtPort2->text());
-     },
-     "Porta remota secundária incorreta!",
-     [](const frmTerminal& w) -> QWidget* { return w.txtPort2; }},
-    {Rule::R10, [](const frmTerminal& w) { return w.cboSpeed->currentIndex() >= 0; },
-     "Selecione uma velocidade para porta serial do hardware!",
-     [](const frmTerminal& w) -> QWidget* { return w.cboSpeed; }},
-    {Rule::R11, [](const frmTerminal& w) { return w.cboParity->currentIndex() >= 0; },
-     "Selecione uma paridade para porta serial do hardware!",
-     [](const frmTerminal& w) -> QWidget* { return w.cboParity; }},
-    {Rule::R12, [](const frmTerminal& w) { return notEmpty(w.txtTmpAutentica); },
-     "Configure o tempo de autenticação do hardware!",
-     [](const frmTerminal& w) -> QWidget* { return w.txtTmpAutentica; }},
-    {Rule::R13, [](const frmTerminal& w) { return notEmpty(w.txtDelay); },
-     "Configure o delay entre bytes!", [](const frmTerminal& w) -> QWidget* { return w.txtDelay; }},
+    {Rule::R1, [](P p) { return !p.hwPassword.isEmpty(); }, "Preencha o campo Senha!",
+     F::HwPassword},
+    {Rule::R2, [](P p) { return !p.newId.isEmpty(); }, "Preencha campo ID do Hardware!", F::NewId},
+    {Rule::R3, [](P p) { return !p.id.isEmpty(); }, "Preencha campo ID NORVA!", F::Id},
+    {Rule::R4, [](P p) { return p.pin.size() == 4 && readsAsNumber(p.pin); }, "Campo PIN invalido!",
+     F::PIN},
+    {Rule::R5, [](P p) { return !p.apn.isEmpty(); }, "Preencha campo APN!", F::APN},
+    {Rule::R6, [](P p) { return AddressPasses(p.ip); }, "Campo IP incorreto!", F::IP},
+    {Rule::R7, [](P p) { return portPasses(p.port); }, "Porta remota incorreta!", F::Port},
+    {Rule::R8, [](P p) { return emptyOr(p.ip2, AddressPasses); }, "Campo IP secundário incorreto!",
+     F::IP2},
+    {Rule::R9, [](P p) { return emptyOr(p.port2, portPasses); },
+     "Porta remota secundária incorreta!", F::Port2},
+    {Rule::R10, [](P p) { return p.speed >= 0; },
+     "Selecione uma velocidade para porta serial do hardware!", F::Speed},
+    {Rule::R11, [](P p) { return p.parity() >= 0; },
+     "Selecione uma paridade para porta serial do hardware!", F::Parity},
+    {Rule::R12, [](P p) { return !p.tmpAutentica.isEmpty(); },
+     "Configure o tempo de autenticação do hardware!", F::TmpAutentica},
+    {Rule::R13, [](P p) { return !p.delay.isEmpty(); }, "Configure o delay entre bytes!", F::Delay},
 }};
 
 const RuleRow& row(Rule rule) {
@@ -102,25 +84,30 @@ bool AddressPasses(const QString& text) {
     });
 }
 
-bool RulePasses(const frmTerminal& w, Rule rule) {
-    return row(rule).passes(w);
+bool RulePasses(const UnitParameters& p, Rule rule) {
+    return row(rule).passes(p);
 }
 
 QString RuleMessage(Rule rule) {
     return QString::fromUtf8(row(rule).message);
 }
 
-QWidget* RuleField(const frmTerminal& w, Rule rule) {
-    return row(rule).field(w);
+ParameterField RuleField(Rule rule) {
+    return row(rule).field;
 }
 
-bool CheckFields(frmTerminal& w, std::initializer_list<Rule> rules) {
+std::optional<RuleFailure> FirstFailedRule(const UnitParameters& p, const std::vector<Rule>& rules,
+                                           bool hostNames) {
     for (Rule rule : rules) {
-        if (RulePasses(w, rule))
+        if (hostNames && (rule == Rule::R6 || rule == Rule::R8))
             continue;
-        Prompts::MsgBox(RuleMessage(rule));
-        RuleField(w, rule)->setFocus();
-        return false;
+        if (!RulePasses(p, rule))
+            return RuleFailure{rule, RuleMessage(rule), RuleField(rule)};
     }
-    return true;
+    return std::nullopt;
+}
+
+void ShowRuleFailure(const RuleFailure& failure, CommandView& view) {
+    Prompts::MsgBox(failure.message);
+    view.focusField(failure.field);
 }

@@ -1,7 +1,12 @@
 #pragma once
+#include "ParameterChecks.h"
+
 #include <QByteArray>
 
-class frmTerminal;
+#include <optional>
+
+class CommandView;
+class UnitParameters;
 
 // What the unit's firmware accepts, fixed once per write from its version reply.
 struct WriteCapabilities {
@@ -15,16 +20,28 @@ struct WriteCapabilities {
     static WriteCapabilities FromReply(const QByteArray& reply, bool answersIgnored);
 };
 
-// "&Gravar": writes the whole unit parameter set into the unit.
-void mnuGravar_Click(frmTerminal& w);
+// What a write sends: the whole unit parameter set, or one group of it (the
+// server addresses and ports with the authentication time, the identifier,
+// the SIM card 1 profile, the SIM card 2 profile, the unit's serial port).
+enum class WriteGroup { All, Servers, Identifier, SimCard1, SimCard2, SerialPort };
 
-// The group writes: server addresses and ports, identifier, SIM card 1
-// profile, SIM card 2 profile, the unit's serial port.
-void Command1_Click(frmTerminal& w);
-void Command2_Click(frmTerminal& w);
-void Command3_Click(frmTerminal& w);
-void Command4_Click(frmTerminal& w);
-void Command5_Click(frmTerminal& w);
+// How a write ended.  Nothing is sent unless every check passes and every
+// value converts; a write the unit did not acknowledge throughout may have
+// been partly sent.
+enum class WriteResult {
+    Written,      // the unit acknowledged every parameter
+    CheckFailed,  // a check rule failed: failedRule says which
+    ValueRefused, // no usable version reply, or a value could not be converted
+    NotWritten,   // the unit did not acknowledge every parameter
+};
 
-// Connects the five group-write buttons to their writes.
-void ConnectGroupWrites(frmTerminal& w);
+struct WriteOutcome {
+    WriteResult result;
+    std::optional<RuleFailure> failedRule;
+};
+
+// Writes the group into the unit: asks the firmware version, checks the
+// fields, and runs the queue in the command runner.  Whatever the operator is
+// told goes through the prompts and view; every end but a failed check or a
+// refused value ends the command on the view.
+WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandView& view);

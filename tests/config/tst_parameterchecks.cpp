@@ -1,7 +1,9 @@
+#include "app/ParameterWindowRules.h"
 #include "app/frmTerminal.h"
 #include "config/ParameterChecks.h"
-#include "app/ParameterWindowRules.h"
 #include "platform/Prompts.h"
+#include "support/RecordingView.h"
+#include "unit/UnitParameters.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,8 +13,22 @@
 #include <QLineEdit>
 #include <QTest>
 
+namespace {
+
+// Sets the field a rule reads: a text, or a list index for speed and parity.
+void setField(UnitParameters& p, ParameterField field, const QString& text, int index) {
+    if (QString* value = p.text(field))
+        *value = text;
+    else if (field == ParameterField::Speed)
+        p.speed = index;
+    else
+        p.setParity(index);
+}
+
+} // namespace
+
 // The checks a write applies before it sends anything, and the rules the
-// window keeps by itself.
+// window and the parameter set keep by themselves.
 class ParameterChecksTest : public QObject {
     Q_OBJECT
 
@@ -22,8 +38,11 @@ private slots:
     void rule_data();
     void rule();
     void firstFailingRuleEndsTheCheck();
+    void hostNamesSkipTheAddressRules_data();
+    void hostNamesSkipTheAddressRules();
     void stopBitsFollowParity_data();
     void stopBitsFollowParity();
+    void loadedParityBeforeStopBitsEndsAsNone_data();
     void loadedParityBeforeStopBitsEndsAsNone();
     void dutyCycleTimesFollowTheirBox();
     void keyFieldStaysDisabled();
@@ -109,75 +128,136 @@ void ParameterChecksTest::rule() {
     QFETCH(QString, text);
     QFETCH(int, index);
     QFETCH(QString, message);
-    frmTerminal w;
-    w.show();
-    QApplication::setActiveWindow(&w);
     const auto r = static_cast<Rule>(rule);
-    QWidget* field = RuleField(w, r);
-    if (auto* edit = qobject_cast<QLineEdit*>(field))
-        edit->setText(text);
-    else
-        qobject_cast<QComboBox*>(field)->setCurrentIndex(index);
-    w.txtAPN->setFocus();
+    UnitParameters p;
+    setField(p, RuleField(r), text, index);
+
+    QCOMPARE(RulePasses(p, r), message.isEmpty());
+    const std::optional<RuleFailure> failed = FirstFailedRule(p, {r}, false);
+    QCOMPARE(failed.has_value(), !message.isEmpty());
+    if (!failed)
+        return;
+    QCOMPARE(failed->rule, r);
+    QCOMPARE(failed->message, message);
+    QCOMPARE(failed->field, RuleField(r));
 
     Prompts::Script script;
-    QCOMPARE(CheckFields(w, {r}), message.isEmpty());
-    if (message.isEmpty()) {
-        QVERIFY(script.shown().isEmpty());
-        return;
-    }
+    RecordingView view;
+    ShowRuleFailure(*failed, view);
     QCOMPARE(script.messages(), QStringList{message});
     QCOMPARE(script.shown().first().title, QStringLiteral("Quellmar"));
     QCOMPARE(script.shown().first().buttons, Prompts::Buttons::Ok);
-    QCOMPARE(QApplication::focusWidget(), field);
+    QCOMPARE(view.focused, std::optional(RuleField(r)));
 }
 
 void ParameterChecksTest::firstFailingRuleEndsTheCheck() {
-    frmTerminal w;
-    w.txtHwPassword->setText(QStringLiteral("8073"));
-    Prompts::Script script;
-    QVERIFY(!CheckFields(w, {Rule::R1, Rule::R3, Rule::R5}));
-    QCOMPARE(script.messages(), QStringList{QStringLiteral("Preencha campo ID NORVA!")});
+    UnitParameters p;
+    p.hwPassword = QStringLiteral("8073");
+    const auto failed = FirstFailedRule(p, {Rule::R1, Rule::R3, Rule::R5}, false);
+    QVERIFY(failed);
+    QCOMPARE(failed->rule, Rule::R3);
+    QCOMPARE(failed->message, QStringLiteral("Preencha campo ID NORVA!"));
+    QCOMPARE(failed->field, ParameterField::Id);
 }
 
-// "2 Stop Bits" goes only with parity None, and neither rule sets off the other.
+// A unit that takes host names is given no dotted address to check.
+void ParameterChecksTest::hostNamesSkipTheAddressRules_data() {
+    QTest::addColumn<bool>("hostNames");
+    QTest::addColumn<int>("failed");
+    QTest::newRow("addresses checked") << false << static_cast<int>(Rule::R6);
+    QTest::newRow("host names") << true << static_cast<int>(Rule::R9);
+}
+
+void ParameterChecksTest::hostNamesSkipTheAddressRules() {
+    QFETCH(bool, hostNames);
+    QFETCH(int, failed);
+    UnitParameters p;
+    p.ip = QStringLiteral("telemetria.example.com");
+    p.port = QStringLiteral("8080");
+    p.ip2 = QStringLiteral("reserva.example.com");
+    p.port2 = QStringLiteral("0");
+    const auto failure = FirstFailedRule(p, {Rule::R6, Rule::R7, Rule::R8, Rule::R9}, hostNames);
+    QVERIFY(failure);
+    QCOMPARE(static_cast<int>(failure->rule), failed);
+}
+
+// "2 Stop Bits" goes only with parity None, and neither rule sets off the
+// other: in the window and in the parameter set alike.
 void ParameterChecksTest::stopBitsFollowParity_data() {
+    QTest::addColumn<bool>("inWindow");
     QTest::addColumn<int>("parityBefore");
     QTest::addColumn<bool>("stopBefore");
     QTest::addColumn<QString>("change"); // "parity <index>" or "stop"
     QTest::addColumn<int>("parityAfter");
     QTest::addColumn<bool>("stopAfter");
-    QTest::newRow("Even clears the box and stays") << 0 << true << "parity 1" << 1 << false;
-    QTest::newRow("no parity clears the box") << 0 << true << "parity -1" << -1 << false;
-    QTest::newRow("None keeps the box") << 1 << false << "parity 0" << 0 << false;
-    QTest::newRow("ticking sets None") << 1 << false << "stop" << 0 << true;
-    QTest::newRow("unticking sets None") << 0 << true << "stop" << 0 << false;
+    for (const bool inWindow : {true, false}) {
+        const char* form = inWindow ? "window: " : "value: ";
+        auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(form + QString::fromUtf8(name))) << inWindow;
+        };
+        row("Even clears the box and stays") << 0 << true << "parity 1" << 1 << false;
+        row("no parity clears the box") << 0 << true << "parity -1" << -1 << false;
+        row("None keeps the box") << 1 << false << "parity 0" << 0 << false;
+        row("ticking sets None") << 1 << false << "stop" << 0 << true;
+        row("unticking sets None") << 0 << true << "stop" << 0 << false;
+    }
 }
 
 void ParameterChecksTest::stopBitsFollowParity() {
+    QFETCH(bool, inWindow);
     QFETCH(int, parityBefore);
     QFETCH(bool, stopBefore);
     QFETCH(QString, change);
     QFETCH(int, parityAfter);
     QFETCH(bool, stopAfter);
-    frmTerminal w;
-    w.cboParity->setCurrentIndex(parityBefore);
-    w.ckStopBit->setChecked(stopBefore);
-    QCOMPARE(w.cboParity->currentIndex(), parityBefore);
-    if (change == QLatin1String("stop"))
-        w.ckStopBit->click();
+    const bool stop = change == QLatin1String("stop");
+    const int parity = change.section(QLatin1Char(' '), 1).toInt();
+    if (inWindow) {
+        frmTerminal w;
+        w.cboParity->setCurrentIndex(parityBefore);
+        w.ckStopBit->setChecked(stopBefore);
+        QCOMPARE(w.cboParity->currentIndex(), parityBefore);
+        if (stop)
+            w.ckStopBit->click();
+        else
+            w.cboParity->setCurrentIndex(parity);
+        QCOMPARE(w.cboParity->currentIndex(), parityAfter);
+        QCOMPARE(w.ckStopBit->isChecked(), stopAfter);
+        return;
+    }
+    UnitParameters p;
+    p.setParity(parityBefore);
+    p.setStopBit(stopBefore);
+    QCOMPARE(p.parity(), parityBefore);
+    if (stop)
+        p.setStopBit(!p.stopBit());
     else
-        w.cboParity->setCurrentIndex(change.section(QLatin1Char(' '), 1).toInt());
-    QCOMPARE(w.cboParity->currentIndex(), parityAfter);
-    QCOMPARE(w.ckStopBit->isChecked(), stopAfter);
+        p.setParity(parity);
+    QCOMPARE(p.parity(), parityAfter);
+    QCOMPARE(p.stopBit(), stopAfter);
+}
+
+void ParameterChecksTest::loadedParityBeforeStopBitsEndsAsNone_data() {
+    QTest::addColumn<bool>("inWindow");
+    QTest::newRow("window") << true;
+    QTest::newRow("value") << false;
 }
 
 void ParameterChecksTest::loadedParityBeforeStopBitsEndsAsNone() {
-    frmTerminal w;
-    w.cboParity->setCurrentIndex(2);
-    w.ckStopBit->setChecked(true);
-    QCOMPARE(w.cboParity->currentText(), QStringLiteral("None"));
-    QVERIFY(w.ckStopBit->isChecked());
+    QFETCH(bool, inWindow);
+    if (inWindow) {
+        frmTerminal w;
+        w.cboParity->setCurrentIndex(2);
+        w.ckStopBit->setChecked(true);
+        QCOMPARE(w.cboParity->currentText(), QStringLiteral("None"));
+        QVERIFY(w.ckStopBit->isChecked());
+        return;
+    }
+    UnitParameters p;
+    p.setParity(2);
+    p.setStopBit(true);
+    QCOMPARE(ParityEntries().at(p.parity()), QStringLiteral("None"));
+    QVERIFY(p.stopBit());
 }
 
 void ParameterChecksTest::dutyCycleTimesFollowTheirBox() {

@@ -3,7 +3,6 @@
 // what the technician sees when a field, a conversion or the unit fails.
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
-#include "config/WriteParameters.h"
 #include "connection/frmProperties.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
