@@ -4,7 +4,7 @@
 #include "config/ConfigFile.h"
 #include "UnitCommands.h"
 #include "config/ParameterSettings.h"
-#include "config/ReadParameters.h"
+#include "ReadCommand.h"
 #include "config/WriteParameters.h"
 #include "firmware/FirmwareTransfer.h"
 #include "frmTerminal.h"
