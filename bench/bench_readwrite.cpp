@@ -5,9 +5,9 @@
 // bit/s line.  Each figure includes the firmware version query.
 //
 // Options: --no-ticks (leave the tick-paced column out).
+#include "app/ReadCommand.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
-#include "config/ReadParameters.h"
 #include "app/WriteCommands.h"
 #include "connection/ConnectionSettings.h"
 #include "platform/Prompts.h"

@@ -4,7 +4,6 @@
 #include "config/ConfigFile.h"
 #include "UnitCommands.h"
 #include "config/ParameterSettings.h"
-#include "config/ReadParameters.h"
 #include "WriteCommands.h"
 #include "firmware/FirmwareTransfer.h"
 #include "frmTerminal.h"

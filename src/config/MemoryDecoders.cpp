@@ -1,16 +1,9 @@
 #include "MemoryDecoders.h"
 
 #include "FirmwareVersion.h"
-#include "app/TerminalStates.h"
-#include "app/frmTerminal.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
+#include "runner/CommandView.h"
 
 #include <algorithm>
 #include <utility>
@@ -52,120 +45,90 @@ QString memoryText(const QByteArray& data, int k, bool bounded = false) {
 enum class Layout { Legacy, Map };
 
 template <typename Step>
-void field(Layout layout, frmTerminal& w, ReadReport& report,
-           std::initializer_list<const QWidget*> fields, Step&& step) {
+void field(Layout layout, CommandView& view, ReadReport& report,
+           std::initializer_list<ParameterField> fields, Step&& step) {
     if (layout == Layout::Legacy)
-        ReadField(w, report, fields, std::forward<Step>(step));
+        ReadField(view, report, fields, std::forward<Step>(step));
     else
         UntouchedWhenMissing(report, fields, std::forward<Step>(step));
 }
 
-void speedCode(frmTerminal& w, int code) {
+void speedCode(UnitParameters& p, int code) {
     if (code != kNotChanged)
-        SelectListEntry(w.cboSpeed, code >= 6 && code <= 8 ? code - 6 : code + 3);
+        p.speed = SelectListEntry(SpeedEntries(), code >= 6 && code <= 8 ? code - 6 : code + 3);
 }
 
 QString signed1(int n) {
     return QLatin1Char(' ') + QString::number(n);
 }
 
-void identifierAndTime(Layout layout, frmTerminal& w, ReadReport& report, const QByteArray& data) {
-    field(layout, w, report, {w.txtId, w.txtNewId}, [&] {
+void identifierAndTime(Layout layout, UnitParameters& p, CommandView& view, ReadReport& report,
+                       const QByteArray& data) {
+    field(layout, view, report, {ParameterField::Id, ParameterField::NewId}, [&] {
         const QString value = ReplyWord(data, 7);
-        w.txtId->setText(value);
-        w.txtNewId->setText(value);
+        p.id = value;
+        p.newId = value;
     });
-    field(layout, w, report, {w.txtTmpAutentica},
-          [&] { w.txtTmpAutentica->setText(ReplyWord(data, 9)); });
+    field(layout, view, report, {ParameterField::TmpAutentica},
+          [&] { p.tmpAutentica = ReplyWord(data, 9); });
 }
 
 // The user name at 46: 255 marks "not stored"; a short reply holds none.
-void username(Layout layout, frmTerminal& w, ReadReport& report, const QByteArray& reply,
-              const QByteArray& data) {
+void username(Layout layout, UnitParameters& p, CommandView& view, ReadReport& report,
+              const QByteArray& reply, const QByteArray& data) {
     if (lastIndex(reply) <= kFieldsWithUsername) {
-        w.txtUsername->clear();
+        p.username.clear();
         return;
     }
-    field(layout, w, report, {w.txtUsername}, [&] {
+    field(layout, view, report, {ParameterField::Username}, [&] {
         if (ReplyByte(data, 46) != kNotChanged)
-            w.txtUsername->setText(memoryText(data, 46));
+            p.username = memoryText(data, 46);
     });
 }
 
-void secondProfileEnabled(frmTerminal& w, bool enabled) {
-    for (QWidget* control :
-         {static_cast<QWidget*>(w.lblAPN2), static_cast<QWidget*>(w.txtAPN2),
-          static_cast<QWidget*>(w.lblUsername2), static_cast<QWidget*>(w.txtUsername2),
-          static_cast<QWidget*>(w.lblPassword2), static_cast<QWidget*>(w.txtPassword2)}) {
-        if (!enabled)
-            if (auto* text = qobject_cast<QLineEdit*>(control))
-                text->clear();
-        control->setEnabled(enabled);
+// The SIM card 2 group; a unit without it holds none of its texts.
+void secondProfileEnabled(UnitParameters& p, bool enabled) {
+    if (!enabled) {
+        p.apn2.clear();
+        p.username2.clear();
+        p.password2.clear();
     }
-    w.frameConexao2->setEnabled(enabled);
+    p.availability.secondProfileGroup = enabled;
+    p.availability.secondProfileFields = enabled;
+}
+
+void securityEnabled(UnitParameters& p, bool enabled) {
+    p.availability.encryptionBox = enabled;
+    p.availability.securityGroup = enabled;
 }
 
 // A map 20b0 decoder's own handler: the read's rule, then the log and a box
 // under the decoder's name; the rest of the part is not decoded.
-template <typename Body> void MapDecoder(frmTerminal& w, const char* name, Body&& body) {
+template <typename Body> void MapDecoder(CommandView& view, const char* name, Body&& body) {
     try {
         body();
     } catch (const Failure& f) {
-        ReportReadFailure(w, f);
+        ReportReadFailure(view, f);
         ReportFailure(QString::fromLatin1(name), ReportVariant::LogAndBox, f);
     }
 }
 
-// How the report names a field: its caption in the main window, with the
-// group where the same caption stands in two groups.
-QString caption(const frmTerminal& w, const QWidget* control) {
-    const QString sim1 = QStringLiteral("Parâmetros da Conexão 1 - ");
-    const QString sim2 = QStringLiteral("Parâmetros da Conexão 2 - ");
-    const std::pair<const QWidget*, QString> captions[] = {
-        {w.txtId, QStringLiteral("Id NORVA")},
-        {w.txtNewId, QStringLiteral("Id a ser gravado")},
-        {w.txtTmpAutentica, QStringLiteral("Tempo autenticação (min)")},
-        {w.txtPIN, QStringLiteral("PIN Number")},
-        {w.txtIP, QStringLiteral("IP 1")},
-        {w.txtPort, QStringLiteral("Porta 1")},
-        {w.txtIP2, QStringLiteral("IP 2")},
-        {w.txtPort2, QStringLiteral("Porta 2")},
-        {w.txtAPN, sim1 + QStringLiteral("APN (Access Point Name)")},
-        {w.txtUsername, sim1 + QStringLiteral("Usuário")},
-        {w.txtPassword, sim1 + QStringLiteral("Senha")},
-        {w.txtAPN2, sim2 + QStringLiteral("APN (Access Point Name)")},
-        {w.txtUsername2, sim2 + QStringLiteral("Usuário")},
-        {w.txtPassword2, sim2 + QStringLiteral("Senha")},
-        {w.cboSpeed, QStringLiteral("Velocidade")},
-        {w.cboParity, QStringLiteral("Paridade")},
-        {w.ckStopBit, QStringLiteral("2 Stop Bits")},
-        {w.txtDelay, QStringLiteral("Tempo entre bytes (ms)")},
-        {w.ckCriptografia, QStringLiteral("Habilitar Criptografia")},
-        {w.ckEnableDutyCicle, QStringLiteral("Habilita Duty Cicle")},
-        {w.txtDutyCicleOn, QStringLiteral("Tempo On")},
-        {w.txtDutyCicleTotal, QStringLiteral("Tempo Total")},
-        {w.lblSinal, QStringLiteral("Sinal")},
-    };
-    const auto* found = std::find_if(std::begin(captions), std::end(captions),
-                                     [control](const auto& c) { return c.first == control; });
-    return found != std::end(captions) ? found->second : control->objectName();
-}
-
 } // namespace
 
-void ReadReport::notChanged(std::initializer_list<const QWidget*> fields) {
-    for (const QWidget* control : fields) {
-        const QString text = caption(m_w, control);
-        if (!m_captions.contains(text))
-            m_captions << text;
-    }
+void ReadReport::notChanged(std::initializer_list<ParameterField> fields) {
+    for (ParameterField f : fields)
+        if (!m_fields.contains(f))
+            m_fields << f;
 }
 
 void ReadReport::show() const {
-    if (m_captions.isEmpty())
+    if (m_fields.isEmpty())
         return;
+    QStringList captions;
+    for (ParameterField f : m_fields)
+        captions << FieldCaption(f);
     Prompts::MsgBox(QStringLiteral("Resposta incompleta do equipamento; não foram alterados: ") +
-                        m_captions.join(QStringLiteral(", ")),
+                        captions.join(QStringLiteral(", ")),
                     Prompts::Buttons::Ok, Prompts::Icon::Warning);
 }
 
@@ -193,197 +156,209 @@ QString ReplyAddress(const QByteArray& reply, int k) {
     return parts.join(QLatin1Char('.'));
 }
 
-void SelectListEntry(QComboBox* box, int index) {
-    if (index < 0 || index >= box->count())
+int SelectListEntry(const QStringList& list, int index) {
+    if (index < 0 || index >= list.size())
         throw Failure::invalidProperty();
-    box->setCurrentIndex(index);
+    return index;
 }
 
-void CheckFromByte(ReadReport& report, QCheckBox* box, int value) {
+void CheckFromByte(ReadReport& report, bool& box, ParameterField field, int value) {
     if (value == 0 || value == 1)
-        box->setChecked(value == 1);
+        box = value == 1;
     else
-        report.notChanged({box});
+        report.notChanged({field});
 }
 
-void SerialRecord(frmTerminal& w, ReadReport& report, const QByteArray& value, int k) {
-    ReadField(w, report, {w.cboSpeed}, [&] { speedCode(w, ReplyByte(value, k)); });
-    ReadField(w, report, {w.cboParity, w.ckStopBit}, [&] {
+void SerialRecord(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& value,
+                  int k) {
+    ReadField(view, report, {ParameterField::Speed}, [&] { speedCode(p, ReplyByte(value, k)); });
+    ReadField(view, report, {ParameterField::Parity, ParameterField::StopBit}, [&] {
         const int parity = ReplyByte(value, k + 1);
         if (parity == 3)
-            w.ckStopBit->setChecked(true);
+            p.setStopBit(true);
         else if (parity != kNotChanged)
-            SelectListEntry(w.cboParity, parity);
+            p.setParity(SelectListEntry(ParityEntries(), parity));
     });
-    ReadField(w, report, {w.txtDelay},
-              [&] { w.txtDelay->setText(QString::number(ReplyByte(value, k + 2))); });
+    ReadField(view, report, {ParameterField::Delay},
+              [&] { p.delay = QString::number(ReplyByte(value, k + 2)); });
 }
 
-void ReportReadFailure(frmTerminal& w, const Failure& f) {
-    ShowProgress(w, 0, QString());
+void ReportReadFailure(CommandView& view, const Failure& f) {
+    view.showProgress(0, QString());
     ReportFailure(QStringLiteral("mnuLer_Click"), ReportVariant::BoxErro, f);
 }
 
-void LegacyPart1(frmTerminal& w, ReadReport& report, const QByteArray& reply,
+void LegacyPart1(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& reply,
                  const LegacyBands& bands) {
     const QByteArray data = PayloadPart(reply);
-    identifierAndTime(Layout::Legacy, w, report, data);
-    ReadField(w, report, {w.txtPIN}, [&] { w.txtPIN->setText(memoryText(data, 11)); });
+    identifierAndTime(Layout::Legacy, p, view, report, data);
+    ReadField(view, report, {ParameterField::PIN}, [&] { p.pin = memoryText(data, 11); });
     if (bands.v != kLayout22704)
-        ReadField(w, report, {w.txtAPN}, [&] { w.txtAPN->setText(memoryText(data, 16)); });
+        ReadField(view, report, {ParameterField::APN}, [&] { p.apn = memoryText(data, 16); });
     if (bands.v < 22907 || bands.v >= 23000)
         return;
-    ReadField(w, report, {w.ckEnableDutyCicle},
-              [&] { CheckFromByte(report, w.ckEnableDutyCicle, ReplyByte(data, 56)); });
-    ReadField(w, report, {w.txtDutyCicleOn},
-              [&] { w.txtDutyCicleOn->setText(QString::number(ReplyByte(data, 57))); });
-    ReadField(w, report, {w.txtDutyCicleTotal},
-              [&] { w.txtDutyCicleTotal->setText(QString::number(ReplyByte(data, 58))); });
-    username(Layout::Legacy, w, report, reply, data);
+    ReadField(view, report, {ParameterField::EnableDutyCicle}, [&] {
+        CheckFromByte(report, p.enableDutyCicle, ParameterField::EnableDutyCicle,
+                      ReplyByte(data, 56));
+    });
+    ReadField(view, report, {ParameterField::DutyCicleOn},
+              [&] { p.dutyCicleOn = QString::number(ReplyByte(data, 57)); });
+    ReadField(view, report, {ParameterField::DutyCicleTotal},
+              [&] { p.dutyCicleTotal = QString::number(ReplyByte(data, 58)); });
+    username(Layout::Legacy, p, view, report, reply, data);
 }
 
-void LegacyPart2(frmTerminal& w, ReadReport& report, const QByteArray& reply,
+void LegacyPart2(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& reply,
                  const LegacyBands& bands, const QByteArray& version) {
     const QByteArray data = PayloadPart(reply);
-    SerialRecord(w, report, data, 7);
-    ReadField(w, report, {w.txtPort}, [&] { w.txtPort->setText(ReplyWord(data, 10)); });
-    ReadField(w, report, {w.txtPort2}, [&] { w.txtPort2->setText(ReplyWord(data, 12)); });
+    SerialRecord(p, view, report, data, 7);
+    ReadField(view, report, {ParameterField::Port}, [&] { p.port = ReplyWord(data, 10); });
+    ReadField(view, report, {ParameterField::Port2}, [&] { p.port2 = ReplyWord(data, 12); });
     if (bands.hostNames) {
-        ReadField(w, report, {w.txtIP}, [&] { w.txtIP->setText(memoryText(data, 22)); });
-        ReadField(w, report, {w.txtIP2}, [&] { w.txtIP2->setText(memoryText(data, 52)); });
+        ReadField(view, report, {ParameterField::IP}, [&] { p.ip = memoryText(data, 22); });
+        ReadField(view, report, {ParameterField::IP2}, [&] { p.ip2 = memoryText(data, 52); });
     } else {
-        ReadField(w, report, {w.txtIP}, [&] { w.txtIP->setText(ReplyAddress(data, 14)); });
-        ReadField(w, report, {w.txtIP2}, [&] { w.txtIP2->setText(ReplyAddress(data, 18)); });
+        ReadField(view, report, {ParameterField::IP}, [&] { p.ip = ReplyAddress(data, 14); });
+        ReadField(view, report, {ParameterField::IP2}, [&] { p.ip2 = ReplyAddress(data, 18); });
     }
-    ReadStatement(
-        w, [&] { w.lblFirmware->setText(FirmwareCaption(FirmwareVersion::FromReply(version))); });
+    ReadStatement(view, [&] {
+        view.showFirmwareCaption(FirmwareCaption(FirmwareVersion::FromReply(version)));
+    });
     if (bands.v == kLayout22704)
-        ReadField(w, report, {w.txtPassword},
-                  [&] { w.txtPassword->setText(memoryText(data, 22)); });
+        ReadField(view, report, {ParameterField::Password},
+                  [&] { p.password = memoryText(data, 22); });
 }
 
-void LegacyPart3(frmTerminal& w, ReadReport& report, const QByteArray& reply,
+void LegacyPart3(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& reply,
                  const LegacyBands& bands) {
     const QByteArray data = PayloadPart(reply);
     if (bands.v != kLayout22704)
-        ReadField(w, report, {w.txtPassword},
-                  [&] { w.txtPassword->setText(memoryText(data, 7, true)); });
+        ReadField(view, report, {ParameterField::Password},
+                  [&] { p.password = memoryText(data, 7, true); });
     else
-        ReadField(w, report, {w.txtAPN}, [&] { w.txtAPN->setText(memoryText(data, 7)); });
-    secondProfileEnabled(w, bands.secondProfile);
+        ReadField(view, report, {ParameterField::APN}, [&] { p.apn = memoryText(data, 7); });
+    secondProfileEnabled(p, bands.secondProfile);
     if (bands.secondProfile) {
-        ReadField(w, report, {w.txtAPN2}, [&] { w.txtAPN2->setText(memoryText(data, 18, true)); });
-        ReadField(w, report, {w.txtUsername2},
-                  [&] { w.txtUsername2->setText(memoryText(data, 48, true)); });
-        ReadField(w, report, {w.txtPassword2},
-                  [&] { w.txtPassword2->setText(memoryText(data, 58, true)); });
+        ReadField(view, report, {ParameterField::APN2},
+                  [&] { p.apn2 = memoryText(data, 18, true); });
+        ReadField(view, report, {ParameterField::Username2},
+                  [&] { p.username2 = memoryText(data, 48, true); });
+        ReadField(view, report, {ParameterField::Password2},
+                  [&] { p.password2 = memoryText(data, 58, true); });
     }
     if (bands.security)
-        ReadField(w, report, {w.ckCriptografia},
-                  [&] { CheckFromByte(report, w.ckCriptografia, ReplyByte(data, 17)); });
+        ReadField(view, report, {ParameterField::Criptografia}, [&] {
+            CheckFromByte(report, p.criptografia, ParameterField::Criptografia,
+                          ReplyByte(data, 17));
+        });
     else
-        w.ckCriptografia->setChecked(false);
-    w.ckCriptografia->setEnabled(bands.security);
-    w.frameSeguranca->setEnabled(bands.security);
+        p.criptografia = false;
+    securityEnabled(p, bands.security);
 }
 
-void LegacyPart4(frmTerminal& w, ReadReport& report, const QByteArray& reply) {
+void LegacyPart4(UnitParameters& p, CommandView& view, ReadReport& report,
+                 const QByteArray& reply) {
     const QByteArray data = PayloadPart(reply);
-    ReadField(w, report, {w.txtUsername}, [&] {
+    ReadField(view, report, {ParameterField::Username}, [&] {
         if (ReplyByte(data, 7) != kNotChanged)
-            w.txtUsername->setText(memoryText(data, 7));
+            p.username = memoryText(data, 7);
     });
 }
 
-void cmdLer_20b0_Part1(frmTerminal& w, ReadReport& report, const QByteArray& reply) {
+void cmdLer_20b0_Part1(UnitParameters& p, CommandView& view, ReadReport& report,
+                       const QByteArray& reply) {
     const QByteArray data = PayloadPart(reply);
-    MapDecoder(w, "cmdLer_20b0_Part1", [&] {
-        identifierAndTime(Layout::Map, w, report, data);
-        UntouchedWhenMissing(report, {w.txtPIN}, [&] { w.txtPIN->setText(memoryText(data, 11)); });
-        UntouchedWhenMissing(report, {w.txtAPN}, [&] { w.txtAPN->setText(memoryText(data, 16)); });
-        username(Layout::Map, w, report, reply, data);
+    MapDecoder(view, "cmdLer_20b0_Part1", [&] {
+        identifierAndTime(Layout::Map, p, view, report, data);
+        UntouchedWhenMissing(report, {ParameterField::PIN}, [&] { p.pin = memoryText(data, 11); });
+        UntouchedWhenMissing(report, {ParameterField::APN}, [&] { p.apn = memoryText(data, 16); });
+        username(Layout::Map, p, view, report, reply, data);
     });
 }
 
-void cmdLer_20b0_Part2(frmTerminal& w, ReadReport& report, const QByteArray& reply) {
+void cmdLer_20b0_Part2(UnitParameters& p, CommandView& view, ReadReport& report,
+                       const QByteArray& reply) {
     const QByteArray data = PayloadPart(reply);
-    MapDecoder(w, "cmdLer_20b0_Part2", [&] {
-        UntouchedWhenMissing(report, {w.cboSpeed}, [&] { speedCode(w, ReplyByte(data, 7)); });
-        UntouchedWhenMissing(report, {w.cboParity, w.ckStopBit}, [&] {
+    MapDecoder(view, "cmdLer_20b0_Part2", [&] {
+        UntouchedWhenMissing(report, {ParameterField::Speed},
+                             [&] { speedCode(p, ReplyByte(data, 7)); });
+        UntouchedWhenMissing(report, {ParameterField::Parity, ParameterField::StopBit}, [&] {
             const int parity = ReplyByte(data, 8);
             if (parity == 3) {
-                w.ckStopBit->setChecked(true);
-                SelectListEntry(w.cboParity, 0);
+                p.setStopBit(true);
+                p.setParity(SelectListEntry(ParityEntries(), 0));
             } else if (parity != kNotChanged) {
-                SelectListEntry(w.cboParity, parity);
-                w.ckStopBit->setChecked(false);
+                p.setParity(SelectListEntry(ParityEntries(), parity));
+                p.setStopBit(false);
             }
         });
-        UntouchedWhenMissing(report, {w.txtDelay},
-                             [&] { w.txtDelay->setText(QString::number(ReplyByte(data, 9))); });
-        UntouchedWhenMissing(report, {w.txtPort}, [&] { w.txtPort->setText(ReplyWord(data, 10)); });
-        UntouchedWhenMissing(report, {w.txtPort2},
-                             [&] { w.txtPort2->setText(ReplyWord(data, 12)); });
-        UntouchedWhenMissing(report, {w.txtIP}, [&] { w.txtIP->setText(ReplyAddress(data, 14)); });
-        UntouchedWhenMissing(report, {w.txtIP2},
-                             [&] { w.txtIP2->setText(ReplyAddress(data, 18)); });
+        UntouchedWhenMissing(report, {ParameterField::Delay},
+                             [&] { p.delay = QString::number(ReplyByte(data, 9)); });
+        UntouchedWhenMissing(report, {ParameterField::Port}, [&] { p.port = ReplyWord(data, 10); });
+        UntouchedWhenMissing(report, {ParameterField::Port2},
+                             [&] { p.port2 = ReplyWord(data, 12); });
+        UntouchedWhenMissing(report, {ParameterField::IP}, [&] { p.ip = ReplyAddress(data, 14); });
+        UntouchedWhenMissing(report, {ParameterField::IP2},
+                             [&] { p.ip2 = ReplyAddress(data, 18); });
         const bool full = lastIndex(reply) > kFieldsWithSignal;
         if (full)
-            UntouchedWhenMissing(report, {w.lblSinal}, [&] {
-                w.lblSinal->setText(QStringLiteral("Sinal: ") + signed1(ReplyByte(data, 25)) +
-                                    QStringLiteral(" dB"));
+            UntouchedWhenMissing(report, {ParameterField::Sinal}, [&] {
+                view.showSignalCaption(QStringLiteral("Sinal: ") + signed1(ReplyByte(data, 25)) +
+                                       QStringLiteral(" dB"));
             });
-        // This map keeps no duty cycle.
-        w.ckEnableDutyCicle->setChecked(false);
-        w.ckEnableDutyCicle->setEnabled(false);
-        for (QLineEdit* time : {w.txtDutyCicleOn, w.txtDutyCicleTotal}) {
-            time->setEnabled(false);
-            time->setText(full ? QString() : QStringLiteral("0"));
-        }
+        // This map keeps no duty cycle; its times follow the cleared check.
+        p.enableDutyCicle = false;
+        p.availability.dutyCycleBox = false;
+        const QString time = full ? QString() : QStringLiteral("0");
+        p.dutyCicleOn = time;
+        p.dutyCicleTotal = time;
     });
 }
 
-void cmdLer_20b0_Part3(frmTerminal& w, ReadReport& report, const QByteArray& reply) {
+void cmdLer_20b0_Part3(UnitParameters& p, CommandView& view, ReadReport& report,
+                       const QByteArray& reply) {
     const QByteArray data = PayloadPart(reply);
-    MapDecoder(w, "cmdLer_20b0_Part3", [&] {
-        UntouchedWhenMissing(report, {w.txtPassword},
-                             [&] { w.txtPassword->setText(memoryText(data, 7, true)); });
+    MapDecoder(view, "cmdLer_20b0_Part3", [&] {
+        UntouchedWhenMissing(report, {ParameterField::Password},
+                             [&] { p.password = memoryText(data, 7, true); });
         // The byte at 17 tells the short form from the long one.
         int flag = -1;
-        UntouchedWhenMissing(report, {w.ckCriptografia, w.txtAPN2, w.txtUsername2, w.txtPassword2},
+        UntouchedWhenMissing(report,
+                             {ParameterField::Criptografia, ParameterField::APN2,
+                              ParameterField::Username2, ParameterField::Password2},
                              [&] { flag = ReplyByte(data, 17); });
         if (flag < 0)
             return;
         const bool shortForm = flag == 0 || flag == 1;
         if (shortForm)
-            w.ckCriptografia->setChecked(flag == 1);
+            p.criptografia = flag == 1;
         else
-            UntouchedWhenMissing(report, {w.ckCriptografia}, [&] {
-                CheckFromByte(report, w.ckCriptografia, ReplyByte(data, 37));
+            UntouchedWhenMissing(report, {ParameterField::Criptografia}, [&] {
+                CheckFromByte(report, p.criptografia, ParameterField::Criptografia,
+                              ReplyByte(data, 37));
             });
-        w.ckCriptografia->setEnabled(true);
-        w.frameSeguranca->setEnabled(true);
-        secondProfileEnabled(w, true);
-        UntouchedWhenMissing(report, {w.txtAPN2}, [&] {
-            w.txtAPN2->setText(memoryText(data, shortForm ? 18 : 38, true));
-        });
+        securityEnabled(p, true);
+        secondProfileEnabled(p, true);
+        UntouchedWhenMissing(report, {ParameterField::APN2},
+                             [&] { p.apn2 = memoryText(data, shortForm ? 18 : 38, true); });
         if (!shortForm)
             return;
-        UntouchedWhenMissing(report, {w.txtUsername2},
-                             [&] { w.txtUsername2->setText(memoryText(data, 48, true)); });
-        UntouchedWhenMissing(report, {w.txtPassword2},
-                             [&] { w.txtPassword2->setText(memoryText(data, 58, true)); });
+        UntouchedWhenMissing(report, {ParameterField::Username2},
+                             [&] { p.username2 = memoryText(data, 48, true); });
+        UntouchedWhenMissing(report, {ParameterField::Password2},
+                             [&] { p.password2 = memoryText(data, 58, true); });
     });
 }
 
-void cmdLer_20b0_Part4(frmTerminal& w, ReadReport& report, const QByteArray& reply) {
+void cmdLer_20b0_Part4(UnitParameters& p, CommandView& view, ReadReport& report,
+                       const QByteArray& reply) {
     const QByteArray data = PayloadPart(reply);
-    MapDecoder(w, "cmdLer_20b0_Part4", [&] {
+    MapDecoder(view, "cmdLer_20b0_Part4", [&] {
         if (lastIndex(reply) < kShortestPart4)
             return;
-        UntouchedWhenMissing(report, {w.txtUsername2},
-                             [&] { w.txtUsername2->setText(memoryText(data, 7, true)); });
-        UntouchedWhenMissing(report, {w.txtPassword2},
-                             [&] { w.txtPassword2->setText(memoryText(data, 37, true)); });
+        UntouchedWhenMissing(report, {ParameterField::Username2},
+                             [&] { p.username2 = memoryText(data, 7, true); });
+        UntouchedWhenMissing(report, {ParameterField::Password2},
+                             [&] { p.password2 = memoryText(data, 37, true); });
     });
 }

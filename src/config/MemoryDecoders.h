@@ -1,19 +1,18 @@
 #pragma once
 #include "link/Failure.h"
+#include "unit/UnitParameters.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 #include <initializer_list>
 
-class QCheckBox;
-class QComboBox;
-class QWidget;
-class frmTerminal;
+class CommandView;
 
 // The unit's parameter memory, fetched in parts by older firmware, decoded
-// into the main window's fields.  Indexes count the bytes of the reply frame
-// (0 the start byte, 3 the reply code, payload from 6); the last index is the
+// into the parameter set.  Indexes count the bytes of the reply frame (0 the
+// start byte, 3 the reply code, payload from 6); the last index is the
 // frame's end byte.  No value is read past the end of the payload.
 
 // What the legacy layout depends on, taken from the firmware version once.
@@ -29,24 +28,24 @@ struct LegacyBands {
 // the read ends.
 class ReadReport {
 public:
-    explicit ReadReport(const frmTerminal& w) : m_w(w) {}
-    void notChanged(std::initializer_list<const QWidget*> fields);
+    void notChanged(std::initializer_list<ParameterField> fields);
+    // The fields named so far, each once, in the order they were named.
+    const QList<ParameterField>& fields() const { return m_fields; }
     // One box naming every field left as it was; none when there is none.
     void show() const;
 
 private:
-    const frmTerminal& m_w;
-    QStringList m_captions;
+    QList<ParameterField> m_fields;
 };
 
 // The read's failure rule: progress and status reset, the "Erro" box, and on
 // with the next statement.
-void ReportReadFailure(frmTerminal& w, const Failure& f);
-template <typename Step> void ReadStatement(frmTerminal& w, Step&& step) {
+void ReportReadFailure(CommandView& view, const Failure& f);
+template <typename Step> void ReadStatement(CommandView& view, Step&& step) {
     try {
         step();
     } catch (const Failure& f) {
-        ReportReadFailure(w, f);
+        ReportReadFailure(view, f);
     }
 }
 
@@ -54,7 +53,7 @@ template <typename Step> void ReadStatement(frmTerminal& w, Step&& step) {
 // needs, the fields keep their values and go into the report.  Any other
 // failure passes on.
 template <typename Step>
-void UntouchedWhenMissing(ReadReport& report, std::initializer_list<const QWidget*> fields,
+void UntouchedWhenMissing(ReadReport& report, std::initializer_list<ParameterField> fields,
                           Step&& step) {
     try {
         step();
@@ -66,9 +65,9 @@ void UntouchedWhenMissing(ReadReport& report, std::initializer_list<const QWidge
 }
 // The same, with any other failure reported by the read's rule.
 template <typename Step>
-void ReadField(frmTerminal& w, ReadReport& report, std::initializer_list<const QWidget*> fields,
+void ReadField(CommandView& view, ReadReport& report, std::initializer_list<ParameterField> fields,
                Step&& step) {
-    ReadStatement(w, [&] { UntouchedWhenMissing(report, fields, step); });
+    ReadStatement(view, [&] { UntouchedWhenMissing(report, fields, step); });
 }
 
 // The reply up to the end of its payload (length at bytes 4 and 5), so that
@@ -82,32 +81,38 @@ int ReplyByte(const QByteArray& reply, qsizetype index);
 QString ReplyWord(const QByteArray& reply, int k);
 // Indexes k to k + 3 in decimal joined by ".".
 QString ReplyAddress(const QByteArray& reply, int k);
-// Selects a list entry; an entry the list lacks is refused (invalid property).
-void SelectListEntry(QComboBox* box, int index);
+// The index of a list entry; an entry the list lacks is refused (invalid property).
+int SelectListEntry(const QStringList& list, int index);
 // A check box takes 0 or 1; any other byte (erased memory) leaves it as it
-// was and goes into the report.
-void CheckFromByte(ReadReport& report, QCheckBox* box, int value);
+// was and puts the field into the report.
+void CheckFromByte(ReadReport& report, bool& box, ParameterField field, int value);
 // Speed code at k, parity code at k + 1, delay at k + 2, each its own
-// statement.  255 leaves a control as it is; parity code 3 checks two stop
-// bits, whose window rule then keeps the parity "None".
-void SerialRecord(frmTerminal& w, ReadReport& report, const QByteArray& value, int k);
+// statement.  255 leaves a value as it is; parity code 3 sets two stop bits,
+// whose rule then keeps the parity "None".
+void SerialRecord(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& value,
+                  int k);
 
 // Legacy layout, parts 1 to 4 (the replies to part numbers 0 to 3).  Each
 // field is its own statement; a failure other than a missing byte is
-// reported by the read's rule and decoding goes on.  Part 2 also sets the
+// reported by the read's rule and decoding goes on.  Part 2 also shows the
 // firmware caption from the version reply.
-void LegacyPart1(frmTerminal& w, ReadReport& report, const QByteArray& reply,
+void LegacyPart1(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& reply,
                  const LegacyBands& bands);
-void LegacyPart2(frmTerminal& w, ReadReport& report, const QByteArray& reply,
+void LegacyPart2(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& reply,
                  const LegacyBands& bands, const QByteArray& version);
-void LegacyPart3(frmTerminal& w, ReadReport& report, const QByteArray& reply,
+void LegacyPart3(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& reply,
                  const LegacyBands& bands);
-void LegacyPart4(frmTerminal& w, ReadReport& report, const QByteArray& reply);
+void LegacyPart4(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& reply);
 
 // Map 20b0 (firmware 2.3.0 builds 0 to 3).  Each field is its own statement;
 // any failure other than a missing byte ends the decoder: reported by the
-// read's rule, then logged and shown under the decoder's name.
-void cmdLer_20b0_Part1(frmTerminal& w, ReadReport& report, const QByteArray& reply);
-void cmdLer_20b0_Part2(frmTerminal& w, ReadReport& report, const QByteArray& reply);
-void cmdLer_20b0_Part3(frmTerminal& w, ReadReport& report, const QByteArray& reply);
-void cmdLer_20b0_Part4(frmTerminal& w, ReadReport& report, const QByteArray& reply);
+// read's rule, then logged and shown under the decoder's name.  Part 2 also
+// shows the signal caption when the reply holds it.
+void cmdLer_20b0_Part1(UnitParameters& p, CommandView& view, ReadReport& report,
+                       const QByteArray& reply);
+void cmdLer_20b0_Part2(UnitParameters& p, CommandView& view, ReadReport& report,
+                       const QByteArray& reply);
+void cmdLer_20b0_Part3(UnitParameters& p, CommandView& view, ReadReport& report,
+                       const QByteArray& reply);
+void cmdLer_20b0_Part4(UnitParameters& p, CommandView& view, ReadReport& report,
+                       const QByteArray& reply);

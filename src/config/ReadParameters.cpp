@@ -2,11 +2,7 @@
 
 #include "FirmwareVersion.h"
 #include "FirmwareVersionQuery.h"
-#include "MemoryDecoders.h"
 #include "UnitIdentifier.h"
-#include "app/ParameterForm.h"
-#include "app/TerminalStates.h"
-#include "app/frmTerminal.h"
 #include "connection/ConnectionSettings.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
@@ -14,106 +10,122 @@
 #include "platform/Prompts.h"
 #include "runner/CommandConnection.h"
 #include "runner/CommandJob.h"
+#include "runner/CommandView.h"
 #include "runner/frmProgressBar.h"
 #include "runner/frmProgressBar2.h"
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QStringList>
 
 #include <algorithm>
 #include <array>
 
 namespace {
 
+using F = ParameterField;
+
 const QString kReadFailed = QStringLiteral("Não foi possível ler as configurações!");
 constexpr int kValueAt = 7;
 constexpr int kShortestReply = 7; // up to the first value byte
+constexpr int kLayout22704 = 22704;
 
-// What the read knows of the unit's firmware, taken once at the start.
-struct ReadBands {
-    int v = 0;
-    bool matchByNumber = false;
-    bool secondProfile = false;
-    LegacyBands legacy;
+// One read under way: the set it fills, where it shows its progress, what it
+// reports at its end, and the unit's firmware.
+struct Read {
+    UnitParameters& p;
+    CommandView& view;
+    ReadReport report;
+    QByteArray version;
+    ReadBands bands;
 };
 
 // Each decoder takes the value of its reply: the reply cut before what
 // follows the value (the parameter number of newer firmware, the CRC).
-void serialRecord(frmTerminal& w, ReadReport& report, const QByteArray& value) {
-    SerialRecord(w, report, value, kValueAt);
+void serialRecord(UnitParameters& p, CommandView& view, ReadReport& report,
+                  const QByteArray& value) {
+    SerialRecord(p, view, report, value, kValueAt);
 }
 
-void dutyCycle(frmTerminal& w, ReadReport& report, const QByteArray& value) {
-    ReadField(w, report, {w.ckEnableDutyCicle},
-              [&] { CheckFromByte(report, w.ckEnableDutyCicle, ReplyByte(value, kValueAt)); });
-    ReadField(w, report, {w.txtDutyCicleOn},
-              [&] { w.txtDutyCicleOn->setText(QString::number(ReplyByte(value, kValueAt + 1))); });
-    ReadField(w, report, {w.txtDutyCicleTotal}, [&] {
-        w.txtDutyCicleTotal->setText(QString::number(ReplyByte(value, kValueAt + 2)));
+void dutyCycle(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& value) {
+    ReadField(view, report, {F::EnableDutyCicle}, [&] {
+        CheckFromByte(report, p.enableDutyCicle, F::EnableDutyCicle, ReplyByte(value, kValueAt));
     });
+    ReadField(view, report, {F::DutyCicleOn},
+              [&] { p.dutyCicleOn = QString::number(ReplyByte(value, kValueAt + 1)); });
+    ReadField(view, report, {F::DutyCicleTotal},
+              [&] { p.dutyCicleTotal = QString::number(ReplyByte(value, kValueAt + 2)); });
 }
 
-void encryption(frmTerminal& w, ReadReport& report, const QByteArray& value) {
-    ReadField(w, report, {w.ckCriptografia},
-              [&] { CheckFromByte(report, w.ckCriptografia, ReplyByte(value, kValueAt)); });
-    w.ckCriptografia->setEnabled(true);
-    w.frameSeguranca->setEnabled(false);
+void encryption(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& value) {
+    ReadField(view, report, {F::Criptografia}, [&] {
+        CheckFromByte(report, p.criptografia, F::Criptografia, ReplyByte(value, kValueAt));
+    });
+    p.availability.encryptionBox = true;
+    p.availability.securityGroup = false;
 }
 
-void identifier(frmTerminal& w, ReadReport& report, const QByteArray& value) {
-    ReadField(w, report, {w.txtId, w.txtNewId}, [&] {
+void identifier(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& value) {
+    ReadField(view, report, {F::Id, F::NewId}, [&] {
         const QString id = ReplyWord(value, kValueAt);
-        w.txtId->setText(id);
-        w.txtNewId->setText(id);
+        p.id = id;
+        p.newId = id;
     });
 }
 
-template <QLineEdit* frmTerminal::*Field>
-void wordInto(frmTerminal& w, ReadReport& report, const QByteArray& value) {
-    ReadField(w, report, {w.*Field}, [&] { (w.*Field)->setText(ReplyWord(value, kValueAt)); });
+template <ParameterField Field>
+void wordInto(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& value) {
+    ReadField(view, report, {Field}, [&] { *p.text(Field) = ReplyWord(value, kValueAt); });
 }
-template <QLineEdit* frmTerminal::*Field>
-void addressInto(frmTerminal& w, ReadReport& report, const QByteArray& value) {
-    ReadField(w, report, {w.*Field}, [&] { (w.*Field)->setText(ReplyAddress(value, kValueAt)); });
+template <ParameterField Field>
+void addressInto(UnitParameters& p, CommandView& view, ReadReport& report,
+                 const QByteArray& value) {
+    ReadField(view, report, {Field}, [&] { *p.text(Field) = ReplyAddress(value, kValueAt); });
 }
-template <QLineEdit* frmTerminal::*Field, int Limit>
-void textInto(frmTerminal& w, ReadReport& report, const QByteArray& value) {
-    ReadField(w, report, {w.*Field}, [&] { (w.*Field)->setText(GetReplyText(value, Limit)); });
+template <ParameterField Field, int Limit>
+void textInto(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& value) {
+    ReadField(view, report, {Field}, [&] { *p.text(Field) = GetReplyText(value, Limit); });
 }
 
 enum class When { Always, BeforeMatchByNumber, SecondProfile };
 
-// One parameter of the per-parameter read, in the order it is asked and decoded.
+// One parameter of the per-parameter read, in the order it is asked and
+// decoded, with the fields its reply sets.
 struct ReadEntry {
     std::uint8_t number;
     const char* caption;
     When when;
-    void (*decode)(frmTerminal&, ReadReport&, const QByteArray&);
+    void (*decode)(UnitParameters&, CommandView&, ReadReport&, const QByteArray&);
+    QList<ParameterField> fields;
 };
 
 const std::array<ReadEntry, 18> kEntries = {{
-    {58, "Lendo ID...", When::Always, identifier},
-    {57, "Lendo Tempo de Autenticação...", When::Always, wordInto<&frmTerminal::txtTmpAutentica>},
-    {18, "Lendo PIN...", When::Always, textInto<&frmTerminal::txtPIN, 5>},
-    {46, "Lendo APN 1...", When::Always, textInto<&frmTerminal::txtAPN, 30>},
-    {47, "Lendo Username 1...", When::Always, textInto<&frmTerminal::txtUsername, 40>},
-    {54, "Lendo Baudrate...", When::Always, serialRecord},
-    {50, "Lendo Porta 1...", When::Always, wordInto<&frmTerminal::txtPort>},
-    {62, "Lendo Porta 2...", When::Always, wordInto<&frmTerminal::txtPort2>},
-    {49, "Lendo IP 1...", When::Always, addressInto<&frmTerminal::txtIP>},
-    {61, "Lendo IP 2...", When::Always, addressInto<&frmTerminal::txtIP2>},
-    {89, "Lendo Duty Cicle...", When::BeforeMatchByNumber, dutyCycle},
-    {66, "Lendo DNS 1...", When::Always, textInto<&frmTerminal::txtIP, 40>},
-    {67, "Lendo DNS 2...", When::Always, textInto<&frmTerminal::txtIP2, 40>},
-    {48, "Lendo Senha...", When::Always, textInto<&frmTerminal::txtPassword, 30>},
-    {70, "Lendo Criptografia...", When::BeforeMatchByNumber, encryption},
-    {72, "Lendo APN 2...", When::SecondProfile, textInto<&frmTerminal::txtAPN2, 30>},
-    {73, "Lendo Usuario 2...", When::SecondProfile, textInto<&frmTerminal::txtUsername2, 40>},
-    {80, "Lendo Senha 2...", When::SecondProfile, textInto<&frmTerminal::txtPassword2, 30>},
+    {58, "Lendo ID...", When::Always, identifier, {F::Id, F::NewId}},
+    {57,
+     "Lendo Tempo de Autenticação...",
+     When::Always,
+     wordInto<F::TmpAutentica>,
+     {F::TmpAutentica}},
+    {18, "Lendo PIN...", When::Always, textInto<F::PIN, 5>, {F::PIN}},
+    {46, "Lendo APN 1...", When::Always, textInto<F::APN, 30>, {F::APN}},
+    {47, "Lendo Username 1...", When::Always, textInto<F::Username, 40>, {F::Username}},
+    {54,
+     "Lendo Baudrate...",
+     When::Always,
+     serialRecord,
+     {F::Speed, F::Parity, F::StopBit, F::Delay}},
+    {50, "Lendo Porta 1...", When::Always, wordInto<F::Port>, {F::Port}},
+    {62, "Lendo Porta 2...", When::Always, wordInto<F::Port2>, {F::Port2}},
+    {49, "Lendo IP 1...", When::Always, addressInto<F::IP>, {F::IP}},
+    {61, "Lendo IP 2...", When::Always, addressInto<F::IP2>, {F::IP2}},
+    {89,
+     "Lendo Duty Cicle...",
+     When::BeforeMatchByNumber,
+     dutyCycle,
+     {F::EnableDutyCicle, F::DutyCicleOn, F::DutyCicleTotal}},
+    {66, "Lendo DNS 1...", When::Always, textInto<F::IP, 40>, {F::IP}},
+    {67, "Lendo DNS 2...", When::Always, textInto<F::IP2, 40>, {F::IP2}},
+    {48, "Lendo Senha...", When::Always, textInto<F::Password, 30>, {F::Password}},
+    {70, "Lendo Criptografia...", When::BeforeMatchByNumber, encryption, {F::Criptografia}},
+    {72, "Lendo APN 2...", When::SecondProfile, textInto<F::APN2, 30>, {F::APN2}},
+    {73, "Lendo Usuario 2...", When::SecondProfile, textInto<F::Username2, 40>, {F::Username2}},
+    {80, "Lendo Senha 2...", When::SecondProfile, textInto<F::Password2, 30>, {F::Password2}},
 }};
 
 bool requested(const ReadEntry& entry, const ReadBands& bands) {
@@ -128,24 +140,24 @@ bool requested(const ReadEntry& entry, const ReadBands& bands) {
     return false;
 }
 
-// What a parameter the firmware is not asked for leaves in the window.
-void notRequested(frmTerminal& w, const ReadEntry& entry) {
+// What a parameter the firmware is not asked for leaves in the set.
+void notRequested(UnitParameters& p, const ReadEntry& entry) {
     switch (entry.number) {
     case 89: // the unit keeps no duty cycle: shown off, with the unit's "no value"
-        w.ckEnableDutyCicle->setChecked(false);
-        w.txtDutyCicleOn->setText(QStringLiteral("255"));
-        w.txtDutyCicleTotal->setText(QStringLiteral("255"));
+        p.enableDutyCicle = false;
+        p.dutyCicleOn = QStringLiteral("255");
+        p.dutyCicleTotal = QStringLiteral("255");
         break;
     case 70:
-        w.ckCriptografia->setChecked(false);
-        w.ckCriptografia->setEnabled(false);
-        w.frameSeguranca->setEnabled(false);
+        p.criptografia = false;
+        p.availability.encryptionBox = false;
+        p.availability.securityGroup = false;
         break;
     default: // the second profile: the unit has none
-        for (QLineEdit* field : {w.txtAPN2, w.txtUsername2, w.txtPassword2}) {
-            field->clear();
-            field->setEnabled(false);
-        }
+        p.apn2.clear();
+        p.username2.clear();
+        p.password2.clear();
+        p.availability.secondProfileFields = false;
         break;
     }
 }
@@ -194,63 +206,63 @@ bool isQueued(int number, const QList<QByteArray>& requests) {
 // the parameters asked in this pass look for a reply: one answered in an
 // earlier pass would otherwise take, in arrival order, the reply meant for a
 // later one, and that one would be asked again pass after pass.
-void DecodePass(frmTerminal& w, ReadReport& report, frmProgressBar2& runner,
-                const ReadBands& bands) {
+void DecodePass(Read& read, frmProgressBar2& runner) {
     const QList<QByteArray> asked = runner.col_dados;
     for (const ReadEntry& entry : kEntries) {
-        if (!requested(entry, bands)) {
-            notRequested(w, entry);
+        if (!requested(entry, read.bands)) {
+            notRequested(read.p, entry);
             continue;
         }
         if (!isQueued(entry.number, asked))
             continue;
-        ReadStatement(w, [&] {
+        ReadStatement(read.view, [&] {
             const QByteArray reply =
-                bands.matchByNumber
+                read.bands.matchByNumber
                     ? FindParameterReply(Command::kRead, entry.number, runner.col_resp)
                     : FindReply(Command::kRead, runner.col_resp);
             if (reply.size() <= 1)
                 return;
             QByteArray value = PayloadPart(reply);
-            if (bands.matchByNumber)
+            if (read.bands.matchByNumber)
                 value.chop(1);
-            entry.decode(w, report, value);
+            entry.decode(read.p, read.view, read.report, value);
             RemoveRequest(entry.number, runner.col_dados, runner.col_strings);
         });
     }
 }
 
-void ReadPerParameter(frmTerminal& w, ReadReport& report, const QByteArray& version,
-                      const ReadBands& bands, const ConnectionSettings& settings) {
-    frmProgressBar2& runner = ProgressBar2();
+bool ReadPerParameter(Read& read, const ConnectionSettings& settings, frmProgressBar2& runner) {
     std::int16_t id = 0;
-    ReadStatement(w, [&] { id = SetUnitIdFromField(FormParameters(w)); });
-    if (bands.secondProfile)
-        for (QLineEdit* field : {w.txtAPN2, w.txtUsername2, w.txtPassword2})
-            field->setEnabled(true);
-    QueueRequests(runner, id, bands);
+    ReadStatement(read.view, [&] { id = SetUnitIdFromField(read.p); });
+    if (read.bands.secondProfile)
+        read.p.availability.secondProfileFields = true;
+    QueueRequests(runner, id, read.bands);
     while (!runner.col_dados.isEmpty()) {
-        ReadStatement(w, [&] { runner.i_timeout = static_cast<float>(settings.waitSeconds); });
-        ReadStatement(
-            w, [&] { runner.m_iRetries = static_cast<std::int16_t>(settings.retryCount()); });
+        ReadStatement(read.view,
+                      [&] { runner.i_timeout = static_cast<float>(settings.waitSeconds); });
+        ReadStatement(read.view, [&] {
+            runner.m_iRetries = static_cast<std::int16_t>(settings.retryCount());
+        });
         runner.b_ComparaRespostas = false;
         runner.exec();
         if (!runner.m_bOK) {
             Prompts::MsgBox(kReadFailed);
-            EndCommand(w);
-            return;
+            read.view.endCommand();
+            return false;
         }
-        DecodePass(w, report, runner, bands);
-        ReadStatement(w, [&] {
-            w.lblFirmware->setText(FirmwareCaption(FirmwareVersion::FromReply(version)));
+        DecodePass(read, runner);
+        ReadStatement(read.view, [&] {
+            read.view.showFirmwareCaption(
+                FirmwareCaption(FirmwareVersion::FromReply(read.version)));
         });
     }
-    ShowProgress(w, 75, StatusText(w));
+    read.view.showProgress(75, read.view.statusText());
     runner.dados_clean();
     runner.resp_clean();
     runner.string_clean();
-    ShowProgress(w, 100, QStringLiteral("Pronto!"));
-    ShowProgress(w, 0, QString());
+    read.view.showProgress(100, QStringLiteral("Pronto!"));
+    read.view.showProgress(0, QString());
+    return true;
 }
 
 // One block of the parameter memory: its part number, the progress shown
@@ -268,67 +280,126 @@ constexpr std::array<MemoryPart, 4> kParts = {{
     {3, 80, "Lendo configurações parte 4..."},
 }};
 
-void DecodeLegacy(frmTerminal& w, ReadReport& report, int part, const QByteArray& reply,
-                  const ReadBands& bands, const QByteArray& version) {
+bool fourMemoryParts(int v) {
+    return VersionBand::Map20b0(v) || VersionBand::FourLegacyParts(v);
+}
+
+void DecodeLegacy(Read& read, int part, const QByteArray& reply) {
+    const LegacyBands& bands = read.bands.legacy;
     switch (part) {
     case 0:
-        LegacyPart1(w, report, reply, bands.legacy);
+        LegacyPart1(read.p, read.view, read.report, reply, bands);
         break;
     case 1:
-        LegacyPart2(w, report, reply, bands.legacy, version);
+        LegacyPart2(read.p, read.view, read.report, reply, bands, read.version);
         break;
     case 2:
-        LegacyPart3(w, report, reply, bands.legacy);
+        LegacyPart3(read.p, read.view, read.report, reply, bands);
         break;
     default:
-        LegacyPart4(w, report, reply);
+        LegacyPart4(read.p, read.view, read.report, reply);
         break;
     }
 }
 
-void Decode20b0(frmTerminal& w, ReadReport& report, int part, const QByteArray& reply) {
-    static constexpr std::array<void (*)(frmTerminal&, ReadReport&, const QByteArray&), 4>
+void Decode20b0(Read& read, int part, const QByteArray& reply) {
+    static constexpr std::array<
+        void (*)(UnitParameters&, CommandView&, ReadReport&, const QByteArray&), 4>
         decoders = {cmdLer_20b0_Part1, cmdLer_20b0_Part2, cmdLer_20b0_Part3, cmdLer_20b0_Part4};
-    decoders.at(part)(w, report, reply);
+    decoders.at(part)(read.p, read.view, read.report, reply);
 }
 
-void ReadMemoryParts(frmTerminal& w, ReadReport& report, const QByteArray& version,
-                     const ReadBands& bands) {
-    const bool map20b0 = VersionBand::Map20b0(bands.v);
-    const bool fourParts = map20b0 || VersionBand::FourLegacyParts(bands.v);
+bool ReadMemoryParts(Read& read) {
+    const bool map20b0 = VersionBand::Map20b0(read.bands.v);
     std::int16_t id = 0;
-    ReadStatement(w, [&] { id = SetUnitIdFromField(FormParameters(w)); });
+    ReadStatement(read.view, [&] { id = SetUnitIdFromField(read.p); });
     for (const MemoryPart& part : kParts) {
-        if (part.number == 3 && !fourParts)
+        if (part.number == 3 && !fourMemoryParts(read.bands.v))
             break;
         if (part.number > 0) {
-            ShowProgress(w, part.progress, StatusText(w));
+            read.view.showProgress(part.progress, read.view.statusText());
             ProgressBar().dados_clean();
             ProgressBar().resp_clean();
             ProgressBar().string_clean();
         }
         bool ok = false;
-        ReadStatement(w, [&] {
+        ReadStatement(read.view, [&] {
             ok = RunCommandJob({AcknowledgedStep(id, Command::kRead, Vetor(part.number),
                                                  QString::fromUtf8(part.caption))},
                                false);
         });
         if (!ok) {
             Prompts::MsgBox(kReadFailed);
-            EndCommand(w);
-            return;
+            read.view.endCommand();
+            return false;
         }
         const QByteArray reply = ProgressBar().b_Answerdata;
         if (map20b0)
-            Decode20b0(w, report, part.number, reply);
+            Decode20b0(read, part.number, reply);
         else
-            DecodeLegacy(w, report, part.number, reply, bands, version);
+            DecodeLegacy(read, part.number, reply);
     }
-    ShowProgress(w, 100, QStringLiteral("Pronto!"));
-    ShowProgress(w, 0, QString());
+    read.view.showProgress(100, QStringLiteral("Pronto!"));
+    read.view.showProgress(0, QString());
+    return true;
+}
+
+// What the memory parts hold for the firmware.
+QList<ParameterField> memoryFieldsReadBack(const ReadBands& bands) {
+    const int v = bands.v;
+    const bool dutyCycleInPart1 = v >= 22907 && v < 23000;
+    QList<ParameterField> fields{F::Id, F::NewId, F::TmpAutentica, F::PIN};
+    if (v != kLayout22704)
+        fields << F::APN;
+    if (dutyCycleInPart1)
+        fields << F::EnableDutyCicle << F::DutyCicleOn << F::DutyCicleTotal;
+    if (dutyCycleInPart1 || fourMemoryParts(v))
+        fields << F::Username;
+    fields << F::Speed << F::Parity << F::StopBit << F::Delay << F::Port << F::Port2 << F::IP
+           << F::IP2 << F::Password;
+    if (v == kLayout22704)
+        fields << F::APN;
+    if (VersionBand::Map20b0(v))
+        fields << F::Criptografia << F::APN2 << F::Username2 << F::Password2;
+    else {
+        if (bands.legacy.secondProfile)
+            fields << F::APN2 << F::Username2 << F::Password2;
+        if (bands.legacy.security)
+            fields << F::Criptografia;
+    }
+    return fields;
+}
+
+// The identifier a TCP relay needs to reach the unit is missing; the version
+// query refuses it with its own message.
+bool emptyIdentifierOverTcp(const UnitParameters& p, const ConnectionSettings& settings) {
+    return p.id.isEmpty() && settings.transport == TransportKind::Tcp;
 }
 
 } // namespace
+
+ReadBands ReadBandsOf(const QByteArray& version) {
+    const FirmwareVersion firmware = FirmwareVersion::FromReply(version);
+    ReadBands bands;
+    bands.v = firmware.number();
+    bands.matchByNumber = VersionBand::MatchByParameterNumber(bands.v);
+    bands.secondProfile = VersionBand::SecondSim(bands.v);
+    bands.legacy = {bands.v, bands.secondProfile, VersionBand::SecurityRead(bands.v, firmware.V3),
+                    VersionBand::HostNamesRead(bands.v)};
+    return bands;
+}
+
+QList<ParameterField> FieldsReadBack(const ReadBands& bands) {
+    if (!VersionBand::PerParameterRead(bands.v))
+        return memoryFieldsReadBack(bands);
+    QList<ParameterField> fields;
+    for (const ReadEntry& entry : kEntries)
+        if (requested(entry, bands))
+            for (ParameterField field : entry.fields)
+                if (!fields.contains(field))
+                    fields << field;
+    return fields;
+}
 
 QString GetReplyText(const QByteArray& reply, int limit) {
     const int n = ReplyByte(reply, kValueAt);
@@ -365,55 +436,38 @@ void RemoveRequest(int number, QList<QByteArray>& requests, QStringList& caption
     }
 }
 
-namespace {
-
-// The identifier a TCP relay needs to reach the unit is missing; the version
-// query refuses it with its own message.
-bool emptyIdentifierOverTcp(frmTerminal& w, const ConnectionSettings& settings) {
-    return w.txtId->text().isEmpty() && settings.transport == TransportKind::Tcp;
-}
-
-} // namespace
-
-void mnuLer_Click(frmTerminal& w) {
+ReadOutcome ReadParameters(UnitParameters& p, CommandView& view) {
     const CommandConnection connection;
     const ConnectionSettings& settings = connection.settings();
-    TerminalView view(w);
-    const QByteArray version = GetFirmwareVersion(FormParameters(w), view);
-    ReadBands bands;
+    Read read{p, view, {}, GetFirmwareVersion(p, view), {}};
+    ReadOutcome outcome;
     if (!settings.ignoreAnswer) {
         // Without its version the unit's answers cannot be placed: nothing is read.
-        if (!FirmwareVersion::Holds(version)) {
-            if (!emptyIdentifierOverTcp(w, settings)) {
+        if (!FirmwareVersion::Holds(read.version)) {
+            if (!emptyIdentifierOverTcp(p, settings)) {
                 Prompts::MsgBox(kReadFailed);
-                EndCommand(w);
+                view.endCommand();
             }
-            return;
+            return outcome;
         }
-        ReadStatement(w, [&] {
-            const FirmwareVersion firmware = FirmwareVersion::FromReply(version);
-            bands.v = firmware.number();
-            bands.matchByNumber = VersionBand::MatchByParameterNumber(bands.v);
-            bands.secondProfile = VersionBand::SecondSim(bands.v);
-            bands.legacy = {bands.v, bands.secondProfile,
-                            VersionBand::SecurityRead(bands.v, firmware.V3),
-                            VersionBand::HostNamesRead(bands.v)};
-        });
+        ReadStatement(view, [&] { read.bands = ReadBandsOf(read.version); });
     }
-    if (emptyIdentifierOverTcp(w, settings)) {
+    outcome.readBack = FieldsReadBack(read.bands);
+    if (emptyIdentifierOverTcp(p, settings)) {
         Prompts::MsgBox(QStringLiteral("Preencha campo ID NORVA!"));
-        w.txtId->setFocus();
-        return;
+        view.focusField(ParameterField::Id);
+        return outcome;
     }
-    ShowProgress(w, 25, QStringLiteral("Conectando..."));
-    ProgressBar2().dados_clean();
-    ProgressBar2().resp_clean();
-    ProgressBar2().string_clean();
-    ShowProgress(w, 50, StatusText(w));
-    ReadReport report(w);
-    if (VersionBand::PerParameterRead(bands.v))
-        ReadPerParameter(w, report, version, bands, settings);
-    else
-        ReadMemoryParts(w, report, version, bands);
-    report.show();
+    view.showProgress(25, QStringLiteral("Conectando..."));
+    frmProgressBar2& runner = ProgressBar2();
+    runner.dados_clean();
+    runner.resp_clean();
+    runner.string_clean();
+    view.showProgress(50, view.statusText());
+    outcome.ok = VersionBand::PerParameterRead(read.bands.v)
+                     ? ReadPerParameter(read, settings, runner)
+                     : ReadMemoryParts(read);
+    read.report.show();
+    outcome.notChanged = read.report.fields();
+    return outcome;
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include "MemoryDecoders.h"
+#include "unit/UnitParameters.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -6,15 +9,42 @@
 
 #include <cstdint>
 
-class frmTerminal;
+class CommandView;
 
-// "&Ler": reads the unit's parameters into the main window's fields.
-// Firmware that answers each parameter on its own is asked parameter by
-// parameter through the bulk read runner, in passes until every parameter
-// has answered or the operator cancels.  Without the firmware version nothing
-// is read.  Fields whose answer lacks their bytes, or holds a check-box value
-// other than 0 or 1, keep their values and are named in one report at the end.
-void mnuLer_Click(frmTerminal& w);
+// What the read knows of the unit's firmware, taken once from its version
+// reply (all zero when the unit's answers are ignored).
+struct ReadBands {
+    int v = 0;
+    bool matchByNumber = false;
+    bool secondProfile = false;
+    LegacyBands legacy;
+};
+// Failure when the reply holds no version.
+ReadBands ReadBandsOf(const QByteArray& version);
+// The fields a read decodes from the unit's answers for its firmware, each
+// once.  Fields it only clears or presets because the
+// firmware lacks them (the second profile, encryption, the duty cycle) and the
+// signal caption are not among them.
+QList<ParameterField> FieldsReadBack(const ReadBands& bands);
+
+struct ReadOutcome {
+    // The read ran to its end: the unit answered every part or parameter asked.
+    bool ok = false;
+    // What the unit's firmware reads back (FieldsReadBack), once its bands are known.
+    QList<ParameterField> readBack;
+    // The fields the read left as they were because the answer lacked their
+    // bytes or held a check-box value other than 0 or 1.
+    QList<ParameterField> notChanged;
+};
+
+// Reads the unit's parameters into p.  Firmware that answers each parameter
+// on its own is asked parameter by parameter through the bulk read runner, in
+// passes until every parameter has answered or the operator cancels.  Without
+// the firmware version nothing is read.  Fields whose answer lacks their
+// bytes, or holds a check-box value other than 0 or 1, keep their values and
+// are named in one report at the end.  The fields decoded before a failure
+// keep their new values.
+ReadOutcome ReadParameters(UnitParameters& p, CommandView& view);
 
 // The text of a parameter reply, given cut at the end of its value: length n
 // at byte 7, characters from byte 8; only bytes 33 to 125 are kept.  Empty

@@ -1,16 +1,11 @@
 // The parameter-memory decoders over replies laid out byte by byte: which
 // field each index fills for each firmware, and what a short reply reports.
-#include "app/frmTerminal.h"
 #include "config/MemoryDecoders.h"
-#include "link/Report.h"
 #include "platform/Prompts.h"
+#include "runner/CommandView.h"
 #include "support/TestBytes.h"
+#include "unit/UnitParameters.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QTest>
 
 #include <map>
@@ -39,50 +34,65 @@ QByteArray text(const QByteArray& characters) {
     return char(characters.size()) + characters;
 }
 
-// "name" the shown value of a control; "name:enabled" whether it is enabled.
-QString shown(frmTerminal& w, const QString& key) {
-    const QStringList parts = key.split(QLatin1Char(':'));
-    const QMap<QString, QWidget*> controls{{"txtId", w.txtId},
-                                           {"txtNewId", w.txtNewId},
-                                           {"txtTmpAutentica", w.txtTmpAutentica},
-                                           {"txtPIN", w.txtPIN},
-                                           {"txtAPN", w.txtAPN},
-                                           {"txtUsername", w.txtUsername},
-                                           {"txtPassword", w.txtPassword},
-                                           {"txtAPN2", w.txtAPN2},
-                                           {"txtUsername2", w.txtUsername2},
-                                           {"txtPassword2", w.txtPassword2},
-                                           {"lblPassword2", w.lblPassword2},
-                                           {"txtIP", w.txtIP},
-                                           {"txtIP2", w.txtIP2},
-                                           {"txtPort", w.txtPort},
-                                           {"txtPort2", w.txtPort2},
-                                           {"txtDelay", w.txtDelay},
-                                           {"cboSpeed", w.cboSpeed},
-                                           {"cboParity", w.cboParity},
-                                           {"ckStopBit", w.ckStopBit},
-                                           {"ckCriptografia", w.ckCriptografia},
-                                           {"ckEnableDutyCicle", w.ckEnableDutyCicle},
-                                           {"txtDutyCicleOn", w.txtDutyCicleOn},
-                                           {"txtDutyCicleTotal", w.txtDutyCicleTotal},
-                                           {"frameSeguranca", w.frameSeguranca},
-                                           {"frameConexao2", w.frameConexao2},
-                                           {"lblFirmware", w.lblFirmware},
-                                           {"lblSinal", w.lblSinal}};
-    QWidget* control = controls.value(parts.first());
-    if (!control)
-        return QStringLiteral("no control ") + parts.first();
-    if (parts.size() > 1)
-        return control->isEnabled() ? "1" : "0";
-    if (auto* field = qobject_cast<QLineEdit*>(control))
-        return field->text();
-    if (auto* check = qobject_cast<QCheckBox*>(control))
-        return check->isChecked() ? "1" : "0";
-    if (auto* list = qobject_cast<QComboBox*>(control))
-        return list->currentText();
-    if (auto* label = qobject_cast<QLabel*>(control))
-        return label->text();
-    return {};
+// What a read shows outside the parameter set: the firmware and signal captions.
+class CaptionView : public CommandView {
+public:
+    QString firmware = QStringLiteral("keep");
+    QString signal = QStringLiteral("keep");
+
+    void showProgress(int, const QString&) override {}
+    QString statusText() const override { return {}; }
+    void endCommand() override {}
+    void focusField(ParameterField) override {}
+    void showFirmwareCaption(const QString& caption) override { firmware = caption; }
+    void showSignalCaption(const QString& caption) override { signal = caption; }
+};
+
+QString flag(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// "name" the value of the field the main window shows in that control;
+// "name:enabled" whether that control is enabled, as its group and its own
+// availability (or, for the duty-cycle times, their check) make it.
+QString shown(const UnitParameters& p, const CaptionView& view, const QString& key) {
+    using F = ParameterField;
+    const ParameterAvailability& a = p.availability;
+    const QMap<QString, F> texts{{"txtId", F::Id},
+                                 {"txtNewId", F::NewId},
+                                 {"txtTmpAutentica", F::TmpAutentica},
+                                 {"txtPIN", F::PIN},
+                                 {"txtAPN", F::APN},
+                                 {"txtUsername", F::Username},
+                                 {"txtPassword", F::Password},
+                                 {"txtAPN2", F::APN2},
+                                 {"txtUsername2", F::Username2},
+                                 {"txtPassword2", F::Password2},
+                                 {"txtIP", F::IP},
+                                 {"txtIP2", F::IP2},
+                                 {"txtPort", F::Port},
+                                 {"txtPort2", F::Port2},
+                                 {"txtDelay", F::Delay},
+                                 {"txtDutyCicleOn", F::DutyCicleOn},
+                                 {"txtDutyCicleTotal", F::DutyCicleTotal}};
+    const QMap<QString, QString> others{
+        {"cboSpeed", p.speed >= 0 ? SpeedEntries().value(p.speed) : QString()},
+        {"cboParity", p.parity() >= 0 ? ParityEntries().value(p.parity()) : QString()},
+        {"ckStopBit", flag(p.stopBit())},
+        {"ckCriptografia", flag(p.criptografia)},
+        {"ckEnableDutyCicle", flag(p.enableDutyCicle)},
+        {"lblFirmware", view.firmware},
+        {"lblSinal", view.signal},
+        {"txtAPN2:enabled", flag(a.secondProfileGroup && a.secondProfileFields)},
+        {"lblPassword2:enabled", flag(a.secondProfileGroup)},
+        {"frameConexao2:enabled", flag(a.secondProfileGroup)},
+        {"ckCriptografia:enabled", flag(a.securityGroup && a.encryptionBox)},
+        {"frameSeguranca:enabled", flag(a.securityGroup)},
+        {"ckEnableDutyCicle:enabled", flag(a.dutyCycleBox)},
+        {"txtDutyCicleTotal:enabled", flag(p.enableDutyCicle)}};
+    if (texts.contains(key))
+        return *p.text(texts.value(key));
+    return others.value(key, QStringLiteral("no field ") + key);
 }
 
 using Fields = QMap<QString, QString>;
@@ -90,25 +100,26 @@ using Fields = QMap<QString, QString>;
 const QByteArray kVersion = Bytes({0x7E, 1, 0, 0xFE, 5, 0, 9, 2, 2, 9, 20, 0, 0, 0x7F});
 
 // Decodes one part and shows the read's report, as the read does at its end.
-void decode(frmTerminal& w, const QString& part, int v, bool security, const QByteArray& r) {
+void decode(UnitParameters& p, CommandView& view, const QString& part, int v, bool security,
+            const QByteArray& r) {
     const LegacyBands bands{v, v >= 22802, security, (v >= 22920 && v < 23000) || v >= 23004};
-    ReadReport report(w);
+    ReadReport report;
     if (part == "legacy1")
-        LegacyPart1(w, report, r, bands);
+        LegacyPart1(p, view, report, r, bands);
     else if (part == "legacy2")
-        LegacyPart2(w, report, r, bands, kVersion);
+        LegacyPart2(p, view, report, r, bands, kVersion);
     else if (part == "legacy3")
-        LegacyPart3(w, report, r, bands);
+        LegacyPart3(p, view, report, r, bands);
     else if (part == "legacy4")
-        LegacyPart4(w, report, r);
+        LegacyPart4(p, view, report, r);
     else if (part == "20b0-1")
-        cmdLer_20b0_Part1(w, report, r);
+        cmdLer_20b0_Part1(p, view, report, r);
     else if (part == "20b0-2")
-        cmdLer_20b0_Part2(w, report, r);
+        cmdLer_20b0_Part2(p, view, report, r);
     else if (part == "20b0-3")
-        cmdLer_20b0_Part3(w, report, r);
+        cmdLer_20b0_Part3(p, view, report, r);
     else
-        cmdLer_20b0_Part4(w, report, r);
+        cmdLer_20b0_Part4(p, view, report, r);
     report.show();
 }
 
@@ -290,17 +301,17 @@ void MemoryDecoderTest::decoders() {
     QFETCH(QByteArray, reply);
     QFETCH(Fields, fields);
     QFETCH(QStringList, messages);
-    frmTerminal w;
+    UnitParameters p;
+    CaptionView view;
     Prompts::Script prompts;
-    for (QLineEdit* field : w.findChildren<QLineEdit*>())
-        field->setText("keep");
-    w.lblSinal->setText("keep");
-    w.cboParity->setCurrentIndex(1);
+    for (ParameterField field : kTextFields)
+        *p.text(field) = "keep";
+    p.setParity(1);
 
-    decode(w, part, v, security, reply);
+    decode(p, view, part, v, security, reply);
 
     for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-        QCOMPARE(shown(w, it.key()), it.value());
+        QCOMPARE(shown(p, view, it.key()), it.value());
     QCOMPARE(prompts.messages(), messages);
 }
 
