@@ -1,9 +1,8 @@
 #include "TerminalCommands.h"
 
+#include "FileCommands.h"
 #include "ShellCommands.h"
-#include "config/ConfigFile.h"
 #include "UnitCommands.h"
-#include "config/ParameterSettings.h"
 #include "config/ReadParameters.h"
 #include "config/WriteParameters.h"
 #include "firmware/FirmwareTransfer.h"
