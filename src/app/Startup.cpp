@@ -1,7 +1,7 @@
 #include "Startup.h"
 
+#include "FileCommands.h"
 #include "TerminalStates.h"
-#include "config/ParameterSettings.h"
 #include "connection/ConnectionSettings.h"
 #include "frmSplash.h"
 #include "frmTerminal.h"

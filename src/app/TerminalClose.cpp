@@ -1,7 +1,6 @@
 #include "TerminalClose.h"
 
-#include "config/ConfigFile.h"
-#include "config/ParameterSettings.h"
+#include "FileCommands.h"
 #include "connection/ModemLine.h"
 #include "connection/frmProperties.h"
 #include "frmTerminal.h"
@@ -64,9 +63,7 @@ bool CloseTerminal(frmTerminal& w) {
     }
     Attempt(QStringLiteral("CloseTerminal"), ReportVariant::LogAndBox,
             [] { Modem().EndSession(); });
-    SaveSettings(w);
-    Attempt(QStringLiteral("CloseTerminal"), ReportVariant::LogAndBox,
-            [&w] { SaveStartupFile(w); });
+    SaveOnClose(w);
     closeOtherWindows(w);
     return true;
 }

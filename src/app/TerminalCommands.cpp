@@ -1,9 +1,9 @@
 #include "TerminalCommands.h"
 
+#include "FileCommands.h"
+#include "ReadCommand.h"
 #include "ShellCommands.h"
-#include "config/ConfigFile.h"
 #include "UnitCommands.h"
-#include "config/ParameterSettings.h"
 #include "WriteCommands.h"
 #include "firmware/FirmwareTransfer.h"
 #include "frmTerminal.h"

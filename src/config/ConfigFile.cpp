@@ -1,13 +1,10 @@
 #include "ConfigFile.h"
 
 #include "ParameterFields.h"
-#include "ParameterSettings.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
-#include "platform/SerialPort.h"
 #include "platform/Text.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -17,64 +14,68 @@
 namespace {
 
 const QString kExtension = QStringLiteral(".k57");
-const QString kOpenFilter = QStringLiteral("*.k57");
 // 29 short lines: anything larger, or holding a NUL byte, is some other file.
 constexpr qint64 kLargestConfigFile = 64 * 1024;
 
 // Lines written as a number carry one space before and one after the digits.
-template <QCheckBox* frmTerminal::*Box> constexpr FieldBinding CheckAsNumber() {
-    return {[](const frmTerminal& w) {
-                return QLatin1Char(' ') + CheckStateText(w.*Box) + QLatin1Char(' ');
-            },
+QString spacedNumber(const QString& digits) {
+    return QLatin1Char(' ') + digits + QLatin1Char(' ');
+}
+
+template <auto Box> constexpr FieldBinding CheckAsNumber() {
+    return {[](const StoredParameters& s) { return spacedNumber(CheckStateText(s.unit.*Box)); },
             CheckOf<Box, CheckRead::LeadingNumber>().set};
 }
 
 constexpr FieldBinding kLineSettings = {
-    [](const frmTerminal& w) { return w.comTerminal->settings(); },
-    [](frmTerminal& w, const QString& v) { w.comTerminal->setSettings(v); }};
+    [](const StoredParameters& s) { return s.connection.lineSettings; },
+    [](StoredParameters& s, const QString& v) { TakeLineSettings(s.connection, v); }};
 
 // An empty parity line is what a set without a parity writes; it loads back
 // as no selection instead of ending the load.
 constexpr FieldBinding kParity = {
-    [](const frmTerminal& w) { return w.cboParity->currentText(); },
-    [](frmTerminal& w, const QString& v) { SelectEntryOrNone(w.cboParity, v); }};
+    [](const StoredParameters& s) { return ParityEntries().value(s.unit.parity()); },
+    [](StoredParameters& s, const QString& v) {
+        const qsizetype index = ParityEntries().indexOf(v);
+        if (!v.isEmpty() && index < 0)
+            throw Failure::invalidProperty();
+        s.unit.setParity(v.isEmpty() ? -1 : static_cast<int>(index));
+    }};
 
 constexpr FieldBinding kPortNumber = {
-    [](const frmTerminal& w) {
-        return QLatin1Char(' ') + QString::number(w.comTerminal->commPort()) + QLatin1Char(' ');
-    },
-    [](frmTerminal& w, const QString& v) { w.comTerminal->setCommPort(IntegerOf(v)); }};
+    [](const StoredParameters& s) { return spacedNumber(QString::number(s.connection.commPort)); },
+    [](StoredParameters& s, const QString& v) { TakeCommPort(s.connection, v); }};
 
 const std::array<FieldBinding, kConfigFileLines> kLines = {
-    TextOf<&frmTerminal::txtHwPassword>(),
-    TextOf<&frmTerminal::txtPIN>(),
-    TextOf<&frmTerminal::txtAPN>(),
-    TextOf<&frmTerminal::txtUsername>(),
-    TextOf<&frmTerminal::txtPassword>(),
-    TextOf<&frmTerminal::txtIP>(),
-    TextOf<&frmTerminal::txtPort>(),
+    TextOf<&UnitParameters::hwPassword>(),
+    TextOf<&UnitParameters::pin>(),
+    TextOf<&UnitParameters::apn>(),
+    TextOf<&UnitParameters::username>(),
+    TextOf<&UnitParameters::password>(),
+    TextOf<&UnitParameters::ip>(),
+    TextOf<&UnitParameters::port>(),
     kLineSettings,
-    TextOf<&frmTerminal::txtId>(),
+    TextOf<&UnitParameters::id>(),
     SpeedEntry(),
     kParity,
-    TextOf<&frmTerminal::txtDelay>(),
+    TextOf<&UnitParameters::delay>(),
     kPortNumber,
-    SettingsTextOf<&frmProperties::txtWait>(),
-    TextOf<&frmTerminal::txtTmpAutentica>(),
-    SettingsTextOf<&frmProperties::txtRetry>(),
-    TextOf<&frmTerminal::txtFone1>(),
-    TextOf<&frmTerminal::txtFone2>(),
-    TextOf<&frmTerminal::txtNewId>(),
-    TextOf<&frmTerminal::txtIP2>(),
-    TextOf<&frmTerminal::txtPort2>(),
-    CheckOf<&frmTerminal::ckStopBit, CheckRead::LeadingNumber>(),
-    TextOf<&frmTerminal::txtAPN2>(),
-    TextOf<&frmTerminal::txtUsername2>(),
-    TextOf<&frmTerminal::txtPassword2>(),
-    CheckAsNumber<&frmTerminal::ckCriptografia>(),
-    CheckAsNumber<&frmTerminal::ckEnableDutyCicle>(),
-    TextOf<&frmTerminal::txtDutyCicleOn>(),
-    TextOf<&frmTerminal::txtDutyCicleTotal>(),
+    TextOf<&StoredConnection::wait>(),
+    TextOf<&UnitParameters::tmpAutentica>(),
+    TextOf<&StoredConnection::retry>(),
+    TextOf<&UnitParameters::fone1>(),
+    TextOf<&UnitParameters::fone2>(),
+    TextOf<&UnitParameters::newId>(),
+    TextOf<&UnitParameters::ip2>(),
+    TextOf<&UnitParameters::port2>(),
+    StopBitEntry(),
+    TextOf<&UnitParameters::apn2>(),
+    TextOf<&UnitParameters::username2>(),
+    TextOf<&UnitParameters::password2>(),
+    CheckAsNumber<&UnitParameters::criptografia>(),
+    CheckAsNumber<&UnitParameters::enableDutyCicle>(),
+    TextOf<&UnitParameters::dutyCicleOn>(),
+    TextOf<&UnitParameters::dutyCicleTotal>(),
 };
 
 // Reads lines that end at CR or at CR LF; a lone LF belongs to the value.
@@ -100,31 +101,19 @@ private:
     qsizetype m_pos = 0;
 };
 
-// The chosen name with the default extension when it was given without one.
-QString withDefaultExtension(const QString& name) {
-    return QFileInfo(name).suffix().isEmpty() ? name + kExtension : name;
+} // namespace
+
+QByteArray ConfigFileBytes(const StoredParameters& s) {
+    QString text;
+    for (const FieldBinding& line : kLines)
+        text += line.get(s) + QStringLiteral("\r\n");
+    return ToCp1252(text);
 }
 
-// Where the dialog starts: the last chosen file, or the current folder.
-QString dialogStart(const CommonDialogState& dialog) {
-    return dialog.fileName.contains(QLatin1Char('*')) ? QStringLiteral(".") : dialog.fileName;
-}
-
-// The dialog asks before replacing a file it was shown; a name completed
-// with the extension afterwards is asked about here.
-bool mayReplace(const QString& chosen, const QString& name) {
-    if (name == chosen || !QFileInfo::exists(name))
-        return true;
-    return Prompts::MsgBox(
-               QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?").arg(name),
-               Prompts::Buttons::YesNo, Prompts::Icon::Warning) == Prompts::Answer::Yes;
-}
-
-// Writes beside the old file and replaces it only when every byte is written,
-// so a failed save leaves the previous file as it was.  Unbuffered, so that a
-// short write (a full disk) shows in the count instead of passing unnoticed.
-bool writeConfigFile(const frmTerminal& w, const QString& name) {
-    QSaveFile file(name);
+// Unbuffered, so that a short write (a full disk) shows in the count instead
+// of passing unnoticed.
+bool WriteConfigFile(const QString& fileName, const StoredParameters& s) {
+    QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     // The file holds the unit password and the PIN; a file it replaces loses
@@ -133,110 +122,51 @@ bool writeConfigFile(const frmTerminal& w, const QString& name) {
         file.cancelWriting();
         return false;
     }
-    const QByteArray bytes = ConfigFileBytes(w);
+    const QByteArray bytes = ConfigFileBytes(s);
     if (file.write(bytes) != bytes.size())
         file.cancelWriting();
     return file.commit();
 }
 
-} // namespace
-
-QByteArray ConfigFileBytes(const frmTerminal& w) {
-    QString text;
-    for (const FieldBinding& line : kLines)
-        text += line.get(w) + QStringLiteral("\r\n");
-    return ToCp1252(text);
-}
-
-bool CarregaArquivo(frmTerminal& w, const QString& fileName) {
+LoadResult CarregaArquivo(const QString& fileName, StoredParameters& s) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return true;
+        return LoadResult::Loaded;
     const QByteArray bytes = file.read(kLargestConfigFile + 1);
     file.close();
     if (bytes.size() > kLargestConfigFile || bytes.contains('\0')) {
         Prompts::MsgBox(QStringLiteral("O arquivo %1 não é um arquivo de configuração.")
                             .arg(QFileInfo(fileName).fileName()),
                         Prompts::Buttons::Ok, Prompts::Icon::Warning);
-        return false;
+        return LoadResult::NotAConfigurationFile;
     }
     LineReader reader(FromCp1252(bytes));
     QString value;
     for (const FieldBinding& line : kLines) {
         if (!reader.next(value) || !Attempt(QStringLiteral("CarregaArquivo"), ReportVariant::Silent,
-                                            [&] { line.set(w, value); }))
+                                            [&] { line.set(s, value); }))
             break;
     }
-    return true;
+    return LoadResult::Loaded;
 }
 
-QString RetiraExtensao(frmTerminal& w, const QString& text) {
+QString RetiraExtensao(const QString& text) {
     const qsizetype at = text.indexOf(kExtension, 0, Qt::CaseInsensitive);
-    if (at < 0) {
-        ReportFailure(QStringLiteral("RetiraExtensao"), ReportVariant::LogAndBox,
-                      Failure::invalidCall());
-        w.currentFileName = text;
-    } else {
-        w.currentFileName = text.left(at);
-    }
-    return w.currentFileName;
+    if (at >= 0)
+        return text.left(at);
+    ReportFailure(QStringLiteral("RetiraExtensao"), ReportVariant::LogAndBox,
+                  Failure::invalidCall());
+    return text;
 }
 
-bool ConfirmDiscardUnsaved(frmTerminal& w) {
-    if (!w.unsavedChanges)
-        return true;
-    return Prompts::MsgBox(QStringLiteral("Arquivo não está salvo. Deseja continuar mesmo assim?"),
-                           Prompts::Buttons::YesNo, Prompts::Icon::Critical,
-                           QStringLiteral("Aviso"), Prompts::Answer::No) == Prompts::Answer::Yes;
-}
-
-void mnuNew_Click(frmTerminal& w) {
-    if (!ConfirmDiscardUnsaved(w))
-        return;
-    w.unsavedChanges = false;
-    w.currentFileName.clear();
-    for (QLineEdit* field :
-         {w.txtHwPassword, w.txtPIN, w.txtAPN, w.txtAPN2, w.txtUsername, w.txtUsername2,
-          w.txtPassword, w.txtPassword2, w.txtIP, w.txtIP2, w.txtPort, w.txtPort2})
-        field->clear();
-    w.cboSpeed->setCurrentIndex(-1);
-    w.cboParity->setCurrentIndex(-1);
-    for (QLineEdit* field : {w.txtId, w.txtNewId, w.txtDelay, w.txtTmpAutentica})
-        field->clear();
-    w.ckCriptografia->setChecked(false);
-    w.txtKey->clear();
-}
-
-void mnuOpen_Click(frmTerminal& w) {
-    if (!ConfirmDiscardUnsaved(w))
-        return;
-    w.dlgCommonDialog.filter = kOpenFilter;
-    if (w.dlgCommonDialog.fileName.isEmpty())
-        w.dlgCommonDialog.fileName = kOpenFilter;
-    const QString chosen = Prompts::OpenFileName(QStringLiteral("Abrir"), w.dlgCommonDialog.filter,
-                                                 dialogStart(w.dlgCommonDialog));
-    if (chosen.isEmpty())
-        return;
-    w.dlgCommonDialog.fileName = chosen;
-    if (!CarregaArquivo(w, chosen))
-        return;
-    SaveSettings(w);
-    RetiraExtensao(w, chosen);
-    // The window now shows what the file holds.
-    w.unsavedChanges = false;
-}
-
-void mnuSave_Click(frmTerminal& w) {
-    const QString chosen = Prompts::SaveFileName(QStringLiteral("Salvar"), w.dlgCommonDialog.filter,
-                                                 dialogStart(w.dlgCommonDialog));
-    if (chosen.isEmpty())
-        return;
-    const QString name = withDefaultExtension(chosen);
-    if (!mayReplace(chosen, name))
-        return;
-    w.dlgCommonDialog.fileName = name;
-    if (!writeConfigFile(w, name))
-        return;
-    RetiraExtensao(w, name);
-    w.unsavedChanges = false;
+void ClearForNewFile(UnitParameters& p) {
+    for (QString* text : {&p.hwPassword, &p.pin, &p.apn, &p.apn2, &p.username, &p.username2,
+                          &p.password, &p.password2, &p.ip, &p.ip2, &p.port, &p.port2})
+        text->clear();
+    p.speed = -1;
+    p.setParity(-1);
+    for (QString* text : {&p.id, &p.newId, &p.delay, &p.tmpAutentica})
+        text->clear();
+    p.criptografia = false;
+    p.key.clear();
 }

@@ -1,32 +1,36 @@
 #pragma once
+#include "StoredParameters.h"
+
 #include <QByteArray>
 #include <QString>
-
-class frmTerminal;
 
 // The configuration file of one unit (extension "k57"): 29 lines in the
 // unit's code page, each ended by CR LF, one value per line.
 
 inline constexpr int kConfigFileLines = 29;
 
-// The file's bytes for the current parameter set.
-QByteArray ConfigFileBytes(const frmTerminal& w);
+// The file's bytes for a stored set.
+QByteArray ConfigFileBytes(const StoredParameters& s);
 
-// Fills the parameter set from the file, line by line.  The first failure (no
-// such file, fewer lines, a value that cannot be applied) ends the load
-// silently: values already given stay, the rest keep their old values.
-// A file larger than 64 KiB or holding a NUL byte is no configuration file:
-// said so, nothing is changed, and the result is false.
-bool CarregaArquivo(frmTerminal& w, const QString& fileName);
+// Writes the file beside the old one and replaces it only when every byte is
+// written, so a failed write leaves the previous file as it was.  The file is
+// made owner-only.  False when it could not be written.
+bool WriteConfigFile(const QString& fileName, const StoredParameters& s);
 
-// The text cut before its first ".k57" (any case), made the current file name.
-// Without ".k57" the cut fails: reported, and the whole text is used.
-QString RetiraExtensao(frmTerminal& w, const QString& text);
+enum class LoadResult { Loaded, NotAConfigurationFile };
 
-// While the parameter set has unsaved changes, asks whether to go on anyway.
-bool ConfirmDiscardUnsaved(frmTerminal& w);
+// Fills s from the file, line by line.  The first failure (no such file,
+// fewer lines, a value that cannot be taken) ends the load silently: values
+// already given stay, the rest keep their old values, and the result is still
+// Loaded.  A file larger than 64 KiB or holding a NUL byte is no
+// configuration file: said so, s is not changed.
+LoadResult CarregaArquivo(const QString& fileName, StoredParameters& s);
 
-// "&Novo", "&Abrir", "&Salvar".
-void mnuNew_Click(frmTerminal& w);
-void mnuOpen_Click(frmTerminal& w);
-void mnuSave_Click(frmTerminal& w);
+// The text cut before its first ".k57" (any case): the file's name without
+// its extension.  Without ".k57" the cut fails: reported, and the whole text is the result.
+QString RetiraExtensao(const QString& text);
+
+// What "&Novo" empties: the unit's texts but the phones and the duty-cycle
+// times, the speed and parity selections (the stop bits go with the parity),
+// encryption and the key.
+void ClearForNewFile(UnitParameters& p);

@@ -2,39 +2,7 @@
 
 #include "link/Failure.h"
 #include "link/Numbers.h"
-
-#include <QComboBox>
-
-void SelectEntry(QComboBox* list, const QString& text) {
-    const int index = list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index < 0)
-        throw Failure::invalidProperty();
-    list->setCurrentIndex(index);
-}
-
-void SelectEntryOrNone(QComboBox* list, const QString& text) {
-    if (text.isEmpty())
-        list->setCurrentIndex(-1);
-    else
-        SelectEntry(list, text);
-}
-
-// The empty last entry stores as an empty text too, so it loads back as no
-// selection rather than as an entry the unit would be sent as 600 bit/s.
-FieldBinding SpeedEntry() {
-    return {[](const frmTerminal& w) { return w.cboSpeed->currentText(); },
-            [](frmTerminal& w, const QString& v) { SelectEntryOrNone(w.cboSpeed, v); }};
-}
-
-void SetCheckState(QCheckBox* box, int state) {
-    if (state != 0 && state != 1)
-        throw Failure::invalidProperty();
-    box->setChecked(state == 1);
-}
-
-QString CheckStateText(const QCheckBox* box) {
-    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-}
+#include "platform/SerialPort.h"
 
 int IntegerOf(const QString& text) {
     return WholeNumber(text, -32768, 32767);
@@ -55,4 +23,55 @@ bool TruthValue(const QString& text) {
     if (!isNumber)
         throw Failure::typeMismatch();
     return number != 0;
+}
+
+QString CheckStateText(bool checked) {
+    return checked ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+bool CheckStateOf(int state) {
+    if (state != 0 && state != 1)
+        throw Failure::invalidProperty();
+    return state == 1;
+}
+
+void TakeLineSettings(StoredConnection& c, const QString& text) {
+    c.lineSettings = SerialPort::CheckedSettings(text);
+}
+
+void TakeCommPort(StoredConnection& c, const QString& text) {
+    const int number = IntegerOf(text);
+    SerialPort::CheckCommPort(number);
+    c.commPort = number;
+}
+
+void TakeHandshaking(StoredConnection& c, const QString& text) {
+    const int mode = IntegerOf(text);
+    SerialPort::CheckHandshaking(mode);
+    c.handshaking = mode;
+}
+
+FieldBinding SpeedEntry() {
+    return {[](const StoredParameters& s) {
+                const int speed = s.unit.speed;
+                return speed >= 0 && speed < SpeedEntries().size() ? SpeedEntries().at(speed)
+                                                                   : QString();
+            },
+            [](StoredParameters& s, const QString& v) {
+                if (v.isEmpty()) {
+                    s.unit.speed = -1;
+                    return;
+                }
+                const qsizetype index = SpeedEntries().indexOf(v);
+                if (index < 0)
+                    throw Failure::invalidProperty();
+                s.unit.speed = static_cast<int>(index);
+            }};
+}
+
+FieldBinding StopBitEntry() {
+    return {[](const StoredParameters& s) { return CheckStateText(s.unit.stopBit()); },
+            [](StoredParameters& s, const QString& v) {
+                s.unit.setStopBit(CheckStateOf(IntegerOfLeadingNumber(v)));
+            }};
 }

@@ -1,15 +1,9 @@
 #include "ParameterSettings.h"
 
-#include "ConfigFile.h"
 #include "Defaults.h"
 #include "ParameterFields.h"
-#include "app/TerminalStates.h"
-#include "connection/ConnectionFlags.h"
 #include "link/Report.h"
-#include "platform/SerialPort.h"
 #include "platform/SettingsStore.h"
-
-#include <QComboBox>
 
 #include <vector>
 
@@ -29,44 +23,37 @@ QString truthText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
+// The serial-port values are taken only when the store holds a text for them.
+template <void (*Take)(StoredConnection&, const QString&)>
+void takeUnlessEmpty(StoredParameters& s, const QString& v) {
+    if (!v.isEmpty())
+        Take(s.connection, v);
+}
+
 constexpr FieldBinding kLineSettings = {
-    [](const frmTerminal& w) { return w.comTerminal->settings(); },
-    [](frmTerminal& w, const QString& v) {
-        if (!v.isEmpty())
-            w.comTerminal->setSettings(v);
-    }};
+    [](const StoredParameters& s) { return s.connection.lineSettings; },
+    takeUnlessEmpty<TakeLineSettings>};
 
 constexpr FieldBinding kCommPort = {
-    [](const frmTerminal& w) { return QString::number(w.comTerminal->commPort()); },
-    [](frmTerminal& w, const QString& v) {
-        if (!v.isEmpty())
-            w.comTerminal->setCommPort(IntegerOf(v));
-    }};
+    [](const StoredParameters& s) { return QString::number(s.connection.commPort); },
+    takeUnlessEmpty<TakeCommPort>};
 
-// Received data is handed over as bytes; set on the way from the port number to the handshaking.
 constexpr FieldBinding kHandshaking = {
-    [](const frmTerminal& w) { return QString::number(w.comTerminal->handshaking()); },
-    [](frmTerminal& w, const QString& v) {
-        w.comTerminal->setInputMode(SerialPort::InputMode::Binary);
-        if (!v.isEmpty())
-            w.comTerminal->setHandshaking(IntegerOf(v));
-    }};
+    [](const StoredParameters& s) { return QString::number(s.connection.handshaking); },
+    takeUnlessEmpty<TakeHandshaking>};
 
-constexpr FieldBinding kEcho = {
-    [](const frmTerminal&) { return truthText(Flags().echo); },
-    [](frmTerminal&, const QString& v) { Flags().echo = TruthValue(v); }};
-
-constexpr FieldBinding kIgnoreAnswer = {
-    [](const frmTerminal&) { return truthText(Flags().ignoreAnswer); },
-    [](frmTerminal&, const QString& v) { Flags().ignoreAnswer = TruthValue(v); }};
+template <bool StoredConnection::*Flag> constexpr FieldBinding TruthOf() {
+    return {[](const StoredParameters& s) { return truthText(s.connection.*Flag); },
+            [](StoredParameters& s, const QString& v) { s.connection.*Flag = TruthValue(v); }};
+}
 
 // Stored as the entry's first letter; a letter other than n, e, o leaves the selection.
 constexpr FieldBinding kParity = {
-    [](const frmTerminal& w) { return w.cboParity->currentText().left(1); },
-    [](frmTerminal& w, const QString& v) {
+    [](const StoredParameters& s) { return ParityEntries().value(s.unit.parity()).left(1); },
+    [](StoredParameters& s, const QString& v) {
         const qsizetype index = QStringLiteral("neo").indexOf(v.left(1).toLower());
         if (!v.isEmpty() && index >= 0)
-            w.cboParity->setCurrentIndex(static_cast<int>(index));
+            s.unit.setParity(static_cast<int>(index));
     }};
 
 const std::vector<StoredKey>& storedKeys() {
@@ -74,85 +61,74 @@ const std::vector<StoredKey>& storedKeys() {
         {kProperties, "Settings", kLineSettings},
         {kProperties, "CommPort", kCommPort},
         {kProperties, "Handshaking", kHandshaking},
-        {kProperties, "Echo", kEcho},
-        {kProperties, "Wait", SettingsTextOf<&frmProperties::txtWait>()},
-        {kProperties, "Retry", SettingsTextOf<&frmProperties::txtRetry>()},
-        {kProperties, "IgnoreAnswer", kIgnoreAnswer},
-        {kProperties, "EnableSerial", SettingsCheckOf<&frmProperties::ckEnableSerial>()},
-        {kProperties, "EnableTCP", SettingsCheckOf<&frmProperties::ckEnableTCP>()},
-        {kProperties, "BypassChecksum", SettingsCheckOf<&frmProperties::ckBypassChecksum>()},
-        {kProperties, "HostIp", SettingsTextOf<&frmProperties::txtHostIp>()},
-        {kProperties, "HostPort", SettingsTextOf<&frmProperties::txtHostPort>()},
-        {kProperties, "LocalPort", SettingsTextOf<&frmProperties::txtLocalPort>()},
-        {kUnit, "HwPassword", TextOf<&frmTerminal::txtHwPassword>()},
-        {kUnit, "PIN", TextOf<&frmTerminal::txtPIN>()},
-        {kUnit, "APN", TextOf<&frmTerminal::txtAPN>()},
-        {kUnit, "Username", TextOf<&frmTerminal::txtUsername>()},
-        {kUnit, "Password", TextOf<&frmTerminal::txtPassword>()},
-        {kUnit, "IP", TextOf<&frmTerminal::txtIP>()},
-        {kUnit, "Port", TextOf<&frmTerminal::txtPort>()},
-        {kUnit, "Id", TextOf<&frmTerminal::txtId>()},
+        {kProperties, "Echo", TruthOf<&StoredConnection::echo>()},
+        {kProperties, "Wait", TextOf<&StoredConnection::wait>()},
+        {kProperties, "Retry", TextOf<&StoredConnection::retry>()},
+        {kProperties, "IgnoreAnswer", TruthOf<&StoredConnection::ignoreAnswer>()},
+        {kProperties, "EnableSerial",
+         CheckOf<&StoredConnection::enableSerial, CheckRead::Integer>()},
+        {kProperties, "EnableTCP", CheckOf<&StoredConnection::enableTCP, CheckRead::Integer>()},
+        {kProperties, "BypassChecksum",
+         CheckOf<&StoredConnection::bypassChecksum, CheckRead::Integer>()},
+        {kProperties, "HostIp", TextOf<&StoredConnection::hostIp>()},
+        {kProperties, "HostPort", TextOf<&StoredConnection::hostPort>()},
+        {kProperties, "LocalPort", TextOf<&StoredConnection::localPort>()},
+        {kUnit, "HwPassword", TextOf<&UnitParameters::hwPassword>()},
+        {kUnit, "PIN", TextOf<&UnitParameters::pin>()},
+        {kUnit, "APN", TextOf<&UnitParameters::apn>()},
+        {kUnit, "Username", TextOf<&UnitParameters::username>()},
+        {kUnit, "Password", TextOf<&UnitParameters::password>()},
+        {kUnit, "IP", TextOf<&UnitParameters::ip>()},
+        {kUnit, "Port", TextOf<&UnitParameters::port>()},
+        {kUnit, "Id", TextOf<&UnitParameters::id>()},
         {kUnit, "Speed", SpeedEntry()},
         {kUnit, "Parity", kParity},
-        {kUnit, "Delay", TextOf<&frmTerminal::txtDelay>()},
-        {kUnit, "TmpAutentica", TextOf<&frmTerminal::txtTmpAutentica>()},
-        {kUnit, "Fone1", TextOf<&frmTerminal::txtFone1>()},
-        {kUnit, "Fone2", TextOf<&frmTerminal::txtFone2>()},
-        {kUnit, "NewId", TextOf<&frmTerminal::txtNewId>()},
-        {kUnit, "IP2", TextOf<&frmTerminal::txtIP2>()},
-        {kUnit, "Port2", TextOf<&frmTerminal::txtPort2>()},
-        {kUnit, "StopBit", CheckOf<&frmTerminal::ckStopBit, CheckRead::LeadingNumber>()},
-        {kUnit, "APN2", TextOf<&frmTerminal::txtAPN2>()},
-        {kUnit, "Username2", TextOf<&frmTerminal::txtUsername2>()},
-        {kUnit, "Password2", TextOf<&frmTerminal::txtPassword2>()},
-        {kUnit, "Criptografia", CheckOf<&frmTerminal::ckCriptografia, CheckRead::Integer>()},
-        {kUnit, "EnableDutyCicle", CheckOf<&frmTerminal::ckEnableDutyCicle, CheckRead::Integer>()},
-        {kUnit, "DutyCicleOn", TextOf<&frmTerminal::txtDutyCicleOn>()},
-        {kUnit, "DutyCicleTotal", TextOf<&frmTerminal::txtDutyCicleTotal>()},
+        {kUnit, "Delay", TextOf<&UnitParameters::delay>()},
+        {kUnit, "TmpAutentica", TextOf<&UnitParameters::tmpAutentica>()},
+        {kUnit, "Fone1", TextOf<&UnitParameters::fone1>()},
+        {kUnit, "Fone2", TextOf<&UnitParameters::fone2>()},
+        {kUnit, "NewId", TextOf<&UnitParameters::newId>()},
+        {kUnit, "IP2", TextOf<&UnitParameters::ip2>()},
+        {kUnit, "Port2", TextOf<&UnitParameters::port2>()},
+        {kUnit, "StopBit", StopBitEntry()},
+        {kUnit, "APN2", TextOf<&UnitParameters::apn2>()},
+        {kUnit, "Username2", TextOf<&UnitParameters::username2>()},
+        {kUnit, "Password2", TextOf<&UnitParameters::password2>()},
+        {kUnit, "Criptografia", CheckOf<&UnitParameters::criptografia, CheckRead::Integer>()},
+        {kUnit, "EnableDutyCicle", CheckOf<&UnitParameters::enableDutyCicle, CheckRead::Integer>()},
+        {kUnit, "DutyCicleOn", TextOf<&UnitParameters::dutyCicleOn>()},
+        {kUnit, "DutyCicleTotal", TextOf<&UnitParameters::dutyCicleTotal>()},
     };
     return keys;
 }
 
 } // namespace
 
-void LoadSettings(frmTerminal& w) {
+void LoadSettings(StoredParameters& s) {
     for (const StoredKey& k : storedKeys()) {
         const QString key = QString::fromLatin1(k.key);
         Attempt(QStringLiteral("LoadSettings"), ReportVariant::LogAndBox, [&] {
-            k.binding.set(w, SettingsStore::GetSetting(kApp, k.section, key,
+            k.binding.set(s, SettingsStore::GetSetting(kApp, k.section, key,
                                                        FirstStartValue(k.section, key)));
         });
     }
 }
 
-void SaveSettings(frmTerminal& w) {
+void SaveSettings(const StoredParameters& s) {
     for (const StoredKey& k : storedKeys()) {
         Attempt(QStringLiteral("SaveSettings"), ReportVariant::LogAndBox, [&] {
             SettingsStore::SaveSetting(kApp, k.section, QString::fromLatin1(k.key),
-                                       k.binding.get(w));
+                                       k.binding.get(s));
         });
     }
 }
 
-void LoadStartupFile(frmTerminal& w) {
-    const QString file = SettingsStore::GetSetting(kApp, kProperties, QStringLiteral("File"),
-                                                   FirstStartValue(kProperties, "File"));
-    w.dlgCommonDialog.fileName = file;
-    if (!file.isEmpty() && CarregaArquivo(w, file))
-        RetiraExtensao(w, file);
-    LoadSettings(w);
+QString StartupFileName() {
+    return SettingsStore::GetSetting(kApp, kProperties, QStringLiteral("File"),
+                                     FirstStartValue(kProperties, "File"));
 }
 
-void SaveStartupFile(const frmTerminal& w) {
+void SaveStartupFile(const QString& currentFileName) {
     SettingsStore::SaveSetting(kApp, kProperties, QStringLiteral("File"),
-                               w.currentFileName + QStringLiteral(".k57"));
-}
-
-void mnuProperties_Click(frmTerminal& w) {
-    SaveSettings(w);
-    Attempt(QStringLiteral("mnuProperties_Click"), ReportVariant::LogAndBox,
-            [] { Properties().exec(); });
-    LoadSettings(w);
-    ApplyLoggedOutState(w);
-    w.unitWait.cancel = false;
+                               currentFileName + QStringLiteral(".k57"));
 }

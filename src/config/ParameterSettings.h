@@ -1,18 +1,17 @@
 #pragma once
-class frmTerminal;
+#include "StoredParameters.h"
 
-// The parameter set and the connection settings in the settings store:
-// section "Properties" first, then "Fieldbeacon", each key on its own.  A key
-// whose value cannot be applied or stored is reported and the next key follows.
-void LoadSettings(frmTerminal& w);
-void SaveSettings(frmTerminal& w);
+#include <QString>
 
-// Start-up: the file recorded under "File" (when there is one), then the store.
-void LoadStartupFile(frmTerminal& w);
-// Records the current file name as the file to load at the next start-up.
-// Throws Failure when the store cannot be written.
-void SaveStartupFile(const frmTerminal& w);
+// The stored set in the settings store: section "Properties" first, then
+// "Fieldbeacon", each key on its own.  A key whose value cannot be taken or
+// stored is reported and the next key follows; a key never stored reads as
+// its first-start value.
+void LoadSettings(StoredParameters& s);
+void SaveSettings(const StoredParameters& s);
 
-// "Porta Serial": store what is shown, edit the connection settings, take
-// over what they stored, and start again logged out.
-void mnuProperties_Click(frmTerminal& w);
+// The configuration file to load at start-up, as recorded under "File".
+QString StartupFileName();
+// Records the current file name (without extension) as the file to load at
+// the next start-up.  Throws Failure when the store cannot be written.
+void SaveStartupFile(const QString& currentFileName);

@@ -49,21 +49,29 @@ SerialPort::SerialPort(QObject* parent) : QObject(parent), m_port(new QSerialPor
 
 SerialPort::~SerialPort() = default;
 
-void SerialPort::setCommPort(int number) {
+void SerialPort::CheckCommPort(int number) {
     if (number < 1 || number > 16)
         throw Failure(FailureNumber::InvalidPortNumber, QStringLiteral("Invalid Port Number"));
+}
+
+void SerialPort::setCommPort(int number) {
+    CheckCommPort(number);
     m_commPort = number;
 }
 
 QString SerialPort::settings() const {
-    return QStringLiteral("%1,%2,%3,%4")
-        .arg(m_speed)
-        .arg(QLatin1Char(m_parity))
-        .arg(m_dataBits)
-        .arg(m_stopBits);
+    return SettingsText({m_speed, m_parity, m_dataBits, m_stopBits});
 }
 
-void SerialPort::setSettings(const QString& text) {
+QString SerialPort::SettingsText(const LineSettings& s) {
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(s.speed)
+        .arg(QLatin1Char(s.parity))
+        .arg(s.dataBits)
+        .arg(s.stopBits);
+}
+
+SerialPort::LineSettings SerialPort::ParseSettings(const QString& text) {
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 4)
         throw invalidSettings(text);
@@ -78,17 +86,30 @@ void SerialPort::setSettings(const QString& text) {
         !QStringList{QStringLiteral("1"), QStringLiteral("1.5"), QStringLiteral("2")}.contains(
             stopBits))
         throw invalidSettings(text);
-    m_speed = speed;
-    m_parity = parity[0].toLatin1();
-    m_dataBits = dataBits;
-    m_stopBits = stopBits;
+    return {speed, parity[0].toLatin1(), dataBits, stopBits};
+}
+
+QString SerialPort::CheckedSettings(const QString& text) {
+    return SettingsText(ParseSettings(text));
+}
+
+void SerialPort::setSettings(const QString& text) {
+    const LineSettings s = ParseSettings(text);
+    m_speed = s.speed;
+    m_parity = s.parity;
+    m_dataBits = s.dataBits;
+    m_stopBits = s.stopBits;
     if (isOpen())
         applyLineSettings();
 }
 
-void SerialPort::setHandshaking(int mode) {
+void SerialPort::CheckHandshaking(int mode) {
     if (mode != 0)
         throw Failure::invalidProperty();
+}
+
+void SerialPort::setHandshaking(int mode) {
+    CheckHandshaking(mode);
     m_handshaking = mode;
 }
 

@@ -24,6 +24,12 @@ public:
     void setSettings(const QString& text); // Failure when the text is not valid
     int handshaking() const { return m_handshaking; }
     void setHandshaking(int mode); // only 0 (none) is offered
+
+    // The rules of the three setters, for values kept away from any port:
+    // Failure where the setter fails; the settings text as a port reads it back.
+    static void CheckCommPort(int number);
+    static QString CheckedSettings(const QString& text);
+    static void CheckHandshaking(int mode);
     InputMode inputMode() const { return m_inputMode; }
     void setInputMode(InputMode mode) { m_inputMode = mode; }
     // Received 0x00 bytes are always delivered; the switch is kept for the callers that set it.
@@ -58,6 +64,15 @@ signals:
     void lineFailed(const QString& description);
 
 private:
+    struct LineSettings {
+        int speed;
+        char parity;
+        int dataBits;
+        QString stopBits;
+    };
+    static LineSettings ParseSettings(const QString& text);
+    static QString SettingsText(const LineSettings& s);
+
     void applyLineSettings();
     void onError();
 

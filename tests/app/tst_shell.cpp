@@ -1,5 +1,6 @@
 #include "app/ShellCommands.h"
 #include "app/Startup.h"
+#include "app/StoredForm.h"
 #include "app/frmAbout.h"
 #include "app/frmSplash.h"
 #include "app/frmTerminal.h"
@@ -226,7 +227,7 @@ void ShellTest::startupEndsLoggedOutWithFileThenStore() {
         source.txtIP->setText(QStringLiteral("10.0.0.9"));
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(ConfigFileBytes(source));
+        out.write(ConfigFileBytes(FormStored(source)));
     }
     SettingsStore::SaveSetting(kApp, QStringLiteral("Properties"), QStringLiteral("File"), file);
     SettingsStore::SaveSetting(kApp, QStringLiteral("Fieldbeacon"), QStringLiteral("APN"),

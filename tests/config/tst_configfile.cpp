@@ -1,9 +1,10 @@
+#include "app/FileCommands.h"
+#include "app/StoredForm.h"
 #include "app/frmTerminal.h"
 #include "config/ConfigFile.h"
 #include "config/ParameterSettings.h"
 #include "connection/frmProperties.h"
 #include "platform/Prompts.h"
-#include "platform/SerialPort.h"
 #include "platform/SettingsStore.h"
 
 #include <QCheckBox>
@@ -31,34 +32,37 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// A parameter set with a different value in every field, some outside ASCII.
-void fillEveryField(frmTerminal& w) {
-    const std::pair<QLineEdit*, const char*> texts[] = {
-        {w.txtHwPassword, "4321"}, {w.txtPIN, "1111"},
-        {w.txtAPN, "açaí.net"},    {w.txtUsername, "usuário"},
-        {w.txtPassword, "s€nha"},  {w.txtIP, "10.1.2.3"},
-        {w.txtPort, "5000"},       {w.txtId, "77"},
-        {w.txtDelay, "12"},        {w.txtTmpAutentica, "5"},
-        {w.txtFone1, "5511999"},   {w.txtFone2, "5511888"},
-        {w.txtNewId, "78"},        {w.txtIP2, "srv.example"},
-        {w.txtPort2, "5001"},      {w.txtAPN2, "apn2"},
-        {w.txtUsername2, "user2"}, {w.txtPassword2, "pw2"},
-        {w.txtDutyCicleOn, "10"},  {w.txtDutyCicleTotal, "60"},
+// A stored set with a different value in every line of the file, some outside ASCII.
+StoredParameters everyField() {
+    StoredParameters s;
+    UnitParameters& p = s.unit;
+    const std::pair<QString*, const char*> texts[] = {
+        {&p.hwPassword, "4321"}, {&p.pin, "1111"},
+        {&p.apn, "açaí.net"},    {&p.username, "usuário"},
+        {&p.password, "s€nha"},  {&p.ip, "10.1.2.3"},
+        {&p.port, "5000"},       {&p.id, "77"},
+        {&p.delay, "12"},        {&p.tmpAutentica, "5"},
+        {&p.fone1, "5511999"},   {&p.fone2, "5511888"},
+        {&p.newId, "78"},        {&p.ip2, "srv.example"},
+        {&p.port2, "5001"},      {&p.apn2, "apn2"},
+        {&p.username2, "user2"}, {&p.password2, "pw2"},
+        {&p.dutyCicleOn, "10"},  {&p.dutyCicleTotal, "60"},
     };
     for (const auto& [field, text] : texts)
-        field->setText(QString::fromUtf8(text));
-    w.cboSpeed->setCurrentText(QStringLiteral("19200"));
-    w.cboParity->setCurrentIndex(0);
-    w.ckStopBit->setChecked(true);
-    w.ckCriptografia->setChecked(true);
-    w.ckEnableDutyCicle->setChecked(true);
-    w.comTerminal->setSettings(QStringLiteral("19200,e,8,2"));
-    w.comTerminal->setCommPort(3);
-    Properties().txtWait->setText(QStringLiteral("0.5"));
-    Properties().txtRetry->setText(QStringLiteral("4"));
+        *field = QString::fromUtf8(text);
+    p.speed = static_cast<int>(SpeedEntries().indexOf(QStringLiteral("19200")));
+    p.setParity(0);
+    p.setStopBit(true);
+    p.criptografia = true;
+    p.enableDutyCicle = true;
+    s.connection.lineSettings = QStringLiteral("19200,e,8,2");
+    s.connection.commPort = 3;
+    s.connection.wait = QStringLiteral("0.5");
+    s.connection.retry = QStringLiteral("4");
+    return s;
 }
 
-// The 29 lines fillEveryField gives, in the unit's code page.
+// The 29 lines everyField gives, in the unit's code page.
 const QByteArray kEveryFieldFile =
     "4321\r\n1111\r\na\xe7\x61\xed.net\r\nusu\xe1rio\r\ns\x80nha\r\n"
     "10.1.2.3\r\n5000\r\n19200,e,8,2\r\n77\r\n19200\r\nNone\r\n12\r\n"
@@ -66,38 +70,9 @@ const QByteArray kEveryFieldFile =
     "srv.example\r\n5001\r\n1\r\napn2\r\nuser2\r\npw2\r\n 1 \r\n"
     " 1 \r\n10\r\n60\r\n";
 
-// Every destination of the file as text, to compare one window with another.
-QStringList destinations(const frmTerminal& w) {
-    QStringList out;
-    for (QLineEdit* field : {w.txtHwPassword,
-                             w.txtPIN,
-                             w.txtAPN,
-                             w.txtUsername,
-                             w.txtPassword,
-                             w.txtIP,
-                             w.txtPort,
-                             w.txtId,
-                             w.txtDelay,
-                             w.txtTmpAutentica,
-                             w.txtFone1,
-                             w.txtFone2,
-                             w.txtNewId,
-                             w.txtIP2,
-                             w.txtPort2,
-                             w.txtAPN2,
-                             w.txtUsername2,
-                             w.txtPassword2,
-                             w.txtDutyCicleOn,
-                             w.txtDutyCicleTotal,
-                             Properties().txtWait,
-                             Properties().txtRetry})
-        out << field->text();
-    out << w.cboSpeed->currentText() << w.cboParity->currentText()
-        << QString::number(w.ckStopBit->isChecked())
-        << QString::number(w.ckCriptografia->isChecked())
-        << QString::number(w.ckEnableDutyCicle->isChecked()) << w.comTerminal->settings()
-        << QString::number(w.comTerminal->commPort());
-    return out;
+// Every destination of the file, as the window shows it.
+QByteArray windowFile(const frmTerminal& w) {
+    return ConfigFileBytes(FormStored(w));
 }
 
 } // namespace
@@ -108,6 +83,8 @@ class ConfigFileTest : public QObject {
 
 private slots:
     void init();
+    void bytesOfEveryField();
+    void writeThenLoadRestoresEveryField();
     void saveWritesTheLinesByteForByte();
     void saveThenOpenRestoresEveryField();
     void saveAddsTheDefaultExtension();
@@ -144,10 +121,23 @@ void ConfigFileTest::init() {
     QFile::remove(SettingsStore::FilePath(QStringLiteral("Quellmar")));
 }
 
+void ConfigFileTest::bytesOfEveryField() {
+    QCOMPARE(ConfigFileBytes(everyField()), kEveryFieldFile);
+}
+
+void ConfigFileTest::writeThenLoadRestoresEveryField() {
+    QVERIFY(WriteConfigFile(path("unit.k57"), everyField()));
+    StoredParameters loaded;
+    Prompts::Script script;
+    QCOMPARE(CarregaArquivo(path("unit.k57"), loaded), LoadResult::Loaded);
+    QCOMPARE(loaded, everyField());
+    QVERIFY(script.shown().isEmpty());
+}
+
 void ConfigFileTest::saveWritesTheLinesByteForByte() {
     frmTerminal w;
-    fillEveryField(w);
-    QCOMPARE(ConfigFileBytes(w), kEveryFieldFile);
+    ShowStored(w, everyField());
+    QCOMPARE(windowFile(w), kEveryFieldFile);
     Prompts::Script script;
     script.text(path("unit.k57"));
     mnuSave_Click(w);
@@ -158,8 +148,7 @@ void ConfigFileTest::saveWritesTheLinesByteForByte() {
 
 void ConfigFileTest::saveThenOpenRestoresEveryField() {
     frmTerminal w;
-    fillEveryField(w);
-    const QStringList saved = destinations(w);
+    ShowStored(w, everyField());
     w.unsavedChanges = true;
     Prompts::Script script;
     script.text(path("unit.k57"));
@@ -170,7 +159,7 @@ void ConfigFileTest::saveThenOpenRestoresEveryField() {
     UnloadProperties();
     script.text(path("unit.k57"));
     mnuOpen_Click(other);
-    QCOMPARE(destinations(other), saved);
+    QCOMPARE(windowFile(other), kEveryFieldFile);
     QCOMPARE(other.currentFileName, path("unit"));
     QVERIFY(script.messages().isEmpty());
     // Open stores what it loaded.
@@ -204,8 +193,9 @@ void ConfigFileTest::failingSaveLeavesTheOldFileIntact() {
     const QByteArray old = "previous contents\r\n";
     writeFile(path("unit.k57"), old);
     frmTerminal w;
-    fillEveryField(w);
-    w.txtAPN->setText(QString(4096, QLatin1Char('a')));
+    StoredParameters s = everyField();
+    s.unit.apn = QString(4096, QLatin1Char('a'));
+    ShowStored(w, s);
     w.currentFileName = QStringLiteral("before");
     w.unsavedChanges = true;
 
@@ -233,29 +223,29 @@ void ConfigFileTest::shortFileFillsItsLinesSilently() {
     QList<QByteArray> lines = kEveryFieldFile.split('\n');
     const QByteArray twenty = lines.mid(0, 20).join('\n') + '\n';
     writeFile(path("short.k57"), twenty);
-    frmTerminal w;
-    w.txtPort2->setText(QStringLiteral("kept21"));
-    w.txtAPN2->setText(QStringLiteral("kept23"));
-    w.txtDutyCicleTotal->setText(QStringLiteral("kept29"));
+    StoredParameters s;
+    s.unit.port2 = QStringLiteral("kept21");
+    s.unit.apn2 = QStringLiteral("kept23");
+    s.unit.dutyCicleTotal = QStringLiteral("kept29");
     Prompts::Script script;
-    CarregaArquivo(w, path("short.k57"));
-    QCOMPARE(w.txtHwPassword->text(), QStringLiteral("4321"));
-    QCOMPARE(w.txtIP2->text(), QStringLiteral("srv.example")); // line 20
-    QCOMPARE(w.txtPort2->text(), QStringLiteral("kept21"));
-    QCOMPARE(w.txtAPN2->text(), QStringLiteral("kept23"));
-    QCOMPARE(w.txtDutyCicleTotal->text(), QStringLiteral("kept29"));
-    QVERIFY(!w.ckStopBit->isChecked());
+    QCOMPARE(CarregaArquivo(path("short.k57"), s), LoadResult::Loaded);
+    QCOMPARE(s.unit.hwPassword, QStringLiteral("4321"));
+    QCOMPARE(s.unit.ip2, QStringLiteral("srv.example")); // line 20
+    QCOMPARE(s.unit.port2, QStringLiteral("kept21"));
+    QCOMPARE(s.unit.apn2, QStringLiteral("kept23"));
+    QCOMPARE(s.unit.dutyCicleTotal, QStringLiteral("kept29"));
+    QVERIFY(!s.unit.stopBit());
     QVERIFY(script.shown().isEmpty());
 }
 
 void ConfigFileTest::lfOnlyFileGivesOneValue() {
     writeFile(path("lf.k57"), "4321\n1111\napn\n");
-    frmTerminal w;
-    w.txtPIN->setText(QStringLiteral("kept"));
+    StoredParameters s;
+    s.unit.pin = QStringLiteral("kept");
     Prompts::Script script;
-    CarregaArquivo(w, path("lf.k57"));
-    QCOMPARE(w.txtHwPassword->text(), QStringLiteral("4321\n1111\napn\n"));
-    QCOMPARE(w.txtPIN->text(), QStringLiteral("kept"));
+    CarregaArquivo(path("lf.k57"), s);
+    QCOMPARE(s.unit.hwPassword, QStringLiteral("4321\n1111\napn\n"));
+    QCOMPARE(s.unit.pin, QStringLiteral("kept"));
     QVERIFY(script.shown().isEmpty());
 }
 
@@ -263,36 +253,36 @@ void ConfigFileTest::unknownSpeedEndsTheLoad() {
     QByteArray file = kEveryFieldFile;
     file.replace("\r\n19200\r\n", "\r\n14400\r\n");
     writeFile(path("speed.k57"), file);
-    frmTerminal w;
+    StoredParameters s;
     Prompts::Script script;
-    CarregaArquivo(w, path("speed.k57"));
-    QCOMPARE(w.txtId->text(), QStringLiteral("77")); // line 9
-    QCOMPARE(w.cboSpeed->currentIndex(), -1);
-    QCOMPARE(w.cboParity->currentIndex(), -1);
-    QCOMPARE(w.txtDelay->text(), QString());
+    CarregaArquivo(path("speed.k57"), s);
+    QCOMPARE(s.unit.id, QStringLiteral("77")); // line 9
+    QCOMPARE(s.unit.speed, -1);
+    QCOMPARE(s.unit.parity(), -1);
+    QCOMPARE(s.unit.delay, QString());
     QVERIFY(script.shown().isEmpty());
 }
 
 // A set saved without a parity must load back whole.
 void ConfigFileTest::emptyParityLineLoadsAsNoSelection() {
-    frmTerminal w;
-    fillEveryField(w);
-    w.cboParity->setCurrentIndex(-1);
-    w.ckStopBit->setChecked(false);
-    writeFile(path("noparity.k57"), ConfigFileBytes(w));
-    frmTerminal other;
-    other.cboParity->setCurrentIndex(2);
-    CarregaArquivo(other, path("noparity.k57"));
-    QCOMPARE(other.cboParity->currentIndex(), -1);
-    QCOMPARE(other.txtDutyCicleTotal->text(), QStringLiteral("60"));
+    StoredParameters saved = everyField();
+    saved.unit.setParity(-1);
+    saved.unit.setStopBit(false);
+    writeFile(path("noparity.k57"), ConfigFileBytes(saved));
+    StoredParameters other;
+    other.unit.setParity(2);
+    CarregaArquivo(path("noparity.k57"), other);
+    QCOMPARE(other.unit.parity(), -1);
+    QCOMPARE(other.unit.dutyCicleTotal, QStringLiteral("60"));
 }
 
 void ConfigFileTest::missingFileEndsSilently() {
-    frmTerminal w;
-    w.txtHwPassword->setText(QStringLiteral("kept"));
+    StoredParameters s;
+    s.unit.hwPassword = QStringLiteral("kept");
+    const StoredParameters before = s;
     Prompts::Script script;
-    CarregaArquivo(w, path("nothere.k57"));
-    QCOMPARE(w.txtHwPassword->text(), QStringLiteral("kept"));
+    QCOMPARE(CarregaArquivo(path("nothere.k57"), s), LoadResult::Loaded);
+    QCOMPARE(s, before);
     QVERIFY(script.shown().isEmpty());
 }
 
@@ -312,17 +302,15 @@ void ConfigFileTest::retiraExtensao_data() {
 void ConfigFileTest::retiraExtensao() {
     QFETCH(QString, text);
     QFETCH(QString, cut);
-    frmTerminal w;
     Prompts::Script script;
-    QCOMPARE(RetiraExtensao(w, text), cut);
-    QCOMPARE(w.currentFileName, cut);
+    QCOMPARE(RetiraExtensao(text), cut);
     QVERIFY(script.shown().isEmpty());
 }
 
 void ConfigFileTest::retiraExtensaoWithoutExtensionReports() {
     frmTerminal w;
     Prompts::Script script;
-    QCOMPARE(RetiraExtensao(w, QStringLiteral("/units/a.txt")), QStringLiteral("/units/a.txt"));
+    SetCurrentFile(w, QStringLiteral("/units/a.txt"));
     QCOMPARE(w.currentFileName, QStringLiteral("/units/a.txt"));
     QCOMPARE(script.messages(),
              QStringList{QStringLiteral("RetiraExtensao: 5 Invalid procedure call or argument")});
@@ -331,7 +319,8 @@ void ConfigFileTest::retiraExtensaoWithoutExtensionReports() {
 
 void ConfigFileTest::newKeepsPhonesAndDutyCycle() {
     frmTerminal w;
-    fillEveryField(w);
+    ShowStored(w, everyField());
+    w.txtKey->setText(QStringLiteral("chave"));
     w.currentFileName = QStringLiteral("unit");
     Prompts::Script script;
     mnuNew_Click(w);
@@ -429,24 +418,23 @@ void ConfigFileTest::noSpeedLoadsBackAsNoSelection_data() {
 void ConfigFileTest::noSpeedLoadsBackAsNoSelection() {
     QFETCH(bool, throughFile);
     QFETCH(int, speedIndex);
-    frmTerminal w;
-    fillEveryField(w);
-    w.cboSpeed->setCurrentIndex(speedIndex);
+    StoredParameters saved = everyField();
+    saved.unit.speed = speedIndex;
     if (throughFile)
-        writeFile(path("nospeed.k57"), ConfigFileBytes(w));
+        writeFile(path("nospeed.k57"), ConfigFileBytes(saved));
     else
-        SaveSettings(w);
+        SaveSettings(saved);
 
-    frmTerminal other;
-    other.cboSpeed->setCurrentIndex(4);
+    StoredParameters other;
+    other.unit.speed = 4;
     Prompts::Script script;
     if (throughFile)
-        CarregaArquivo(other, path("nospeed.k57"));
+        CarregaArquivo(path("nospeed.k57"), other);
     else
         LoadSettings(other);
 
-    QCOMPARE(other.cboSpeed->currentIndex(), -1);
-    QCOMPARE(other.txtDutyCicleTotal->text(), QStringLiteral("60")); // the rest still loads
+    QCOMPARE(other.unit.speed, -1);
+    QCOMPARE(other.unit.dutyCicleTotal, QStringLiteral("60")); // the rest still loads
     QVERIFY(script.shown().isEmpty());
 }
 
@@ -489,6 +477,13 @@ void ConfigFileTest::notAConfigurationFileIsRefused() {
     QCOMPARE(w.txtHwPassword->text(), QStringLiteral("kept"));
     QCOMPARE(w.currentFileName, QStringLiteral("before"));
     QVERIFY(!QFile::exists(SettingsStore::FilePath(QStringLiteral("Quellmar"))));
+
+    // The value itself is left as it was.
+    StoredParameters s;
+    s.unit.hwPassword = QStringLiteral("kept");
+    const StoredParameters before = s;
+    QCOMPARE(CarregaArquivo(path("unit.k57"), s), LoadResult::NotAConfigurationFile);
+    QCOMPARE(s, before);
 }
 
 // The file holds the unit password and the PIN.
@@ -505,12 +500,7 @@ void ConfigFileTest::savedFileIsOwnerOnly() {
         QVERIFY(QFile::setPermissions(path("unit.k57"), QFile::ReadOwner | QFile::WriteOwner |
                                                             QFile::ReadGroup | QFile::ReadOther));
     }
-    frmTerminal w;
-    fillEveryField(w);
-    Prompts::Script script;
-    script.text(path("unit.k57"));
-
-    mnuSave_Click(w);
+    QVERIFY(WriteConfigFile(path("unit.k57"), everyField()));
 
     QCOMPARE(readFile(path("unit.k57")), kEveryFieldFile);
     QCOMPARE(QFile::permissions(path("unit.k57")) &

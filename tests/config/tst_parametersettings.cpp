@@ -1,3 +1,5 @@
+#include "app/FileCommands.h"
+#include "app/StoredForm.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "config/ConfigFile.h"
@@ -32,46 +34,15 @@ void store(const QString& section, const char* key, const QString& value) {
     SettingsStore::SaveSetting(kApp, section, QString::fromLatin1(key), value);
 }
 
-QList<QLineEdit*> storedTextFields(const frmTerminal& w) {
-    return {w.txtHwPassword,
-            w.txtPIN,
-            w.txtAPN,
-            w.txtUsername,
-            w.txtPassword,
-            w.txtIP,
-            w.txtPort,
-            w.txtId,
-            w.txtDelay,
-            w.txtTmpAutentica,
-            w.txtFone1,
-            w.txtFone2,
-            w.txtNewId,
-            w.txtIP2,
-            w.txtPort2,
-            w.txtAPN2,
-            w.txtUsername2,
-            w.txtPassword2,
-            w.txtDutyCicleOn,
-            w.txtDutyCicleTotal,
-            Properties().txtWait,
-            Properties().txtRetry,
-            Properties().txtHostIp,
-            Properties().txtHostPort,
-            Properties().txtLocalPort};
-}
-
-// Every value the store keeps, as text.
-QStringList storedValues(const frmTerminal& w) {
-    QStringList out;
-    for (QLineEdit* field : storedTextFields(w))
-        out << field->text();
-    for (const QCheckBox* box :
-         {w.ckStopBit, w.ckCriptografia, w.ckEnableDutyCicle, Properties().ckEnableSerial,
-          Properties().ckEnableTCP, Properties().ckBypassChecksum})
-        out << QString::number(box->isChecked());
-    out << w.cboSpeed->currentText() << w.cboParity->currentText() << w.comTerminal->settings()
-        << QString::number(w.comTerminal->commPort()) << QString::number(Flags().ignoreAnswer);
-    return out;
+// Every text the store keeps.
+QList<QString*> storedTexts(StoredParameters& s) {
+    UnitParameters& p = s.unit;
+    StoredConnection& c = s.connection;
+    return {&p.hwPassword, &p.pin,       &p.apn,       &p.username,    &p.password,
+            &p.ip,         &p.port,      &p.id,        &p.delay,       &p.tmpAutentica,
+            &p.fone1,      &p.fone2,     &p.newId,     &p.ip2,         &p.port2,
+            &p.apn2,       &p.username2, &p.password2, &p.dutyCicleOn, &p.dutyCicleTotal,
+            &c.wait,       &c.retry,     &c.hostIp,    &c.hostPort,    &c.localPort};
 }
 
 } // namespace
@@ -82,7 +53,8 @@ class ParameterSettingsTest : public QObject {
 
 private slots:
     void init();
-    void firstStartShowsTheDefaults();
+    void firstStartGivesTheDefaults();
+    void windowShowsWhatTheStoreHolds();
     void storedParity_data();
     void storedParity();
     void roundTripThroughTheStore();
@@ -101,31 +73,66 @@ void ParameterSettingsTest::init() {
     Flags() = ConnectionFlags{};
 }
 
-void ParameterSettingsTest::firstStartShowsTheDefaults() {
-    frmTerminal w;
+void ParameterSettingsTest::firstStartGivesTheDefaults() {
+    StoredParameters s;
+    s.connection.lineSettings = QStringLiteral("19200,e,8,2");
+    s.connection.commPort = 4;
+    s.connection.ignoreAnswer = true;
     Prompts::Script script;
-    LoadSettings(w);
+    LoadSettings(s);
     QVERIFY(script.shown().isEmpty());
+    QCOMPARE(s.unit.hwPassword, QStringLiteral("8073"));
+    QCOMPARE(s.unit.pin, QStringLiteral("6185"));
+    QCOMPARE(SpeedEntries().value(s.unit.speed), QStringLiteral("9600"));
+    QCOMPARE(ParityEntries().value(s.unit.parity()), QStringLiteral("None"));
+    QCOMPARE(s.unit.delay, QStringLiteral("0"));
+    QCOMPARE(s.unit.tmpAutentica, QStringLiteral("1"));
+    QCOMPARE(s.unit.dutyCicleOn, QStringLiteral("0"));
+    QCOMPARE(s.unit.dutyCicleTotal, QStringLiteral("255"));
+    QVERIFY(!s.unit.stopBit());
+    QVERIFY(!s.unit.enableDutyCicle);
+    QCOMPARE(s.unit.apn, QString());
+    QCOMPARE(s.connection.wait, QStringLiteral("1"));
+    QCOMPARE(s.connection.retry, QStringLiteral("2"));
+    QVERIFY(s.connection.enableSerial);
+    QVERIFY(!s.connection.enableTCP);
+    QVERIFY(!s.connection.bypassChecksum);
+    QCOMPARE(s.connection.lineSettings, QStringLiteral("9600,n,8,1"));
+    QCOMPARE(s.connection.commPort, 1);
+    QVERIFY(!s.connection.ignoreAnswer);
+}
+
+// The window's side: the controls, the connection dialog, the serial-port
+// object (which then takes received data as bytes) and the exchange's flag.
+void ParameterSettingsTest::windowShowsWhatTheStoreHolds() {
+    store(kUnit, "APN", QStringLiteral("apn.op"));
+    store(kUnit, "EnableDutyCicle", QStringLiteral("1"));
+    store(kProperties, "Settings", QStringLiteral("19200,E,8,2"));
+    store(kProperties, "CommPort", QStringLiteral("3"));
+    store(kProperties, "Retry", QStringLiteral("5"));
+    store(kProperties, "IgnoreAnswer", QStringLiteral("True"));
+    frmTerminal w;
+    w.comTerminal->setInputMode(SerialPort::InputMode::Text);
+    Prompts::Script script;
+    LoadWindowSettings(w);
+    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(w.txtAPN->text(), QStringLiteral("apn.op"));
     QCOMPARE(w.txtHwPassword->text(), QStringLiteral("8073"));
-    QCOMPARE(w.txtPIN->text(), QStringLiteral("6185"));
     QCOMPARE(w.cboSpeed->currentText(), QStringLiteral("9600"));
     QCOMPARE(w.cboParity->currentText(), QStringLiteral("None"));
-    QCOMPARE(w.txtDelay->text(), QStringLiteral("0"));
-    QCOMPARE(w.txtTmpAutentica->text(), QStringLiteral("1"));
-    QCOMPARE(w.txtDutyCicleOn->text(), QStringLiteral("0"));
-    QCOMPARE(w.txtDutyCicleTotal->text(), QStringLiteral("255"));
-    QVERIFY(!w.ckStopBit->isChecked());
-    QVERIFY(!w.ckEnableDutyCicle->isChecked());
-    QCOMPARE(w.txtAPN->text(), QString());
+    QVERIFY(w.ckEnableDutyCicle->isChecked());
+    QVERIFY(w.txtDutyCicleOn->isEnabled());
     QCOMPARE(Properties().txtWait->text(), QStringLiteral("1"));
-    QCOMPARE(Properties().txtRetry->text(), QStringLiteral("2"));
+    QCOMPARE(Properties().txtRetry->text(), QStringLiteral("5"));
     QVERIFY(Properties().ckEnableSerial->isChecked());
     QVERIFY(!Properties().ckEnableTCP->isChecked());
-    QVERIFY(!Properties().ckBypassChecksum->isChecked());
-    QCOMPARE(w.comTerminal->settings(), QStringLiteral("9600,n,8,1"));
-    QCOMPARE(w.comTerminal->commPort(), 1);
+    QCOMPARE(w.comTerminal->settings(), QStringLiteral("19200,e,8,2"));
+    QCOMPARE(w.comTerminal->commPort(), 3);
     QCOMPARE(w.comTerminal->inputMode(), SerialPort::InputMode::Binary);
-    QVERIFY(!Flags().ignoreAnswer);
+    QVERIFY(Flags().ignoreAnswer);
+    // The dialog, made for the load, shows the port the load gave.
+    QCOMPARE(Properties().cboSpeed->currentText(), QStringLiteral("19200"));
+    QCOMPARE(Properties().cboPort->currentText(), QStringLiteral("COM3"));
 }
 
 void ParameterSettingsTest::storedParity_data() {
@@ -147,58 +154,52 @@ void ParameterSettingsTest::storedParity() {
     QFETCH(QString, value);
     QFETCH(QString, shown);
     store(kUnit, "Parity", value);
-    frmTerminal w;
-    w.cboParity->setCurrentIndex(2);
+    StoredParameters s;
+    s.unit.setParity(2);
     Prompts::Script script;
-    LoadSettings(w);
-    QCOMPARE(w.cboParity->currentText(), shown);
+    LoadSettings(s);
+    QCOMPARE(ParityEntries().value(s.unit.parity()), shown);
     QVERIFY(script.shown().isEmpty());
 }
 
 void ParameterSettingsTest::roundTripThroughTheStore() {
-    QStringList saved;
-    {
-        frmTerminal w;
-        LoadSettings(w);
-        const QList<QLineEdit*> fields = storedTextFields(w);
-        for (QLineEdit* field : fields)
-            field->setText(QStringLiteral("valor ção %1").arg(fields.indexOf(field)));
-        w.cboSpeed->setCurrentText(QStringLiteral("115200"));
-        w.cboParity->setCurrentText(QStringLiteral("Even"));
-        w.ckCriptografia->setChecked(true);
-        w.ckEnableDutyCicle->setChecked(true);
-        Properties().ckEnableTCP->setChecked(true);
-        Properties().ckBypassChecksum->setChecked(true);
-        w.comTerminal->setSettings(QStringLiteral("4800,o,8,2"));
-        w.comTerminal->setCommPort(5);
-        Flags().ignoreAnswer = true;
-        saved = storedValues(w);
-        Prompts::Script script;
-        SaveSettings(w);
-        QVERIFY(script.shown().isEmpty());
-    }
-    UnloadProperties();
-    Flags() = ConnectionFlags{};
-    frmTerminal w;
+    StoredParameters saved;
+    LoadSettings(saved);
+    const QList<QString*> texts = storedTexts(saved);
+    for (QString* text : texts)
+        *text = QStringLiteral("valor ção %1").arg(texts.indexOf(text));
+    saved.unit.speed = static_cast<int>(SpeedEntries().indexOf(QStringLiteral("115200")));
+    saved.unit.setParity(1);
+    saved.unit.criptografia = true;
+    saved.unit.enableDutyCicle = true;
+    saved.connection.enableTCP = true;
+    saved.connection.bypassChecksum = true;
+    saved.connection.lineSettings = QStringLiteral("4800,o,8,2");
+    saved.connection.commPort = 5;
+    saved.connection.ignoreAnswer = true;
     Prompts::Script script;
-    LoadSettings(w);
+    SaveSettings(saved);
     QVERIFY(script.shown().isEmpty());
-    QCOMPARE(storedValues(w), saved);
+
+    StoredParameters loaded;
+    LoadSettings(loaded);
+    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(loaded, saved);
 }
 
 void ParameterSettingsTest::storedForms() {
-    frmTerminal w;
-    LoadSettings(w);
-    w.txtAPN->setText(QStringLiteral("apn.op"));
-    w.cboSpeed->setCurrentText(QStringLiteral("19200"));
-    w.cboParity->setCurrentText(QStringLiteral("Odd"));
-    w.ckStopBit->setChecked(true); // parity becomes None
-    w.ckCriptografia->setChecked(true);
-    w.comTerminal->setSettings(QStringLiteral("19200,e,8,2"));
-    w.comTerminal->setCommPort(3);
-    Flags().ignoreAnswer = true;
+    StoredParameters s;
+    LoadSettings(s);
+    s.unit.apn = QStringLiteral("apn.op");
+    s.unit.speed = static_cast<int>(SpeedEntries().indexOf(QStringLiteral("19200")));
+    s.unit.setParity(2);
+    s.unit.setStopBit(true); // parity becomes None
+    s.unit.criptografia = true;
+    s.connection.lineSettings = QStringLiteral("19200,e,8,2");
+    s.connection.commPort = 3;
+    s.connection.ignoreAnswer = true;
     Prompts::Script script;
-    SaveSettings(w);
+    SaveSettings(s);
     QVERIFY(script.shown().isEmpty());
     const std::pair<const char*, const char*> properties[] = {{"Settings", "19200,e,8,2"},
                                                               {"CommPort", "3"},
@@ -226,19 +227,19 @@ void ParameterSettingsTest::storedForms() {
 }
 
 void ParameterSettingsTest::noParityStoresEmptyAndLoadsAsNoChange() {
-    frmTerminal w;
-    SaveSettings(w);
+    StoredParameters s;
+    SaveSettings(s);
     QCOMPARE(stored(kUnit, "Parity"), QString());
     QCOMPARE(stored(kUnit, "Speed"), QString());
-    w.cboParity->setCurrentIndex(1);
+    s.unit.setParity(1);
     Prompts::Script script;
-    LoadSettings(w);
-    QCOMPARE(w.cboParity->currentText(), QStringLiteral("Even"));
-    QCOMPARE(w.cboSpeed->currentIndex(), -1); // no speed, not the empty entry
+    LoadSettings(s);
+    QCOMPARE(ParityEntries().value(s.unit.parity()), QStringLiteral("Even"));
+    QCOMPARE(s.unit.speed, -1); // no speed, not the empty entry
     QVERIFY(script.shown().isEmpty());
 }
 
-// Each key by itself: a value that cannot be applied is reported, its field
+// Each key by itself: a value that cannot be taken is reported, its field
 // keeps its value, and the next key still loads.
 void ParameterSettingsTest::failingKeysAreReportedAndLoadingGoesOn() {
     store(kProperties, "CommPort", QStringLiteral("99"));
@@ -247,46 +248,41 @@ void ParameterSettingsTest::failingKeysAreReportedAndLoadingGoesOn() {
     store(kUnit, "Parity", QStringLiteral("O"));
     store(kUnit, "Criptografia", QStringLiteral("sim"));
     store(kUnit, "EnableDutyCicle", QStringLiteral("1"));
-    frmTerminal w;
-    w.cboSpeed->setCurrentIndex(2);
+    StoredParameters s;
+    s.unit.speed = 2;
     Prompts::Script script;
-    LoadSettings(w);
+    LoadSettings(s);
     QCOMPARE(script.messages(),
              (QStringList{QStringLiteral("LoadSettings: 8002 Invalid Port Number"),
                           QStringLiteral("LoadSettings: 380 Invalid property value"),
                           QStringLiteral("LoadSettings: 13 Type mismatch")}));
     for (const Prompts::Record& r : script.shown())
         QCOMPARE(r.title, QStringLiteral("LoadSettings"));
-    QCOMPARE(w.comTerminal->commPort(), 1);
-    QCOMPARE(Properties().txtRetry->text(), QStringLiteral("4"));
-    QCOMPARE(w.cboSpeed->currentText(), QStringLiteral("2400"));
-    QCOMPARE(w.cboParity->currentText(), QStringLiteral("Odd"));
-    QVERIFY(!w.ckCriptografia->isChecked());
-    QVERIFY(w.ckEnableDutyCicle->isChecked());
-    QVERIFY(w.txtDutyCicleOn->isEnabled());
+    QCOMPARE(s.connection.commPort, 1);
+    QCOMPARE(s.connection.retry, QStringLiteral("4"));
+    QCOMPARE(SpeedEntries().value(s.unit.speed), QStringLiteral("2400"));
+    QCOMPARE(ParityEntries().value(s.unit.parity()), QStringLiteral("Odd"));
+    QVERIFY(!s.unit.criptografia);
+    QVERIFY(s.unit.enableDutyCicle);
 }
 
 void ParameterSettingsTest::loadedStopBitsWinOverLoadedParity() {
     store(kUnit, "Parity", QStringLiteral("E"));
     store(kUnit, "StopBit", QStringLiteral("1"));
-    frmTerminal w;
-    LoadSettings(w);
-    QCOMPARE(w.cboParity->currentText(), QStringLiteral("None"));
-    QVERIFY(w.ckStopBit->isChecked());
+    StoredParameters s;
+    LoadSettings(s);
+    QCOMPARE(ParityEntries().value(s.unit.parity()), QStringLiteral("None"));
+    QVERIFY(s.unit.stopBit());
 }
 
 // The file recorded last is loaded, then the store, whose values win.
 void ParameterSettingsTest::startupLoadsTheRecordedFileThenTheStore() {
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("unit.k57"));
-    {
-        frmTerminal w;
-        w.txtAPN->setText(QStringLiteral("from file"));
-        w.txtFone1->setText(QStringLiteral("from file"));
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(ConfigFileBytes(w));
-    }
+    StoredParameters fromFile;
+    fromFile.unit.apn = QStringLiteral("from file");
+    fromFile.unit.fone1 = QStringLiteral("from file");
+    QVERIFY(WriteConfigFile(file, fromFile));
     store(kProperties, "File", file);
     store(kUnit, "APN", QStringLiteral("from store"));
     frmTerminal w;
@@ -302,9 +298,9 @@ void ParameterSettingsTest::startupLoadsTheRecordedFileThenTheStore() {
 
 // Closing without any file records ".k57": the next start finds no such file, silently.
 void ParameterSettingsTest::startupWithoutFileLoadsTheStore() {
-    frmTerminal first;
-    SaveStartupFile(first);
+    SaveStartupFile(QString());
     QCOMPARE(stored(kProperties, "File"), QStringLiteral(".k57"));
+    QCOMPARE(StartupFileName(), QStringLiteral(".k57"));
     store(kUnit, "Id", QStringLiteral("42"));
     frmTerminal w;
     Prompts::Script script;
@@ -318,7 +314,7 @@ void ParameterSettingsTest::startupWithoutFileLoadsTheStore() {
 // is taken over, and the window starts again logged out.
 void ParameterSettingsTest::connectionDialogSequence() {
     frmTerminal w;
-    LoadSettings(w);
+    LoadWindowSettings(w);
     ApplyLoggedInState(w);
     w.unitWait.cancel = true;
     w.txtAPN->setText(QStringLiteral("typed"));
