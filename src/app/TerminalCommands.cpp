@@ -6,11 +6,11 @@
 #include "config/ParameterSettings.h"
 #include "config/ReadParameters.h"
 #include "config/WriteParameters.h"
-#include "firmware/FirmwareTransfer.h"
+#include "FirmwareMenu.h"
 #include "frmTerminal.h"
-#include "operations/Diagnostics.h"
-#include "operations/IOCommands.h"
-#include "operations/LoginCommands.h"
+#include "DiagnosticsMenu.h"
+#include "IOMenu.h"
+#include "LoginMenu.h"
 
 #include <QAction>
 
