@@ -10,11 +10,11 @@
 //   --ticks-kib N  image for the tick-paced column over TCP and pty (4)
 //   --relay-kib N  image for both columns over the relay (8)
 //   --no-ticks     leave the tick-paced column out
+#include "app/FirmwareMenu.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "connection/ConnectionSettings.h"
 #include "firmware/FirmwareImage.h"
-#include "firmware/FirmwareTransfer.h"
 #include "firmware/frmSlider.h"
 #include "platform/Prompts.h"
 #include "sim/UnitState.h"

@@ -1,15 +1,15 @@
 #include "TerminalCommands.h"
 
+#include "DiagnosticsMenu.h"
 #include "FileCommands.h"
+#include "FirmwareMenu.h"
+#include "IOMenu.h"
+#include "LoginMenu.h"
 #include "ReadCommand.h"
 #include "ShellCommands.h"
 #include "UnitCommands.h"
 #include "WriteCommands.h"
-#include "firmware/FirmwareTransfer.h"
 #include "frmTerminal.h"
-#include "operations/Diagnostics.h"
-#include "operations/IOCommands.h"
-#include "operations/LoginCommands.h"
 
 #include <QAction>
 

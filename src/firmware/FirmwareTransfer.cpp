@@ -1,11 +1,7 @@
 #include "FirmwareTransfer.h"
 
 #include "FirmwareImage.h"
-#include "app/ParameterForm.h"
-#include "app/TerminalStates.h"
-#include "app/frmTerminal.h"
 #include "config/UnitIdentifier.h"
-#include "frmSlider.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Numbers.h"
@@ -15,11 +11,12 @@
 #include "runner/CommandConnection.h"
 #include "runner/CommandJob.h"
 #include "runner/CommandRunner.h"
+#include "runner/CommandView.h"
 #include "runner/frmProgressBar.h"
+#include "unit/UnitParameters.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
 
 #include <climits>
@@ -64,18 +61,21 @@ bool Continue(const QString& question) {
 }
 
 // The confirmations and the file: nothing is sent before all are answered.
-std::optional<Image> ChooseImage(frmTerminal& w) {
+std::optional<Image> ChooseImage(const FirmwareWindow& window) {
+    const auto remember = [&window](const QString& fileName) {
+        if (window.rememberImageFile)
+            window.rememberImageFile(kImageFilter, fileName);
+    };
     if (Prompts::MsgBox(QStringLiteral("Tem certeza que deseja enviar o firmware?"), Buttons::YesNo,
                         Prompts::Icon::Critical, QStringLiteral("Aviso"),
                         Answer::No) != Answer::Yes)
         return std::nullopt;
-    w.dlgCommonDialog.filter = kImageFilter;
-    w.dlgCommonDialog.fileName = kImageFilter;
+    remember(kImageFilter);
     Image image;
     image.path = Prompts::OpenFileName(QStringLiteral("Abrir"), kImageFilter, QStringLiteral("."));
     if (image.path.isEmpty())
         throw Failure(kCancelSelected, QStringLiteral("Cancel was selected."));
-    w.dlgCommonDialog.fileName = image.path;
+    remember(image.path);
     image.checksum = CalculaCksFirmware(image.path);
     if (!Continue(QStringLiteral("Checksum calculado: ") + HexText(image.checksum) +
                   QStringLiteral(". Continuar?")))
@@ -90,13 +90,14 @@ std::optional<Image> ChooseImage(frmTerminal& w) {
 
 // The image's block writes, less the share the operator chose to skip; none
 // when the image reaches outside the firmware area.
-std::optional<QList<CommandStep>> BlockSteps(frmTerminal& w, const Image& image) {
-    ShowProgress(w, 0, kSending);
+std::optional<QList<CommandStep>> BlockSteps(const UnitParameters& p, CommandView& view,
+                                             const FirmwareWindow& window, const Image& image) {
+    view.showProgress(0, kSending);
     const QStringList lines = ReadImageFile(image.path);
-    const int percentage = AskStartPercentage(&w);
-    const std::int16_t id = SetUnitIdFromField(FormParameters(w));
-    const auto lineRead = [&w](double percent) {
-        ShowProgress(w, static_cast<int>(std::lround(percent)), GatheringText(percent));
+    const int percentage = window.askStartPercentage ? window.askStartPercentage() : 0;
+    const std::int16_t id = SetUnitIdFromField(p);
+    const auto lineRead = [&view](double percent) {
+        view.showProgress(static_cast<int>(std::lround(percent)), GatheringText(percent));
     };
     const QList<ImageBlock> blocks =
         ImageBlocks(lines, image.addressed, image.endAddress, lineRead);
@@ -213,9 +214,9 @@ QList<FinalStep> FinalSteps(std::int16_t id, const Image& image) {
 }
 
 // The login is completed by its own acknowledgment only.
-void LoginAgain(const frmTerminal& w, const FinalStep& s) {
-    const CommandStep login = AcknowledgedStep(
-        CurrentUnitId(), Command::kLogin, PasswordDigits(w.txtHwPassword->text()), s.loginCaption);
+void LoginAgain(const UnitParameters& p, const FinalStep& s) {
+    const CommandStep login = AcknowledgedStep(CurrentUnitId(), Command::kLogin,
+                                               PasswordDigits(p.hwPassword), s.loginCaption);
     if (!RunCommandJob({login}, CompareRepliesSetting()))
         Prompts::MsgBox(QStringLiteral("Não foi possível logar no hardware"));
 }
@@ -223,35 +224,39 @@ void LoginAgain(const frmTerminal& w, const FinalStep& s) {
 // Runs the step until it succeeds or the operator leaves it; returns whether
 // the transfer goes on.  Abort and OK end it, Retry and Cancel log in again
 // and repeat the step, Ignore logs in again and goes on.
-bool RunFinalStep(frmTerminal& w, const FinalStep& s) {
+bool RunFinalStep(const UnitParameters& p, CommandView& view, const FinalStep& s) {
     for (;;) {
-        ShowProgress(w, s.progress, s.status);
+        view.showProgress(s.progress, s.status);
         if (RunCommandJob({s.step}, CompareRepliesSetting()))
             return true;
         const Answer answer = Prompts::MsgBox(s.question, s.buttons);
         if (answer == Answer::Abort || answer == Answer::Ok)
             return false;
-        LoginAgain(w, s);
+        LoginAgain(p, s);
         if (answer == Answer::Ignore)
             return true;
     }
 }
 
-void SendFirmware(frmTerminal& w) {
-    const std::optional<Image> image = ChooseImage(w);
+CommandOutcome TransferImage(const UnitParameters& p, CommandView& view,
+                             const FirmwareWindow& window) {
+    const std::optional<Image> image = ChooseImage(window);
     if (!image)
-        return;
-    const std::optional<QList<CommandStep>> blocks = BlockSteps(w, *image);
+        return CommandOutcome::NotSent;
+    const std::optional<QList<CommandStep>> blocks = BlockSteps(p, view, window, *image);
     // One connection from the first block to the reset: no reconnect between runs.
     const CommandConnection connection;
-    if (!blocks || !SendBlocks(*blocks))
-        return;
+    if (!blocks)
+        return CommandOutcome::NotSent;
+    if (!SendBlocks(*blocks))
+        return CommandOutcome::Failed;
     for (const FinalStep& s : FinalSteps(CurrentUnitId(), *image)) {
-        if (!RunFinalStep(w, s))
-            return;
+        if (!RunFinalStep(p, view, s))
+            return CommandOutcome::Failed;
     }
     Prompts::MsgBox(QStringLiteral("Aguarde até que o equipamento inicie novamente."),
                     Buttons::OkCancel);
+    return CommandOutcome::Done;
 }
 
 } // namespace
@@ -282,12 +287,15 @@ QString RemainingTimeText(int seconds) {
            (minutes > 0 ? QString::number(minutes) + QStringLiteral(" min ") + rest : rest);
 }
 
-void mnuSendFirmware_Click(frmTerminal& w) {
+CommandOutcome SendFirmware(const UnitParameters& p, CommandView& view,
+                            const FirmwareWindow& window) {
+    CommandOutcome outcome = CommandOutcome::Failed;
     try {
-        SendFirmware(w);
+        outcome = TransferImage(p, view, window);
     } catch (const Failure& f) {
         // Any other failure ends the transfer; it goes to the log only.
         ReportFailure(kProcedure, ReportVariant::LogOnly, f);
     }
-    EndCommand(w);
+    view.endCommand();
+    return outcome;
 }

@@ -1,17 +1,32 @@
 #pragma once
+#include "operations/CommandOutcome.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
-class frmTerminal;
+class CommandView;
+class UnitParameters;
 
-// "&Enviar Firmware": after three confirmations, writes the chosen image's
-// data bytes into the unit's memory block by block, then its end address and
-// checksum, sets the flag that makes the unit take up the new firmware and
-// resets the unit.  Each of the last four steps can be retried after a fresh
-// login.
-void mnuSendFirmware_Click(frmTerminal& w);
+// What a firmware transfer asks of the window that runs it.
+struct FirmwareWindow {
+    // The file dialog's remembered filter and file name: the image filter
+    // before the choice, the chosen image after it.
+    std::function<void(const QString& filter, const QString& fileName)> rememberImageFile;
+    // The share of blocks, in per cent from the first, that the transfer skips.
+    std::function<int()> askStartPercentage;
+};
+
+// After three confirmations, writes the chosen image's data bytes into the
+// unit's memory block by block, then its end address and checksum, sets the
+// flag that makes the unit take up the new firmware and resets the unit.
+// Each of the last four steps can be retried after a fresh login with the
+// parameter set's password.  Any other failure ends the transfer and goes to
+// the log only.  Done when every step was acknowledged.
+CommandOutcome SendFirmware(const UnitParameters& p, CommandView& view,
+                            const FirmwareWindow& window = {});
 
 // The payload of a memory write (commands 3 and 59): the start address and
 // the byte count, each low byte first, then the bytes.

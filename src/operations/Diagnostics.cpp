@@ -2,26 +2,21 @@
 
 #include "DiagnosticsJob.h"
 #include "StatusReport.h"
-#include "app/ParameterForm.h"
-#include "app/TerminalStates.h"
-#include "app/frmTerminal.h"
 #include "config/FirmwareVersion.h"
 #include "config/FirmwareVersionQuery.h"
 #include "config/UnitIdentifier.h"
 #include "connection/ConnectionSettings.h"
-#include "frmDebug.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
 #include "runner/CommandJob.h"
+#include "runner/CommandView.h"
 #include "runner/frmCommunication.h"
+#include "unit/UnitParameters.h"
 
-#include <QAction>
 #include <QLabel>
-#include <QLineEdit>
 #include <QProgressBar>
-#include <QTextEdit>
 
 namespace {
 
@@ -31,9 +26,8 @@ constexpr std::int16_t kSignalRetries = 3;
 const QString kShortReply = QStringLiteral("Erro de comunicação, por favor repita a operação.");
 
 // Command 83 on firmware that has it, else the radio module's "AT+CSQ".
-bool NewerSignalCommand(frmTerminal& w) {
-    TerminalView view(w);
-    const QByteArray version = GetFirmwareVersion(FormParameters(w), view);
+bool NewerSignalCommand(const UnitParameters& p, CommandView& view) {
+    const QByteArray version = GetFirmwareVersion(p, view);
     if (CurrentConnectionSettings().ignoreAnswer)
         return false;
     bool newer = false;
@@ -43,13 +37,17 @@ bool NewerSignalCommand(frmTerminal& w) {
     return newer;
 }
 
-void RunSignalMonitor(frmTerminal& w, bool newer) {
+// Runs the monitor until the operator presses "Ok"; returns the last level shown.
+QString RunSignalMonitor(const UnitParameters& p, bool newer) {
     frmCommunication& monitor = CommunicationWindow();
+    QString level;
+    QObject::connect(&monitor, &frmCommunication::readingShown, &monitor,
+                     [&level](const QString& label) { level = label; });
     monitor.ProgressBar1->setValue(0);
     monitor.lblStatus->setText(QStringLiteral("Conectando..."));
     monitor.lblStatus->setText(QStringLiteral("Verificando sinal..."));
     const bool queued = Attempt(QStringLiteral("mnuSinal_Click"), ReportVariant::LogAndBox, [&] {
-        const std::int16_t id = SetUnitIdFromField(FormParameters(w));
+        const std::int16_t id = SetUnitIdFromField(p);
         const CommandStep step =
             newer ? AcknowledgedStep(id, Command::kSignalLevel, {},
                                      QStringLiteral("Lendo sinal da antena..."))
@@ -68,6 +66,7 @@ void RunSignalMonitor(frmTerminal& w, bool newer) {
     monitor.ProgressBar1->setValue(0);
     monitor.lblStatus->clear();
     UnloadCommunicationWindow();
+    return level;
 }
 
 struct SimCommand {
@@ -82,129 +81,129 @@ constexpr SimCommand kSwitchSimCommand{Command::kSwitchSim, "mnuTrocaSimCard_Cli
 constexpr SimCommand kReadSimCommand{Command::kReadSim, "mnuLeSimCard_Click",
                                      "Buscando informações do SIMCARD...", false};
 
-void RunSimCommand(frmTerminal& w, const SimCommand& command) {
-    if (!IdentifierFilled(w))
-        return;
+CommandResult RunSimCommand(const UnitParameters& p, CommandView& view, const SimCommand& command,
+                            const WindowStep& toFront) {
+    if (!IdentifierFilled(p, view))
+        return {CommandOutcome::NotSent, {}};
     const QString status = QString::fromUtf8(command.status);
-    StartDiagnostic(w, status);
-    if (!RunDiagnostic(w, QString::fromUtf8(command.procedure), command.cmd, Vetor(0), status)) {
-        EndCommand(w);
-        return;
+    StartDiagnostic(view, status);
+    if (!RunDiagnostic(p, QString::fromUtf8(command.procedure), command.cmd, Vetor(0), status)) {
+        view.endCommand();
+        return {};
     }
-    ShowProgress(w, 0, QString());
+    view.showProgress(0, QString());
     const std::optional<int> sim = ActiveSimCard(DiagnosticReply());
-    if (sim)
-        Prompts::MsgBox(
-            SimCardMessage(command.switches, *sim, w.txtAPN->text(), w.txtAPN2->text()));
-    else
-        Prompts::MsgBox(kShortReply);
-    BringToFront(w);
-    FinishDiagnostic(w);
+    const CommandResult result =
+        sim ? CommandResult{CommandOutcome::Done,
+                            SimCardMessage(command.switches, *sim, p.apn, p.apn2)}
+            : CommandResult{CommandOutcome::Failed, kShortReply};
+    Prompts::MsgBox(result.text);
+    RunWindowStep(toFront);
+    FinishDiagnostic(view);
+    return result;
 }
 
 // Asked after the report; the counters are reset only on "Sim".
-void OfferCounterReset(frmTerminal& w) {
+CommandOutcome OfferCounterReset(const UnitParameters& p, CommandView& view) {
     if (Prompts::MsgBox(QStringLiteral("Deseja resetar contadores?"), Prompts::Buttons::YesNo) !=
         Prompts::Answer::Yes) {
-        FinishDiagnostic(w);
-        return;
+        FinishDiagnostic(view);
+        return CommandOutcome::Done;
     }
-    if (!RunDiagnostic(w, QStringLiteral("mnuStatus_Click"), Command::kStatus,
+    if (!RunDiagnostic(p, QStringLiteral("mnuStatus_Click"), Command::kStatus,
                        CounterResetPayload(), QStringLiteral("Resetando contadores..."))) {
         Prompts::MsgBox(
             QStringLiteral("Não foi possível resetar informação de status do equipamento!"));
-        EndCommand(w);
-        return;
+        view.endCommand();
+        return CommandOutcome::Failed;
     }
-    FinishDiagnostic(w);
+    FinishDiagnostic(view);
+    return CommandOutcome::Done;
 }
 
 } // namespace
 
-void mnuSinal_Click(frmTerminal& w) {
-    const bool newer = NewerSignalCommand(w);
-    if (!IdentifierFilled(w))
-        return;
-    RunSignalMonitor(w, newer);
-    w.unitWait.cancel = false;
-    w.tbButton(frmTerminal::kCancelButton)->setEnabled(false);
+CommandResult MonitorSignalLevel(const UnitParameters& p, CommandView& view) {
+    const bool newer = NewerSignalCommand(p, view);
+    if (!IdentifierFilled(p, view))
+        return {CommandOutcome::NotSent, {}};
+    const QString level = RunSignalMonitor(p, newer);
+    view.endCommand();
+    return {level.isEmpty() ? CommandOutcome::Failed : CommandOutcome::Done, level};
 }
 
-void mnuStatus_Click(frmTerminal& w) {
-    if (!IdentifierFilled(w))
-        return;
+CommandResult ReadStatusReport(const UnitParameters& p, CommandView& view) {
+    if (!IdentifierFilled(p, view))
+        return {CommandOutcome::NotSent, {}};
     const QString procedure = QStringLiteral("mnuStatus_Click");
     const QString status = QStringLiteral("Buscando status do equipamento...");
-    StartDiagnostic(w, status);
-    if (!RunDiagnostic(w, procedure, Command::kStatus, Vetor(Command::kRead), status)) {
+    StartDiagnostic(view, status);
+    if (!RunDiagnostic(p, procedure, Command::kStatus, Vetor(Command::kRead), status)) {
         Prompts::MsgBox(
             QStringLiteral("Não foi possível buscar informação de status do equipamento!"));
-        EndCommand(w);
-        return;
+        view.endCommand();
+        return {};
     }
     const QByteArray reply = DiagnosticReply();
     // A short reply is reported; the lines it holds are still shown.
-    Attempt(procedure, ReportVariant::LogAndBox, [&] {
+    const bool complete = Attempt(procedure, ReportVariant::LogAndBox, [&] {
         if (!StatusReplyComplete(reply))
             throw Failure::subscript();
     });
-    Prompts::MsgBox(StatusReportText(reply));
-    OfferCounterReset(w);
+    const QString report = StatusReportText(reply);
+    Prompts::MsgBox(report);
+    const CommandOutcome reset = OfferCounterReset(p, view);
+    return {complete ? reset : CommandOutcome::Failed, report};
 }
 
-void mnuVersionGSM_Click(frmTerminal& w) {
-    if (!IdentifierFilled(w))
-        return;
+CommandResult ReadModuleInformation(const UnitParameters& p, CommandView& view,
+                                    const std::function<void(const QString&)>& show) {
+    if (!IdentifierFilled(p, view))
+        return {CommandOutcome::NotSent, {}};
     const QString status = QStringLiteral("Buscando informações do módulo...");
-    StartDiagnostic(w, status);
-    if (!RunDiagnostic(w, QStringLiteral("mnuVersionGSM_Click"), Command::kRadioText,
+    StartDiagnostic(view, status);
+    if (!RunDiagnostic(p, QStringLiteral("mnuVersionGSM_Click"), Command::kRadioText,
                        QByteArrayLiteral("ATI8\r\n"), status)) {
-        EndCommand(w);
-        return;
+        view.endCommand();
+        return {};
     }
-    ShowProgress(w, 0, QString());
-    if (DebugWindowLoaded())
-        UnloadDebugWindow(); // a fresh load starts with an empty text
-    frmDebug& viewer = DebugWindow();
+    view.showProgress(0, QString());
     const std::optional<QString> text = ModuleInfoText(DiagnosticReply());
-    if (text) {
-        viewer.txtRecv1->moveCursor(QTextCursor::End);
-        viewer.txtRecv1->insertPlainText(*text);
-    } else {
+    if (!text)
         Prompts::MsgBox(kShortReply);
-    }
-    viewer.exec();
-    UnloadDebugWindow();
-    BringToFront(w);
-    FinishDiagnostic(w);
+    if (show)
+        show(text.value_or(QString()));
+    FinishDiagnostic(view);
+    return {text ? CommandOutcome::Done : CommandOutcome::Failed, text.value_or(QString())};
 }
 
-void mnuSMS_Click(frmTerminal& w) {
-    if (!IdentifierFilled(w))
-        return;
+CommandOutcome SendTestSms(const UnitParameters& p, CommandView& view, const WindowStep& toFront) {
+    if (!IdentifierFilled(p, view))
+        return CommandOutcome::NotSent;
     const QString number =
         Prompts::InputBox(QStringLiteral("Digite o numero do telefone que receberá a SMS:"));
     if (number.isEmpty()) {
         Prompts::MsgBox(QStringLiteral("Voce deve digitar um numero de telefone valido."));
-        return;
+        return CommandOutcome::NotSent;
     }
     const QString status = QStringLiteral("Enviando SMS...");
-    StartDiagnostic(w, status);
-    if (!RunDiagnostic(w, QStringLiteral("mnuSMS_Click"), Command::kSms, SmsPayload(number),
+    StartDiagnostic(view, status);
+    if (!RunDiagnostic(p, QStringLiteral("mnuSMS_Click"), Command::kSms, SmsPayload(number),
                        status)) {
         Prompts::MsgBox(QStringLiteral("Falha na operação, favor repetir."));
-        EndCommand(w);
-        return;
+        view.endCommand();
+        return CommandOutcome::Failed;
     }
-    ShowProgress(w, 0, QString());
-    BringToFront(w);
-    FinishDiagnostic(w);
+    view.showProgress(0, QString());
+    RunWindowStep(toFront);
+    FinishDiagnostic(view);
+    return CommandOutcome::Done;
 }
 
-void mnuTrocaSimCard_Click(frmTerminal& w) {
-    RunSimCommand(w, kSwitchSimCommand);
+CommandResult SwitchSimCard(const UnitParameters& p, CommandView& view, const WindowStep& toFront) {
+    return RunSimCommand(p, view, kSwitchSimCommand, toFront);
 }
 
-void mnuLeSimCard_Click(frmTerminal& w) {
-    RunSimCommand(w, kReadSimCommand);
+CommandResult ReadSimCard(const UnitParameters& p, CommandView& view, const WindowStep& toFront) {
+    return RunSimCommand(p, view, kReadSimCommand, toFront);
 }

@@ -1,19 +1,41 @@
 #pragma once
+#include "CommandOutcome.h"
+
 #include <QString>
 
-class frmTerminal;
+#include <functional>
 
-// The diagnostics commands of the "Co&mandos" menu: signal level, status
-// report with its counter reset, radio module information, active SIM card
-// and the switch to the other one, a test SMS and the two resets.
-void mnuSinal_Click(frmTerminal& w);
-void mnuStatus_Click(frmTerminal& w);
-void mnuVersionGSM_Click(frmTerminal& w);
-void mnuSMS_Click(frmTerminal& w);
-void mnuTrocaSimCard_Click(frmTerminal& w);
-void mnuLeSimCard_Click(frmTerminal& w);
-void mnuResetCPU_Click(frmTerminal& w);
-void mnuReset_Click(frmTerminal& w);
+class CommandView;
+class UnitParameters;
+
+// The diagnostics commands: signal level, status report with its counter
+// reset, radio module information, active SIM card and the switch to the
+// other one, a test SMS and the two resets.  Each checks "Id NORVA:" (message
+// and focus, nothing sent), reports through view and ends the command there.
+// toFront brings the main window back in front once the unit has answered.
+
+// The signal monitor, with command 83 on firmware that has it, else "AT+CSQ";
+// the text is the last level it showed.
+CommandResult MonitorSignalLevel(const UnitParameters& p, CommandView& view);
+// The status report, shown and returned as text; then the counter reset on "Sim".
+CommandResult ReadStatusReport(const UnitParameters& p, CommandView& view);
+// The radio module's identification ("ATI8"), handed to show (also when the
+// reply is too short, then empty) and returned as text.
+CommandResult ReadModuleInformation(const UnitParameters& p, CommandView& view,
+                                    const std::function<void(const QString&)>& show = {});
+// Asks the phone number and sends it a test SMS.
+CommandOutcome SendTestSms(const UnitParameters& p, CommandView& view,
+                           const WindowStep& toFront = {});
+// The active SIM card, after switching to the other one or as it is; the
+// text is the message shown, with the access points of the two cards.
+CommandResult SwitchSimCard(const UnitParameters& p, CommandView& view,
+                            const WindowStep& toFront = {});
+CommandResult ReadSimCard(const UnitParameters& p, CommandView& view,
+                          const WindowStep& toFront = {});
+// After a warning, the unit goes into programming mode by a CPU reset or a
+// watchdog reset, whatever it answers, and the device programmer tool starts.
+CommandOutcome ResetCpu(const UnitParameters& p, CommandView& view);
+CommandOutcome ResetWatchdog(const UnitParameters& p, CommandView& view);
 
 // The settings key naming the device programmer tool the resets start.
 inline const QString kProgrammerSection = QStringLiteral("Tools");

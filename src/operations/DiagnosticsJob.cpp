@@ -1,39 +1,40 @@
 #include "DiagnosticsJob.h"
 
-#include "app/ParameterForm.h"
-#include "app/TerminalStates.h"
-#include "app/frmTerminal.h"
 #include "config/UnitIdentifier.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
 #include "runner/CommandJob.h"
+#include "runner/CommandView.h"
 #include "runner/frmProgressBar.h"
-
-#include <QLineEdit>
 
 #include <limits>
 
-bool IdentifierFilled(frmTerminal& w) {
-    if (!w.txtId->text().isEmpty())
+bool FieldFilled(const UnitParameters& p, ParameterField field, const QString& message,
+                 CommandView& view) {
+    if (!p.text(field)->isEmpty())
         return true;
-    Prompts::MsgBox(QStringLiteral("Preencha campo ID NORVA!"));
-    w.txtId->setFocus();
+    Prompts::MsgBox(message);
+    view.focusField(field);
     return false;
 }
 
-void StartDiagnostic(frmTerminal& w, const QString& status) {
-    ShowProgress(w, 25, QStringLiteral("Conectando..."));
-    ShowProgress(w, 50, status);
+bool IdentifierFilled(const UnitParameters& p, CommandView& view) {
+    return FieldFilled(p, ParameterField::Id, QStringLiteral("Preencha campo ID NORVA!"), view);
 }
 
-bool RunDiagnostic(frmTerminal& w, const QString& procedure, std::uint8_t cmd,
+void StartDiagnostic(CommandView& view, const QString& status) {
+    view.showProgress(25, QStringLiteral("Conectando..."));
+    view.showProgress(50, status);
+}
+
+bool RunDiagnostic(const UnitParameters& p, const QString& procedure, std::uint8_t cmd,
                    const QByteArray& payload, const QString& caption) {
     bool ok = false;
     Attempt(procedure, ReportVariant::LogAndBox, [&] {
         // The frame's length field holds no more.
         if (payload.size() > std::numeric_limits<std::int16_t>::max())
             throw Failure::overflow();
-        const std::int16_t id = SetUnitIdFromField(FormParameters(w));
+        const std::int16_t id = SetUnitIdFromField(p);
         ok = RunCommandJob({AcknowledgedStep(id, cmd, payload, caption)}, false);
     });
     return ok;
@@ -43,13 +44,7 @@ QByteArray DiagnosticReply() {
     return ProgressBar().b_Answerdata;
 }
 
-void FinishDiagnostic(frmTerminal& w) {
-    ShowProgress(w, 100, QStringLiteral("Pronto!"));
-    EndCommand(w);
-}
-
-void BringToFront(frmTerminal& w) {
-    w.showNormal();
-    w.raise();
-    w.activateWindow();
+void FinishDiagnostic(CommandView& view) {
+    view.showProgress(100, QStringLiteral("Pronto!"));
+    view.endCommand();
 }

@@ -1,25 +1,29 @@
 #pragma once
+#include "unit/UnitParameters.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 
-class frmTerminal;
+class CommandView;
 
-// The steps the diagnostics commands share.
+// The steps the unit commands share.
 
-// "Preencha campo ID NORVA!" and the focus on the field when "Id NORVA:" is empty.
-bool IdentifierFilled(frmTerminal& w);
+// A required field left empty: the message, the focus on the field, and the
+// command sends nothing.
+bool FieldFilled(const UnitParameters& p, ParameterField field, const QString& message,
+                 CommandView& view);
+// "Preencha campo ID NORVA!" when "Id NORVA:" is empty.
+bool IdentifierFilled(const UnitParameters& p, CommandView& view);
 // Progress 25 "Conectando...", then 50 with the command's own status text.
-void StartDiagnostic(frmTerminal& w, const QString& status);
+void StartDiagnostic(CommandView& view, const QString& status);
 // Runs one acknowledged command in the command runner, replies not compared.
 // A failure on the way (the identifier out of range, say) is reported under
 // the procedure's name and counts as a failed run.
-bool RunDiagnostic(frmTerminal& w, const QString& procedure, std::uint8_t cmd,
+bool RunDiagnostic(const UnitParameters& p, const QString& procedure, std::uint8_t cmd,
                    const QByteArray& payload, const QString& caption);
 // The runner's reply to the last successful run.
 QByteArray DiagnosticReply();
 // Progress 100 "Pronto!", then the common end of a command.
-void FinishDiagnostic(frmTerminal& w);
-// The main window back to its normal state, in front.
-void BringToFront(frmTerminal& w);
+void FinishDiagnostic(CommandView& view);

@@ -6,6 +6,7 @@
 #include "platform/Desktop.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
+#include "runner/CommandView.h"
 
 #include <QFileInfo>
 
@@ -54,24 +55,24 @@ void StartProgrammerTool(const QString& procedure) {
 }
 
 // The unit goes into programming mode whatever it answers; then the programmer tool.
-void ResetUnit(frmTerminal& w, const ResetCommand& command) {
-    if (!Confirmed())
-        return;
-    if (!IdentifierFilled(w))
-        return;
+CommandOutcome ResetUnit(const UnitParameters& p, CommandView& view, const ResetCommand& command) {
+    if (!Confirmed() || !IdentifierFilled(p, view))
+        return CommandOutcome::NotSent;
     const QString procedure = QString::fromUtf8(command.procedure);
-    StartDiagnostic(w, QStringLiteral("Resetando dispositivo..."));
-    RunDiagnostic(w, procedure, command.cmd, Vetor(0), QString::fromUtf8(command.caption));
-    FinishDiagnostic(w);
+    StartDiagnostic(view, QStringLiteral("Resetando dispositivo..."));
+    const bool ok =
+        RunDiagnostic(p, procedure, command.cmd, Vetor(0), QString::fromUtf8(command.caption));
+    FinishDiagnostic(view);
     StartProgrammerTool(procedure);
+    return ok ? CommandOutcome::Done : CommandOutcome::Failed;
 }
 
 } // namespace
 
-void mnuResetCPU_Click(frmTerminal& w) {
-    ResetUnit(w, kResetCpuCommand);
+CommandOutcome ResetCpu(const UnitParameters& p, CommandView& view) {
+    return ResetUnit(p, view, kResetCpuCommand);
 }
 
-void mnuReset_Click(frmTerminal& w) {
-    ResetUnit(w, kResetWatchdogCommand);
+CommandOutcome ResetWatchdog(const UnitParameters& p, CommandView& view) {
+    return ResetUnit(p, view, kResetWatchdogCommand);
 }

@@ -1,38 +1,28 @@
 #include "LoginCommands.h"
 
-#include "app/ParameterForm.h"
-#include "app/TerminalStates.h"
-#include "app/frmTerminal.h"
+#include "DiagnosticsJob.h"
 #include "config/FirmwareVersion.h"
 #include "config/FirmwareVersionQuery.h"
 #include "config/UnitIdentifier.h"
 #include "connection/ConnectionSettings.h"
 #include "connection/ModemLine.h"
-#include "frmDebug.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Numbers.h"
 #include "link/Report.h"
+#include "link/Wait.h"
 #include "platform/Prompts.h"
 #include "runner/CommandConnection.h"
 #include "runner/CommandJob.h"
-
-#include <QAction>
-#include <QLabel>
-#include <QLineEdit>
+#include "runner/CommandView.h"
+#include "unit/UnitParameters.h"
 
 namespace {
 
 const QString kPasswordMissing = QStringLiteral("Preencha o campo Senha!");
-const QString kIdMissing = QStringLiteral("Preencha campo ID NORVA!");
 
-// A required field left empty: the message, the focus, and the command ends.
-bool Filled(QLineEdit* field, const QString& message) {
-    if (!field->text().isEmpty())
-        return true;
-    Prompts::MsgBox(message);
-    field->setFocus();
-    return false;
+bool PasswordFilled(const UnitParameters& p, CommandView& view) {
+    return FieldFilled(p, ParameterField::HwPassword, kPasswordMissing, view);
 }
 
 bool OverTcp(const ConnectionSettings& settings) {
@@ -44,21 +34,42 @@ CommandStep LoginStep(std::int16_t id, const QString& password) {
                             QStringLiteral("Logando..."));
 }
 
-void LoginToUnit(frmTerminal& w, const ConnectionSettings& settings) {
-    const std::int16_t id = SetUnitIdFromField(FormParameters(w), settings);
-    if (!RunCommandJob({LoginStep(id, w.txtHwPassword->text())}, CompareRepliesSetting())) {
+CommandOutcome LoginToUnit(const UnitParameters& p, CommandView& view,
+                           const ConnectionSettings& settings, UnitWaitState& wait,
+                           const WindowStep& loggedIn) {
+    const std::int16_t id = SetUnitIdFromField(p, settings);
+    if (!RunCommandJob({LoginStep(id, p.hwPassword)}, CompareRepliesSetting())) {
         Prompts::MsgBox(QStringLiteral("Não foi possível logar no hardware"));
-        ShowProgress(w, 0, QString());
-        return;
+        view.showProgress(0, QString());
+        return CommandOutcome::Failed;
     }
-    TerminalView view(w);
-    const FirmwareVersion version =
-        FirmwareVersion::FromReply(GetFirmwareVersion(FormParameters(w), view));
-    w.lblFirmware->setText(FirmwareCaption(version));
-    ShowProgress(w, 100, QStringLiteral("Pronto!"));
-    ApplyLoggedInState(w);
-    Wait(1.0, w.unitWait);
-    EndCommand(w);
+    const FirmwareVersion version = FirmwareVersion::FromReply(GetFirmwareVersion(p, view));
+    view.showFirmwareCaption(FirmwareCaption(version));
+    view.showProgress(100, QStringLiteral("Pronto!"));
+    RunWindowStep(loggedIn);
+    Wait(1.0, wait);
+    view.endCommand();
+    return CommandOutcome::Done;
+}
+
+// One acknowledged frame with progress 25 and 50 and the command's own
+// failure message; any valid frame answers when compare is false.
+CommandOutcome RunControl(const UnitParameters& p, CommandView& view, const QString& procedure,
+                          std::uint8_t cmd, std::uint8_t payload, const QString& status,
+                          bool compare, const QString& failure) {
+    view.showProgress(25, QStringLiteral("Conectando..."));
+    view.showProgress(50, status);
+    bool ok = false;
+    Attempt(procedure, ReportVariant::LogAndBox, [&] {
+        const std::int16_t id = SetUnitIdFromField(p);
+        ok = RunCommandJob({AcknowledgedStep(id, cmd, Vetor(payload), status)}, compare);
+    });
+    if (ok)
+        view.showProgress(100, QStringLiteral("Pronto!"));
+    else
+        Prompts::MsgBox(failure);
+    view.endCommand();
+    return ok ? CommandOutcome::Done : CommandOutcome::Failed;
 }
 
 } // namespace
@@ -70,132 +81,109 @@ QByteArray PasswordDigits(const QString& password) {
     return digits;
 }
 
-void mnuLogin_Click(frmTerminal& w) {
-    if (!Filled(w.txtHwPassword, kPasswordMissing))
-        return;
+CommandOutcome Login(const UnitParameters& p, CommandView& view, UnitWaitState& wait,
+                     const WindowStep& loggedIn) {
+    if (!PasswordFilled(p, view))
+        return CommandOutcome::NotSent;
     const CommandConnection connection;
     const ConnectionSettings& settings = connection.settings();
     if (OverTcp(settings) &&
-        !Filled(w.txtId, QStringLiteral("Preencha campo ID NORVA para comunicação via TCP!")))
-        return;
+        !FieldFilled(p, ParameterField::Id,
+                     QStringLiteral("Preencha campo ID NORVA para comunicação via TCP!"), view))
+        return CommandOutcome::NotSent;
     try {
-        LoginToUnit(w, settings);
+        return LoginToUnit(p, view, settings, wait, loggedIn);
     } catch (const Failure& f) {
         // Login ends at its first failure, leaving the enabled states as they were.
         ReportFailure(QStringLiteral("mnuLogin_Click"), ReportVariant::BoxErro, f);
-        ShowProgress(w, 0, QString());
+        view.showProgress(0, QString());
+        return CommandOutcome::Failed;
     }
 }
 
-void mnuLogout_Click(frmTerminal& w) {
-    if (!Filled(w.txtHwPassword, kPasswordMissing) || !Filled(w.txtId, kIdMissing))
-        return;
+CommandOutcome Logout(const UnitParameters& p, CommandView& view, const WindowStep& loggedOut) {
+    if (!PasswordFilled(p, view) || !IdentifierFilled(p, view))
+        return CommandOutcome::NotSent;
+    bool ok = false;
     Attempt(QStringLiteral("mnuLogout_Click"), ReportVariant::LogAndBox, [&] {
-        const std::int16_t id = SetUnitIdFromField(FormParameters(w));
-        ShowProgress(w, 75, QStringLiteral("Desconectando..."));
-        RunCommandJob(
+        const std::int16_t id = SetUnitIdFromField(p);
+        view.showProgress(75, QStringLiteral("Desconectando..."));
+        ok = RunCommandJob(
             {AcknowledgedStep(id, Command::kLogout, Vetor(0), QStringLiteral("Desconectando..."))},
             CompareRepliesSetting());
     });
     // Logged out whatever the unit answered; a modem call ends with the session.
     Attempt(QStringLiteral("mnuLogout_Click"), ReportVariant::LogAndBox, [] { Modem().HangUp(); });
-    ShowProgress(w, 100, QStringLiteral("Pronto!"));
-    ApplyLoggedOutState(w);
-    EndCommand(w);
+    view.showProgress(100, QStringLiteral("Pronto!"));
+    RunWindowStep(loggedOut);
+    view.endCommand();
+    return ok ? CommandOutcome::Done : CommandOutcome::Failed;
 }
 
-void mnuExecutar_Click(frmTerminal& w) {
-    if (!Filled(w.txtId, kIdMissing))
-        return;
-    ShowProgress(w, 25, QStringLiteral("Conectando..."));
-    ShowProgress(w, 50, QStringLiteral("Iniciando dispositivo..."));
-    bool ok = false;
-    Attempt(QStringLiteral("mnuExecutar_Click"), ReportVariant::LogAndBox, [&] {
-        const std::int16_t id = SetUnitIdFromField(FormParameters(w));
-        // Any valid frame from the unit counts as its answer to Run.
-        ok = RunCommandJob({AcknowledgedStep(id, Command::kRunStop, Vetor(1),
-                                             QStringLiteral("Iniciando dispositivo..."))},
-                           false);
-    });
-    if (ok)
-        ShowProgress(w, 100, QStringLiteral("Pronto!"));
-    else
-        Prompts::MsgBox(QStringLiteral("Erro ao colocar hardware em execução!"));
-    EndCommand(w);
+CommandOutcome RunApplication(const UnitParameters& p, CommandView& view) {
+    if (!IdentifierFilled(p, view))
+        return CommandOutcome::NotSent;
+    // Any valid frame from the unit counts as its answer to Run.
+    return RunControl(p, view, QStringLiteral("mnuExecutar_Click"), Command::kRunStop, 1,
+                      QStringLiteral("Iniciando dispositivo..."), false,
+                      QStringLiteral("Erro ao colocar hardware em execução!"));
 }
 
-void mnuParar_Click(frmTerminal& w) {
+CommandOutcome StopApplication(const UnitParameters& p, CommandView& view) {
     if (OverTcp(CurrentConnectionSettings())) {
         Prompts::MsgBox(QStringLiteral("Não é permitido parar a execução através de TCP!"));
-        return;
+        return CommandOutcome::NotSent;
     }
-    if (!Filled(w.txtHwPassword, kPasswordMissing) || !Filled(w.txtId, kIdMissing))
-        return;
-    ShowProgress(w, 25, QStringLiteral("Conectando..."));
-    ShowProgress(w, 50, QStringLiteral("Parando dispositivo..."));
-    bool ok = false;
-    Attempt(QStringLiteral("mnuParar_Click"), ReportVariant::LogAndBox, [&] {
-        const std::int16_t id = SetUnitIdFromField(FormParameters(w));
-        ok = RunCommandJob({AcknowledgedStep(id, Command::kRunStop, Vetor(0),
-                                             QStringLiteral("Parando dispositivo..."))},
-                           CompareRepliesSetting());
-    });
-    if (ok)
-        ShowProgress(w, 100, QStringLiteral("Pronto!"));
-    else
-        Prompts::MsgBox(QStringLiteral("Erro ao parar execução do hardware!"));
-    EndCommand(w);
+    if (!PasswordFilled(p, view) || !IdentifierFilled(p, view))
+        return CommandOutcome::NotSent;
+    return RunControl(p, view, QStringLiteral("mnuParar_Click"), Command::kRunStop, 0,
+                      QStringLiteral("Parando dispositivo..."), CompareRepliesSetting(),
+                      QStringLiteral("Erro ao parar execução do hardware!"));
 }
 
-void mnuDepurar_Click(frmTerminal& w) {
-    if (!Filled(w.txtId, kIdMissing))
-        return;
+CommandOutcome DebugMode(const UnitParameters& p, CommandView& view, UnitWaitState& wait,
+                         const DebugModeWindow& window) {
+    if (!IdentifierFilled(p, view))
+        return CommandOutcome::NotSent;
     const QString procedure = QStringLiteral("mnuDepurar_Click");
     const ConnectionSettings settings = CurrentConnectionSettings();
-    ShowProgress(w, 25, QStringLiteral("Conectando..."));
-    ShowProgress(w, 50, QStringLiteral("Configurando para debug..."));
-    w.mnuDepurar->setChecked(true);
+    const auto mark = [&window](bool on) {
+        if (window.markDebugMode)
+            window.markDebugMode(on);
+    };
+    view.showProgress(25, QStringLiteral("Conectando..."));
+    view.showProgress(50, QStringLiteral("Configurando para debug..."));
+    mark(true);
     bool ok = false;
     Attempt(procedure, ReportVariant::LogAndBox, [&] {
-        const std::int16_t id = SetUnitIdFromField(FormParameters(w));
+        const std::int16_t id = SetUnitIdFromField(p);
         ok = RunCommandJob({AcknowledgedStep(id, Command::kDebugMode, Vetor(1),
                                              QStringLiteral("Configurando para debug..."))},
                            CompareRepliesSetting());
     });
     if (!ok) {
         Prompts::MsgBox(QStringLiteral("Erro ao colocar hardware em depuração!"));
-        EndCommand(w);
-        return;
+        view.endCommand();
+        return CommandOutcome::Failed;
     }
-    ShowProgress(w, 100, QStringLiteral("Pronto!"));
-    Wait(1.0, w.unitWait);
-    ShowProgress(w, 0, QString());
-
-    DebugWindow().exec();
-    UnloadDebugWindow();
-    w.showNormal();
-    w.raise();
-    w.activateWindow();
+    view.showProgress(100, QStringLiteral("Pronto!"));
+    Wait(1.0, wait);
+    view.showProgress(0, QString());
+    RunWindowStep(window.watch);
 
     // Debug mode off again: a fresh login, then the debug-off frame, in one run.
-    ShowProgress(w, 50, QStringLiteral("Retirando configuração de debug..."));
+    view.showProgress(50, QStringLiteral("Retirando configuração de debug..."));
     QList<CommandStep> steps;
-    Attempt(procedure, ReportVariant::LogAndBox, [&] {
-        steps.append(
-            LoginStep(SetUnitIdFromField(FormParameters(w), settings), w.txtHwPassword->text()));
-    });
-    w.mnuDepurar->setChecked(false);
+    Attempt(procedure, ReportVariant::LogAndBox,
+            [&] { steps.append(LoginStep(SetUnitIdFromField(p, settings), p.hwPassword)); });
+    mark(false);
     steps.append(AcknowledgedStep(CurrentUnitId(), Command::kDebugMode, Vetor(0),
                                   QStringLiteral("Retirando configuração de debug...")));
+    ok = false;
     Attempt(procedure, ReportVariant::LogAndBox,
-            [&] { RunCommandJob(steps, CompareRepliesSetting()); });
-    ShowProgress(w, 100, QStringLiteral("Pronto!"));
-    ShowProgress(w, 0, QString());
-    if (DebugWindowLoaded())
-        UnloadDebugWindow();
-    EndCommand(w);
-}
-
-void mnuCancel_Click(frmTerminal& w) {
-    w.unitWait.cancel = true;
+            [&] { ok = RunCommandJob(steps, CompareRepliesSetting()); });
+    view.showProgress(100, QStringLiteral("Pronto!"));
+    view.showProgress(0, QString());
+    view.endCommand();
+    return ok ? CommandOutcome::Done : CommandOutcome::Failed;
 }

@@ -292,6 +292,7 @@ void frmCommunication::ShowReading(const SignalReading& reading) {
         ProgressBar1->setValue(static_cast<int>(reading.bar));
     });
     lblStatus->setText(reading.label);
+    emit readingShown(reading.label);
 }
 
 void frmCommunication::EndCycle() {

@@ -93,6 +93,10 @@ public:
     void Command1_Click();
     void Timer1_Timer();
 
+signals:
+    // A level was shown, with the label it shows.
+    void readingShown(const QString& label);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,6 @@
 // The diagnostics commands of the main window against the unit simulator over
 // a pty and TCP: the frames the unit received and what the operator saw.
+#include "app/DiagnosticsMenu.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "connection/PortChannel.h"

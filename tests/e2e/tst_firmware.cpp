@@ -2,10 +2,10 @@
 // and TCP: the block writes, end address, checksum, flag and reset the unit
 // receives, the memory it ends with, the retries after a failed step, and
 // the confirmations and bad images that send nothing.
+#include "app/FirmwareMenu.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "connection/PortChannel.h"
-#include "firmware/FirmwareTransfer.h"
 #include "firmware/frmSlider.h"
 #include "link/ErrorLog.h"
 #include "platform/Prompts.h"

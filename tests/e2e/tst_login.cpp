@@ -1,9 +1,9 @@
 // Logging in, reading the firmware version, running, stopping and debugging a
 // unit from the main window, against the unit simulator over a pty and TCP.
+#include "app/LoginMenu.h"
 #include "app/TerminalStates.h"
-#include "app/frmTerminal.h"
 #include "app/UnitCommands.h"
-#include "operations/LoginCommands.h"
+#include "app/frmTerminal.h"
 #include "operations/frmDebug.h"
 #include "platform/Prompts.h"
 #include "sim/UnitState.h"

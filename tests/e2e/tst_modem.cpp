@@ -1,11 +1,11 @@
 // The modem line and a pulled serial device, end to end: the main window's
 // commands against the unit simulator behind its modem on a pty.
+#include "app/LoginMenu.h"
 #include "app/TerminalClose.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
 #include "connection/ModemLine.h"
 #include "connection/frmProperties.h"
-#include "operations/LoginCommands.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
 #include "sim/Faults.h"

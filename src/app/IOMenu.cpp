@@ -1,10 +1,10 @@
-#include "IOCommands.h"
+#include "IOMenu.h"
 
-#include "app/ParameterForm.h"
-#include "app/frmTerminal.h"
+#include "ParameterForm.h"
 #include "config/UnitIdentifier.h"
-#include "frmAnalog.h"
-#include "frmIO.h"
+#include "frmTerminal.h"
+#include "operations/frmAnalog.h"
+#include "operations/frmIO.h"
 
 void mnuIO_Click(frmTerminal& w) {
     frmIO window([&w] { return SetUnitIdFromField(FormParameters(w)); }, &w);

@@ -1,5 +1,4 @@
 #pragma once
-
 class frmTerminal;
 
 // The unit's digital inputs and outputs, and its analog input ("Co&mandos" menu).

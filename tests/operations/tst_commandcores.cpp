@@ -1,0 +1,271 @@
+// The unit commands without a main window: each runs on a parameter set and a
+// view of its own, against the unit simulator over a pty and TCP, and tells
+// how it ended and what it showed.
+#include "firmware/FirmwareTransfer.h"
+#include "link/Wait.h"
+#include "operations/Diagnostics.h"
+#include "operations/LoginCommands.h"
+#include "platform/Prompts.h"
+#include "runner/CommandView.h"
+#include "runner/frmCommunication.h"
+#include "sim/UnitState.h"
+#include "support/SimulatorFixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using Prompts::Answer;
+
+Q_DECLARE_METATYPE(CommandOutcome)
+
+namespace {
+
+// What a console would print: every progress step, the captions, the focus and the ends.
+class RecordingView : public CommandView {
+public:
+    void showProgress(int value, const QString& status) override {
+        m_status = status;
+        steps << QString::number(value) + ' ' + status;
+    }
+    QString statusText() const override { return m_status; }
+    void endCommand() override {
+        m_status.clear();
+        ++ends;
+    }
+    void focusField(ParameterField field) override { focused << field; }
+    void showFirmwareCaption(const QString& caption) override { firmware = caption; }
+    void showSignalCaption(const QString& caption) override { signal = caption; }
+
+    QStringList steps;
+    QList<ParameterField> focused;
+    QString firmware;
+    QString signal;
+    int ends = 0;
+
+private:
+    QString m_status;
+};
+
+UnitParameters UnitOne() {
+    UnitParameters p;
+    p.id = QStringLiteral("1");
+    p.hwPassword = QStringLiteral("8073");
+    p.apn = QStringLiteral("apn.one");
+    p.apn2 = QStringLiteral("apn.two");
+    return p;
+}
+
+// Four addressed lines of sixteen bytes ending at 083F, checksum 1234.
+QByteArray SmallImage() {
+    QByteArray image;
+    for (int line = 0; line < 4; ++line) {
+        image += QByteArray("000800");
+        for (int i = 0; i < 16; ++i)
+            image += ' ' + QByteArray::number(line * 16 + i, 16).rightJustified(2, '0').toUpper();
+        image += "\r\n";
+    }
+    return image + ":A083F\r\n:C1234\r\n";
+}
+
+} // namespace
+
+class tst_CommandCores : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SimulatorFixture> unit;
+    std::unique_ptr<Prompts::Script> prompts;
+    RecordingView view;
+
+    void startOn(const QString& transport) {
+        QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
+    }
+
+private slots:
+    void init() {
+        unit = std::make_unique<SimulatorFixture>();
+        prompts = std::make_unique<Prompts::Script>();
+        view = RecordingView();
+    }
+    void cleanup() {
+        prompts.reset();
+        unit.reset();
+    }
+
+    void login_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<CommandOutcome>("outcome");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("pty") << "pty"
+                             << "8073" << false << CommandOutcome::Done << QStringList();
+        QTest::newRow("tcp") << "tcp"
+                             << "8073" << false << CommandOutcome::Done << QStringList();
+        QTest::newRow("silent") << "pty"
+                                << "8073" << true << CommandOutcome::Failed
+                                << QStringList{"Não foi possível logar no hardware"};
+        QTest::newRow("no password")
+            << "pty"
+            << "" << false << CommandOutcome::NotSent << QStringList{"Preencha o campo Senha!"};
+        QTest::newRow("not digits")
+            << "pty"
+            << "80a3" << false << CommandOutcome::Failed << QStringList{"Erro 13, Type mismatch"};
+    }
+    void login() {
+        QFETCH(QString, transport);
+        QFETCH(QString, password);
+        QFETCH(bool, silent);
+        QFETCH(CommandOutcome, outcome);
+        QFETCH(QStringList, messages);
+        startOn(transport);
+        unit->faults().silent = silent;
+        UnitParameters p = UnitOne();
+        p.hwPassword = password;
+        UnitWaitState wait;
+        wait.cancel = true; // no need to sit out the second after the login
+        int loggedIn = 0;
+        QCOMPARE(Login(p, view, wait, [&] { ++loggedIn; }), outcome);
+        QCOMPARE(prompts->messages(), messages);
+        QCOMPARE(loggedIn, outcome == CommandOutcome::Done ? 1 : 0);
+        QCOMPARE(view.ends, outcome == CommandOutcome::Done ? 1 : 0);
+        if (outcome == CommandOutcome::Done) {
+            QCOMPARE(ReceivedCodes(unit->simulator()), (QList<int>{12, 9}));
+            QCOMPARE(view.firmware, QStringLiteral("Firmware:  2. 3. 1b 0"));
+        }
+        if (outcome == CommandOutcome::NotSent) {
+            QCOMPARE(view.focused, QList<ParameterField>{ParameterField::HwPassword});
+            QVERIFY(unit->simulator().receivedFrames().isEmpty());
+        }
+    }
+
+    // Logged out whatever the unit answered; the outcome says whether it did.
+    void logout_data() {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<CommandOutcome>("outcome");
+        QTest::newRow("acknowledged") << false << CommandOutcome::Done;
+        QTest::newRow("silent") << true << CommandOutcome::Failed;
+    }
+    void logout() {
+        QFETCH(bool, silent);
+        QFETCH(CommandOutcome, outcome);
+        startOn("pty");
+        unit->faults().silent = silent;
+        int loggedOut = 0;
+        QCOMPARE(Logout(UnitOne(), view, [&] { ++loggedOut; }), outcome);
+        QCOMPARE(loggedOut, 1);
+        QCOMPARE(view.ends, 1);
+        QCOMPARE(view.steps.last(), QStringLiteral("100 Pronto!"));
+    }
+
+    void emptyIdentifierSendsNothing() {
+        startOn("pty");
+        UnitParameters p = UnitOne();
+        p.id.clear();
+        UnitWaitState wait;
+        QCOMPARE(RunApplication(p, view), CommandOutcome::NotSent);
+        QCOMPARE(DebugMode(p, view, wait), CommandOutcome::NotSent);
+        QCOMPARE(ReadStatusReport(p, view).outcome, CommandOutcome::NotSent);
+        QCOMPARE(ReadSimCard(p, view).outcome, CommandOutcome::NotSent);
+        QCOMPARE(view.focused, QList<ParameterField>(4, ParameterField::Id));
+        QCOMPARE(view.ends, 0);
+        QVERIFY(unit->simulator().receivedFrames().isEmpty());
+    }
+
+    void statusReport_data() {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<CommandOutcome>("outcome");
+        QTest::newRow("answered") << false << CommandOutcome::Done;
+        QTest::newRow("silent") << true << CommandOutcome::Failed;
+    }
+    void statusReport() {
+        QFETCH(bool, silent);
+        QFETCH(CommandOutcome, outcome);
+        startOn("tcp");
+        unit->faults().silent = silent;
+        unit->unit().status[38 - 2] = char(7);
+        prompts->answer(Answer::Ok);
+        prompts->answer(Answer::No);
+        const CommandResult result = ReadStatusReport(UnitOne(), view);
+        QCOMPARE(result.outcome, outcome);
+        QCOMPARE(view.ends, 1);
+        if (silent) {
+            QCOMPARE(result.text, QString());
+            return;
+        }
+        QVERIFY(result.text.endsWith("\r\nRestarts por falta de comunicação: 7\r\n"));
+        QCOMPARE(prompts->messages().value(0), result.text);
+    }
+
+    void simCardAnswer() {
+        startOn("pty");
+        const CommandResult result = ReadSimCard(UnitOne(), view);
+        QCOMPARE(result.outcome, CommandOutcome::Done);
+        QCOMPARE(result.text, QStringLiteral("SIMCARD 1 ativo. (apn.one)"));
+        QCOMPARE(prompts->messages(), QStringList{result.text});
+    }
+
+    // The level the monitor showed last, once the operator pressed "Ok".
+    void signalLevel() {
+        startOn("pty");
+        QTimer ok;
+        connect(&ok, &QTimer::timeout, [] {
+            if (CommunicationWindowLoaded() && CommunicationWindow().isVisible() &&
+                CommunicationWindow().lblStatus->text().startsWith("Sinal:"))
+                CommunicationWindow().Command1_Click();
+        });
+        ok.start(20);
+        const CommandResult result = MonitorSignalLevel(UnitOne(), view);
+        QCOMPARE(result.outcome, CommandOutcome::Done);
+        QCOMPARE(result.text, QStringLiteral("Sinal: 17dB - 54 %"));
+        QCOMPARE(view.ends, 1);
+        QVERIFY(!CommunicationWindowLoaded());
+    }
+
+    void firmware_data() {
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<CommandOutcome>("outcome");
+        QTest::addColumn<int>("remembered");
+        QTest::newRow("sent") << true << false << CommandOutcome::Done << 2;
+        QTest::newRow("declined") << false << false << CommandOutcome::NotSent << 0;
+        QTest::newRow("silent, aborted") << true << true << CommandOutcome::Failed << 2;
+    }
+    void firmware() {
+        QFETCH(bool, confirmed);
+        QFETCH(bool, silent);
+        QFETCH(CommandOutcome, outcome);
+        QFETCH(int, remembered);
+        startOn("pty");
+        unit->faults().silent = silent;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("image.hex");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(SmallImage());
+        file.close();
+        prompts->answer(confirmed ? Answer::Yes : Answer::No);
+        prompts->text(path);
+        prompts->answer(Answer::Yes);
+        prompts->answer(Answer::Yes);
+        prompts->answer(Answer::Abort);
+        QStringList files;
+        const FirmwareWindow window{[&](const QString& filter, const QString& fileName) {
+                                        files << filter + ' ' + fileName;
+                                    },
+                                    [] { return 0; }};
+        QCOMPARE(SendFirmware(UnitOne(), view, window), outcome);
+        QCOMPARE(files.size(), remembered);
+        if (remembered)
+            QCOMPARE(files, (QStringList{"*.hex *.hex", "*.hex " + path}));
+        QCOMPARE(view.ends, 1);
+        QCOMPARE(unit->simulator().receivedCount(11), outcome == CommandOutcome::Done ? 1 : 0);
+    }
+};
+
+QTEST_MAIN(tst_CommandCores)
+#include "tst_commandcores.moc"
