@@ -3,8 +3,6 @@
 
 #include <QString>
 
-#include <type_traits>
-
 // How one value of the stored set is read as text and given back from text,
 // so that the settings store and the configuration file share one
 // description per field.

@@ -13,6 +13,7 @@
 #include "runner/frmProgressBar.h"
 #include "unit/UnitParameters.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -146,8 +147,8 @@ struct WriteDefinition {
 
 using R = Rule;
 
-// In WriteGroup order.  Host names go out name, port, name, port in the
-// server group; the whole write sends both names before both ports.
+// Host names go out name, port, name, port in the server group; the whole
+// write sends both names before both ports.
 const std::array<WriteDefinition, 6> kWrites = {{
     {WriteGroup::All,
      "mnuGravar_Click",
@@ -164,7 +165,8 @@ const std::array<WriteDefinition, 6> kWrites = {{
 }};
 
 const WriteDefinition& definition(WriteGroup group) {
-    return kWrites.at(static_cast<std::size_t>(group));
+    return *std::find_if(kWrites.begin(), kWrites.end(),
+                         [group](const WriteDefinition& write) { return write.group == group; });
 }
 
 void EmptyQueues() {
