@@ -7,6 +7,7 @@
 #include "runner/CommandJob.h"
 #include "support/BenchSupport.h"
 #include "support/UnitOnLine.h"
+#include "support/WindowJobs.h"
 
 #include <QApplication>
 
@@ -32,7 +33,8 @@ Run runJob(const QString& line, Pacing pacing, int steps) {
         job.append(
             AcknowledgedStep(1, kResetWatchdog, QByteArray(1, '\0'), QStringLiteral("Bench")));
     Run run;
-    run.seconds = WallSeconds([&] { run.ok = RunCommandJob(job, true); });
+    WindowJobs window;
+    run.seconds = WallSeconds([&] { run.ok = window.run(job); });
     run.ok = run.ok && unit.simulator().receivedCount(kResetWatchdog) == steps;
     run.wireSeconds = unit.wireSeconds();
     return run;

@@ -7,6 +7,7 @@
 #include "runner/CommandJob.h"
 #include "support/BenchSupport.h"
 #include "support/UnitOnLine.h"
+#include "support/WindowJobs.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -34,7 +35,8 @@ Run waitForSilence(const QString& line, Pacing pacing) {
     Run run;
     const double cpuBefore = CpuSeconds();
     bool ok = true;
-    run.wall = WallSeconds([&] { ok = RunCommandJob(job, true); });
+    WindowJobs window;
+    run.wall = WallSeconds([&] { ok = window.run(job); });
     run.cpu = CpuSeconds() - cpuBefore;
     run.failed = !ok;
     return run;
@@ -50,7 +52,7 @@ int main(int argc, char* argv[]) {
     {
         UnitOnLine unit; // untimed: the first job pays for loading the runner window
         if (unit.start("tcp"))
-            RunCommandJob({AcknowledgedStep(1, 64, QByteArray(1, '\0'), QString())}, true);
+            WindowJobs().run({AcknowledgedStep(1, 64, QByteArray(1, '\0'), QString())});
     }
     Table table({"line", "events wall s", "events CPU s", "events CPU", "ticks wall s",
                  "ticks CPU s", "ticks CPU", "result"});

@@ -4,7 +4,8 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/quellmar.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/quellmar.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/quellmar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/quellmar.1 ${PROJECT_SOURCE_DIR}/docs/quellmar-cli.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # udev reads rules from /usr/lib/udev/rules.d, where the package puts it; under
 # another prefix the manual says to copy it to /etc/udev/rules.d.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/70-quellmar-modemmanager.rules

@@ -11,6 +11,7 @@ void mnuSendFirmware_Click(frmTerminal& w) {
                                     w.dlgCommonDialog.filter = filter;
                                     w.dlgCommonDialog.fileName = fileName;
                                 },
-                                [&w] { return AskStartPercentage(&w); }};
+                                [&w] { return AskStartPercentage(&w); },
+                                {}};
     SendFirmware(FormParameters(w), view, window);
 }

@@ -134,6 +134,10 @@ QWidget* FieldWidget(const frmTerminal& w, ParameterField field) {
     }
 }
 
+TerminalView::TerminalView(frmTerminal& w) : m_w(w), m_jobs(*w.progressBar, *w.progressBar2) {
+    setJobs(&m_jobs);
+}
+
 void TerminalView::showProgress(int value, const QString& status) {
     ShowProgress(m_w, value, status);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "runner/CommandView.h"
+#include "runner/WindowJobRunner.h"
 #include "unit/UnitParameters.h"
 
 class QWidget;
@@ -15,10 +16,11 @@ void ShowParameters(frmTerminal& w, const UnitParameters& p);
 // The control that shows a field (the signal caption for Sinal).
 QWidget* FieldWidget(const frmTerminal& w, ParameterField field);
 
-// The main window as the view of a running command.
+// The main window as the view of a running command; its jobs run in the
+// window's runner windows.
 class TerminalView : public CommandView {
 public:
-    explicit TerminalView(frmTerminal& w) : m_w(w) {}
+    explicit TerminalView(frmTerminal& w);
 
     void showProgress(int value, const QString& status) override;
     QString statusText() const override;
@@ -29,4 +31,5 @@ public:
 
 private:
     frmTerminal& m_w;
+    WindowJobRunner m_jobs;
 };

@@ -41,8 +41,8 @@ bool drainSerialOutput(const frmTerminal& w) {
 
 void closeOtherWindows(const frmTerminal& w) {
     UnloadProperties();
-    UnloadProgressBar();
-    UnloadProgressBar2();
+    w.progressBar->hide();
+    w.progressBar2->hide();
     UnloadCommunicationWindow();
     UnloadDebugWindow();
     for (QWidget* window : QApplication::topLevelWidgets()) {

@@ -1,5 +1,8 @@
 #include "frmTerminal.h"
 
+#include "runner/frmProgressBar.h"
+#include "runner/frmProgressBar2.h"
+
 #include "TerminalClose.h"
 #include "TerminalCommands.h"
 #include "TerminalGroups.h"
@@ -51,7 +54,9 @@ public:
 } // namespace
 
 frmTerminal::frmTerminal(QWidget* parent)
-    : QMainWindow(parent), comTerminal(new SerialPort(this)), sckTerminal(new Socket(this)) {
+    : QMainWindow(parent), comTerminal(new SerialPort(this)), sckTerminal(new Socket(this)),
+      progressBar(std::make_unique<frmProgressBar>()),
+      progressBar2(std::make_unique<frmProgressBar2>()) {
     SetMainWindowPort(comTerminal);
     SetMainWindowSocket(sckTerminal);
     AttachMainWindowPortEvents(*comTerminal, *sckTerminal, unitWait);

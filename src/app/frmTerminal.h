@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -18,6 +19,8 @@ class QStatusBar;
 class QToolBar;
 class SerialPort;
 class Socket;
+class frmProgressBar;
+class frmProgressBar2;
 
 // The file dialog shared by Open and Save: it keeps the last chosen file name
 // and the last filter between uses.
@@ -133,6 +136,11 @@ public:
     // and its socket (the one the debugger connects).
     SerialPort* comTerminal;
     Socket* sckTerminal;
+
+    // The runner windows the window's commands show their jobs in, kept
+    // hidden between jobs.  Top-level windows of their own, owned here.
+    std::unique_ptr<frmProgressBar> progressBar;
+    std::unique_ptr<frmProgressBar2> progressBar2;
 
     // Cancel flag and last-arrival time, read by the main window's Wait.
     UnitWaitState unitWait;

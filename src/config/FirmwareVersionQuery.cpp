@@ -9,7 +9,6 @@
 #include "runner/CommandConnection.h"
 #include "runner/CommandJob.h"
 #include "runner/CommandView.h"
-#include "runner/frmProgressBar.h"
 
 QByteArray GetFirmwareVersion(const UnitParameters& p, CommandView& view) {
     if (p.id.isEmpty() && RunSettings().transport == TransportKind::Tcp) {
@@ -22,12 +21,13 @@ QByteArray GetFirmwareVersion(const UnitParameters& p, CommandView& view) {
         view.showProgress(25, QStringLiteral("Conectando..."));
         const std::int16_t id = SetUnitIdFromField(p);
         // The version bytes are never compared: any acknowledgment of command 9 is the answer.
-        const bool ok =
-            RunCommandJob({AcknowledgedStep(id, Command::kFirmwareVersion, Vetor(0),
+        const JobResult job =
+            RunCommandJob(view,
+                          {AcknowledgedStep(id, Command::kFirmwareVersion, Vetor(0),
                                             QStringLiteral("Buscando versão do firmware..."))},
                           true);
-        if (ok)
-            result = ProgressBar().b_Answerdata;
+        if (job.ok)
+            result = job.answer;
     });
     view.showProgress(100, QStringLiteral("Pronto!"));
     view.showProgress(0, QString());

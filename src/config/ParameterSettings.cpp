@@ -123,6 +123,16 @@ void SaveSettings(const StoredParameters& s) {
     }
 }
 
+QList<QPair<QString, QString>> StoredUnitValues(const UnitParameters& p) {
+    const StoredParameters s{p, {}};
+    QList<QPair<QString, QString>> values;
+    for (const StoredKey& k : storedKeys()) {
+        if (&k.section == &kUnit)
+            values.append({QString::fromLatin1(k.key), k.binding.get(s)});
+    }
+    return values;
+}
+
 QString StartupFileName() {
     return SettingsStore::GetSetting(kApp, kProperties, QStringLiteral("File"),
                                      FirstStartValue(kProperties, "File"));

@@ -1,6 +1,8 @@
 #pragma once
 #include "StoredParameters.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // The stored set in the settings store: section "Properties" first, then
@@ -9,6 +11,9 @@
 // its first-start value.
 void LoadSettings(StoredParameters& s);
 void SaveSettings(const StoredParameters& s);
+
+// The "Fieldbeacon" keys with the texts the store would hold for p, in the store's order.
+QList<QPair<QString, QString>> StoredUnitValues(const UnitParameters& p);
 
 // The configuration file to load at start-up, as recorded under "File".
 QString StartupFileName();

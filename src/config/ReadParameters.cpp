@@ -11,8 +11,7 @@
 #include "runner/CommandConnection.h"
 #include "runner/CommandJob.h"
 #include "runner/CommandView.h"
-#include "runner/frmProgressBar.h"
-#include "runner/frmProgressBar2.h"
+#include "runner/JobRunner.h"
 
 #include <algorithm>
 #include <array>
@@ -186,14 +185,29 @@ template <typename Matches> QByteArray TakeReply(QList<QByteArray>& replies, Mat
     return QByteArray(1, '\0');
 }
 
-void QueueRequests(frmProgressBar2& runner, std::int16_t id, const ReadBands& bands) {
+// The requests still unanswered, with their captions.
+struct Requests {
+    QList<QByteArray> frames;
+    QStringList captions;
+
+    QList<CommandStep> steps() const {
+        QList<CommandStep> out;
+        for (qsizetype i = 0; i < frames.size(); ++i)
+            out << CommandStep{frames.at(i), {}, captions.value(i)};
+        return out;
+    }
+};
+
+Requests QueueRequests(std::int16_t id, const ReadBands& bands) {
+    Requests requests;
     for (const ReadEntry& entry : kEntries) {
         if (!requested(entry, bands))
             continue;
-        runner.dados_add(
-            MontaComando(id, Command::kRead, 1, Vetor(entry.number), BypassChecksumSetting()));
-        runner.string_add(QString::fromUtf8(entry.caption));
+        requests.frames << MontaComando(id, Command::kRead, 1, Vetor(entry.number),
+                                        BypassChecksumSetting());
+        requests.captions << QString::fromUtf8(entry.caption);
     }
+    return requests;
 }
 
 bool isQueued(int number, const QList<QByteArray>& requests) {
@@ -206,8 +220,8 @@ bool isQueued(int number, const QList<QByteArray>& requests) {
 // the parameters asked in this pass look for a reply: one answered in an
 // earlier pass would otherwise take, in arrival order, the reply meant for a
 // later one, and that one would be asked again pass after pass.
-void DecodePass(Read& read, frmProgressBar2& runner) {
-    const QList<QByteArray> asked = runner.col_dados;
+void DecodePass(Read& read, Requests& requests, QList<QByteArray> replies) {
+    const QList<QByteArray> asked = requests.frames;
     for (const ReadEntry& entry : kEntries) {
         if (!requested(entry, read.bands)) {
             notRequested(read.p, entry);
@@ -216,50 +230,42 @@ void DecodePass(Read& read, frmProgressBar2& runner) {
         if (!isQueued(entry.number, asked))
             continue;
         ReadStatement(read.view, [&] {
-            const QByteArray reply =
-                read.bands.matchByNumber
-                    ? FindParameterReply(Command::kRead, entry.number, runner.col_resp)
-                    : FindReply(Command::kRead, runner.col_resp);
+            const QByteArray reply = read.bands.matchByNumber
+                                         ? FindParameterReply(Command::kRead, entry.number, replies)
+                                         : FindReply(Command::kRead, replies);
             if (reply.size() <= 1)
                 return;
             QByteArray value = PayloadPart(reply);
             if (read.bands.matchByNumber)
                 value.chop(1);
             entry.decode(read.p, read.view, read.report, value);
-            RemoveRequest(entry.number, runner.col_dados, runner.col_strings);
+            RemoveRequest(entry.number, requests.frames, requests.captions);
         });
     }
 }
 
-bool ReadPerParameter(Read& read, const ConnectionSettings& settings, frmProgressBar2& runner) {
+bool ReadPerParameter(Read& read, const ConnectionSettings& settings) {
     std::int16_t id = 0;
     ReadStatement(read.view, [&] { id = SetUnitIdFromField(read.p); });
     if (read.bands.secondProfile)
         read.p.availability.secondProfileFields = true;
-    QueueRequests(runner, id, read.bands);
-    while (!runner.col_dados.isEmpty()) {
-        ReadStatement(read.view,
-                      [&] { runner.i_timeout = static_cast<float>(settings.waitSeconds); });
-        ReadStatement(read.view, [&] {
-            runner.m_iRetries = static_cast<std::int16_t>(settings.retryCount());
-        });
-        runner.b_ComparaRespostas = false;
-        runner.exec();
-        if (!runner.m_bOK) {
+    Requests requests = QueueRequests(id, read.bands);
+    while (!requests.frames.isEmpty()) {
+        // The bulk read takes no retries, but a retry count out of range is still reported.
+        ReadStatement(read.view, [&] { settings.retryCount(); });
+        const JobResult pass = read.view.jobs().run(requests.steps(), RunnerPolicy::Collect, false);
+        if (!pass.ok) {
             Prompts::MsgBox(kReadFailed);
             read.view.endCommand();
             return false;
         }
-        DecodePass(read, runner);
+        DecodePass(read, requests, pass.collected);
         ReadStatement(read.view, [&] {
             read.view.showFirmwareCaption(
                 FirmwareCaption(FirmwareVersion::FromReply(read.version)));
         });
     }
     read.view.showProgress(75, read.view.statusText());
-    runner.dados_clean();
-    runner.resp_clean();
-    runner.string_clean();
     read.view.showProgress(100, QStringLiteral("Pronto!"));
     read.view.showProgress(0, QString());
     return true;
@@ -316,24 +322,21 @@ bool ReadMemoryParts(Read& read) {
     for (const MemoryPart& part : kParts) {
         if (part.number == 3 && !fourMemoryParts(read.bands.v))
             break;
-        if (part.number > 0) {
+        if (part.number > 0)
             read.view.showProgress(part.progress, read.view.statusText());
-            ProgressBar().dados_clean();
-            ProgressBar().resp_clean();
-            ProgressBar().string_clean();
-        }
-        bool ok = false;
+        JobResult result;
         ReadStatement(read.view, [&] {
-            ok = RunCommandJob({AcknowledgedStep(id, Command::kRead, Vetor(part.number),
-                                                 QString::fromUtf8(part.caption))},
-                               false);
+            result = RunCommandJob(read.view,
+                                   {AcknowledgedStep(id, Command::kRead, Vetor(part.number),
+                                                     QString::fromUtf8(part.caption))},
+                                   false);
         });
-        if (!ok) {
+        if (!result.ok) {
             Prompts::MsgBox(kReadFailed);
             read.view.endCommand();
             return false;
         }
-        const QByteArray reply = ProgressBar().b_Answerdata;
+        const QByteArray& reply = result.answer;
         if (map20b0)
             Decode20b0(read, part.number, reply);
         else
@@ -459,14 +462,9 @@ ReadOutcome ReadParameters(UnitParameters& p, CommandView& view) {
         return outcome;
     }
     view.showProgress(25, QStringLiteral("Conectando..."));
-    frmProgressBar2& runner = ProgressBar2();
-    runner.dados_clean();
-    runner.resp_clean();
-    runner.string_clean();
     view.showProgress(50, view.statusText());
-    outcome.ok = VersionBand::PerParameterRead(read.bands.v)
-                     ? ReadPerParameter(read, settings, runner)
-                     : ReadMemoryParts(read);
+    outcome.ok = VersionBand::PerParameterRead(read.bands.v) ? ReadPerParameter(read, settings)
+                                                             : ReadMemoryParts(read);
     read.report.show();
     outcome.notChanged = read.report.fields();
     return outcome;

@@ -10,7 +10,6 @@
 #include "runner/CommandConnection.h"
 #include "runner/CommandJob.h"
 #include "runner/CommandView.h"
-#include "runner/frmProgressBar.h"
 #include "unit/UnitParameters.h"
 
 #include <algorithm>
@@ -169,17 +168,9 @@ const WriteDefinition& definition(WriteGroup group) {
                          [group](const WriteDefinition& write) { return write.group == group; });
 }
 
-void EmptyQueues() {
-    frmProgressBar& runner = ProgressBar();
-    runner.dados_clean();
-    runner.resp_clean();
-    runner.string_clean();
-}
-
 QList<CommandStep> BuildQueue(P p, const std::vector<int>& entries, Caps caps, CommandView& view) {
     const std::int16_t id = SetUnitIdFromField(p);
     view.showProgress(10, QStringLiteral("Conectando..."));
-    EmptyQueues();
     QList<CommandStep> steps;
     for (int number : entries) {
         const WriteEntry& entry = kEntries.at(static_cast<std::size_t>(number - 1));
@@ -194,11 +185,10 @@ QList<CommandStep> BuildQueue(P p, const std::vector<int>& entries, Caps caps, C
 }
 
 // Runs the queue; the unit's failure to acknowledge is told once.
-bool RunQueue(const QList<CommandStep>& steps, const QString& procedure) {
+bool RunQueue(const QList<CommandStep>& steps, const QString& procedure, CommandView& view) {
     bool ok = false;
-    if (!Attempt(procedure, ReportVariant::LogAndBox,
-                 [&] { ok = RunCommandJob(steps, CompareRepliesSetting()); }))
-        EmptyQueues();
+    Attempt(procedure, ReportVariant::LogAndBox,
+            [&] { ok = RunCommandJob(view, steps, CompareRepliesSetting()).ok; });
     if (!ok)
         Prompts::MsgBox(kWriteFailed);
     return ok;
@@ -234,7 +224,7 @@ WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandV
         view.showProgress(0, QString());
         return {WriteResult::ValueRefused, std::nullopt};
     }
-    const bool ok = RunQueue(steps, procedure);
+    const bool ok = RunQueue(steps, procedure, view);
     view.endCommand();
     return {ok ? WriteResult::Written : WriteResult::NotWritten, std::nullopt};
 }

@@ -12,7 +12,7 @@
 #include "runner/CommandJob.h"
 #include "runner/CommandRunner.h"
 #include "runner/CommandView.h"
-#include "runner/frmProgressBar.h"
+#include "runner/JobRunner.h"
 #include "unit/UnitParameters.h"
 
 #include <QElapsedTimer>
@@ -72,7 +72,10 @@ std::optional<Image> ChooseImage(const FirmwareWindow& window) {
         return std::nullopt;
     remember(kImageFilter);
     Image image;
-    image.path = Prompts::OpenFileName(QStringLiteral("Abrir"), kImageFilter, QStringLiteral("."));
+    image.path =
+        !window.imagePath.isEmpty()
+            ? window.imagePath
+            : Prompts::OpenFileName(QStringLiteral("Abrir"), kImageFilter, QStringLiteral("."));
     if (image.path.isEmpty())
         throw Failure(kCancelSelected, QStringLiteral("Cancel was selected."));
     remember(image.path);
@@ -117,16 +120,16 @@ std::optional<QList<CommandStep>> BlockSteps(const UnitParameters& p, CommandVie
 // the rate measured since the first block of the run went out.
 class RemainingTime {
 public:
-    RemainingTime() {
-        CommandRunner& runner = ProgressBar().runner();
+    explicit RemainingTime(JobRunner& jobs) : m_jobs(jobs) {
+        CommandRunner& runner = jobs.machine();
         m_sent = QObject::connect(&runner, &CommandRunner::stepSent, &runner,
-                                  [this](int index, const QString& caption) {
+                                  [this, &runner](int index, const QString& caption) {
                                       if (index == 0 || !m_clock.isValid()) {
                                           m_clock.start();
                                           m_first = index;
                                           return;
                                       }
-                                      Show(index, caption);
+                                      Show(index, runner.stepCount() - index, caption);
                                   });
     }
     ~RemainingTime() { QObject::disconnect(m_sent); }
@@ -134,14 +137,13 @@ public:
     RemainingTime& operator=(const RemainingTime&) = delete;
 
 private:
-    void Show(int index, const QString& caption) {
-        frmProgressBar& window = ProgressBar();
+    void Show(int index, int blocksLeft, const QString& caption) {
         const double perBlock = double(m_clock.elapsed()) / (index - m_first);
-        const auto left =
-            static_cast<int>(std::lround(perBlock * window.col_dados.size() / 1000.0));
-        window.lbl2->setText(caption + QStringLiteral("   ") + RemainingTimeText(left));
+        const auto left = static_cast<int>(std::lround(perBlock * blocksLeft / 1000.0));
+        m_jobs.showStepCaption(caption + QStringLiteral("   ") + RemainingTimeText(left));
     }
 
+    JobRunner& m_jobs;
     QMetaObject::Connection m_sent;
     QElapsedTimer m_clock;
     int m_first = 0; // the step at which the clock started
@@ -152,10 +154,11 @@ private:
 // firmware and the transfer ends like Abort, as the end address, checksum,
 // flag and reset must never follow an image that was not written whole.
 // Returns whether the transfer goes on.
-bool SendBlocks(QList<CommandStep> remaining) {
-    const RemainingTime remainingTime;
-    while (!RunCommandJob(remaining, true)) {
-        remaining.remove(0, qMin<qsizetype>(ProgressBar().i_acknowledged, remaining.size()));
+bool SendBlocks(CommandView& view, QList<CommandStep> remaining) {
+    const RemainingTime remainingTime(view.jobs());
+    for (JobResult run = RunCommandJob(view, remaining, true); !run.ok;
+         run = RunCommandJob(view, remaining, true)) {
+        remaining.remove(0, qMin<qsizetype>(run.acknowledged, remaining.size()));
         const Answer answer =
             Prompts::MsgBox(QStringLiteral("Não foi possível gravar firmware. Retentar?"),
                             Buttons::AbortRetryIgnore);
@@ -214,10 +217,10 @@ QList<FinalStep> FinalSteps(std::int16_t id, const Image& image) {
 }
 
 // The login is completed by its own acknowledgment only.
-void LoginAgain(const UnitParameters& p, const FinalStep& s) {
+void LoginAgain(const UnitParameters& p, CommandView& view, const FinalStep& s) {
     const CommandStep login = AcknowledgedStep(CurrentUnitId(), Command::kLogin,
                                                PasswordDigits(p.hwPassword), s.loginCaption);
-    if (!RunCommandJob({login}, CompareRepliesSetting()))
+    if (!RunCommandJob(view, {login}, CompareRepliesSetting()).ok)
         Prompts::MsgBox(QStringLiteral("Não foi possível logar no hardware"));
 }
 
@@ -227,12 +230,12 @@ void LoginAgain(const UnitParameters& p, const FinalStep& s) {
 bool RunFinalStep(const UnitParameters& p, CommandView& view, const FinalStep& s) {
     for (;;) {
         view.showProgress(s.progress, s.status);
-        if (RunCommandJob({s.step}, CompareRepliesSetting()))
+        if (RunCommandJob(view, {s.step}, CompareRepliesSetting()).ok)
             return true;
         const Answer answer = Prompts::MsgBox(s.question, s.buttons);
         if (answer == Answer::Abort || answer == Answer::Ok)
             return false;
-        LoginAgain(p, s);
+        LoginAgain(p, view, s);
         if (answer == Answer::Ignore)
             return true;
     }
@@ -248,7 +251,7 @@ CommandOutcome TransferImage(const UnitParameters& p, CommandView& view,
     const CommandConnection connection;
     if (!blocks)
         return CommandOutcome::NotSent;
-    if (!SendBlocks(*blocks))
+    if (!SendBlocks(view, *blocks))
         return CommandOutcome::Failed;
     for (const FinalStep& s : FinalSteps(CurrentUnitId(), *image)) {
         if (!RunFinalStep(p, view, s))

@@ -17,6 +17,8 @@ struct FirmwareWindow {
     std::function<void(const QString& filter, const QString& fileName)> rememberImageFile;
     // The share of blocks, in per cent from the first, that the transfer skips.
     std::function<int()> askStartPercentage;
+    // The image named beforehand (the command line); empty: the file dialog asks.
+    QString imagePath;
 };
 
 // After three confirmations, writes the chosen image's data bytes into the

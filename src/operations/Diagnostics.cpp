@@ -10,6 +10,7 @@
 #include "link/Frame.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
+#include "runner/CommandConnection.h"
 #include "runner/CommandJob.h"
 #include "runner/CommandView.h"
 #include "runner/frmCommunication.h"
@@ -28,7 +29,7 @@ const QString kShortReply = QStringLiteral("Erro de comunicação, por favor rep
 // Command 83 on firmware that has it, else the radio module's "AT+CSQ".
 bool NewerSignalCommand(const UnitParameters& p, CommandView& view) {
     const QByteArray version = GetFirmwareVersion(p, view);
-    if (CurrentConnectionSettings().ignoreAnswer)
+    if (RunSettings().ignoreAnswer)
         return false;
     bool newer = false;
     Attempt(QStringLiteral("mnuSinal_Click"), ReportVariant::LogAndBox, [&] {
@@ -87,12 +88,14 @@ CommandResult RunSimCommand(const UnitParameters& p, CommandView& view, const Si
         return {CommandOutcome::NotSent, {}};
     const QString status = QString::fromUtf8(command.status);
     StartDiagnostic(view, status);
-    if (!RunDiagnostic(p, QString::fromUtf8(command.procedure), command.cmd, Vetor(0), status)) {
+    const std::optional<QByteArray> reply =
+        RunDiagnostic(p, view, QString::fromUtf8(command.procedure), command.cmd, Vetor(0), status);
+    if (!reply) {
         view.endCommand();
         return {};
     }
     view.showProgress(0, QString());
-    const std::optional<int> sim = ActiveSimCard(DiagnosticReply());
+    const std::optional<int> sim = ActiveSimCard(*reply);
     const CommandResult result =
         sim ? CommandResult{CommandOutcome::Done,
                             SimCardMessage(command.switches, *sim, p.apn, p.apn2)}
@@ -110,7 +113,7 @@ CommandOutcome OfferCounterReset(const UnitParameters& p, CommandView& view) {
         FinishDiagnostic(view);
         return CommandOutcome::Done;
     }
-    if (!RunDiagnostic(p, QStringLiteral("mnuStatus_Click"), Command::kStatus,
+    if (!RunDiagnostic(p, view, QStringLiteral("mnuStatus_Click"), Command::kStatus,
                        CounterResetPayload(), QStringLiteral("Resetando contadores..."))) {
         Prompts::MsgBox(
             QStringLiteral("Não foi possível resetar informação de status do equipamento!"));
@@ -132,19 +135,44 @@ CommandResult MonitorSignalLevel(const UnitParameters& p, CommandView& view) {
     return {level.isEmpty() ? CommandOutcome::Failed : CommandOutcome::Done, level};
 }
 
+CommandResult ReadSignalLevel(const UnitParameters& p, CommandView& view) {
+    const bool newer = NewerSignalCommand(p, view);
+    if (!IdentifierFilled(p, view))
+        return {CommandOutcome::NotSent, {}};
+    const QString status = QStringLiteral("Lendo sinal da antena...");
+    StartDiagnostic(view, status);
+    const std::optional<QByteArray> reply =
+        newer ? RunDiagnostic(p, view, QStringLiteral("mnuSinal_Click"), Command::kSignalLevel, {},
+                              status)
+              : RunDiagnostic(p, view, QStringLiteral("mnuSinal_Click"), Command::kRadioText,
+                              QByteArrayLiteral("AT+CSQ\r\n"), status);
+    view.endCommand();
+    if (!reply)
+        return {};
+    const auto size = static_cast<int>(reply->size());
+    const SignalReading reading =
+        newer ? SignalFromByte(*reply, size) : SignalFromText(*reply, size);
+    if (reading.kind != SignalReading::Kind::Level)
+        return {CommandOutcome::Failed, kShortReply};
+    view.showSignalCaption(reading.label);
+    return {CommandOutcome::Done, reading.label};
+}
+
 CommandResult ReadStatusReport(const UnitParameters& p, CommandView& view) {
     if (!IdentifierFilled(p, view))
         return {CommandOutcome::NotSent, {}};
     const QString procedure = QStringLiteral("mnuStatus_Click");
     const QString status = QStringLiteral("Buscando status do equipamento...");
     StartDiagnostic(view, status);
-    if (!RunDiagnostic(p, procedure, Command::kStatus, Vetor(Command::kRead), status)) {
+    const std::optional<QByteArray> answer =
+        RunDiagnostic(p, view, procedure, Command::kStatus, Vetor(Command::kRead), status);
+    if (!answer) {
         Prompts::MsgBox(
             QStringLiteral("Não foi possível buscar informação de status do equipamento!"));
         view.endCommand();
         return {};
     }
-    const QByteArray reply = DiagnosticReply();
+    const QByteArray& reply = *answer;
     // A short reply is reported; the lines it holds are still shown.
     const bool complete = Attempt(procedure, ReportVariant::LogAndBox, [&] {
         if (!StatusReplyComplete(reply))
@@ -162,13 +190,15 @@ CommandResult ReadModuleInformation(const UnitParameters& p, CommandView& view,
         return {CommandOutcome::NotSent, {}};
     const QString status = QStringLiteral("Buscando informações do módulo...");
     StartDiagnostic(view, status);
-    if (!RunDiagnostic(p, QStringLiteral("mnuVersionGSM_Click"), Command::kRadioText,
-                       QByteArrayLiteral("ATI8\r\n"), status)) {
+    const std::optional<QByteArray> reply =
+        RunDiagnostic(p, view, QStringLiteral("mnuVersionGSM_Click"), Command::kRadioText,
+                      QByteArrayLiteral("ATI8\r\n"), status);
+    if (!reply) {
         view.endCommand();
         return {};
     }
     view.showProgress(0, QString());
-    const std::optional<QString> text = ModuleInfoText(DiagnosticReply());
+    const std::optional<QString> text = ModuleInfoText(*reply);
     if (!text)
         Prompts::MsgBox(kShortReply);
     if (show)
@@ -188,7 +218,7 @@ CommandOutcome SendTestSms(const UnitParameters& p, CommandView& view, const Win
     }
     const QString status = QStringLiteral("Enviando SMS...");
     StartDiagnostic(view, status);
-    if (!RunDiagnostic(p, QStringLiteral("mnuSMS_Click"), Command::kSms, SmsPayload(number),
+    if (!RunDiagnostic(p, view, QStringLiteral("mnuSMS_Click"), Command::kSms, SmsPayload(number),
                        status)) {
         Prompts::MsgBox(QStringLiteral("Falha na operação, favor repetir."));
         view.endCommand();

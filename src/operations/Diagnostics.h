@@ -17,6 +17,8 @@ class UnitParameters;
 // The signal monitor, with command 83 on firmware that has it, else "AT+CSQ";
 // the text is the last level it showed.
 CommandResult MonitorSignalLevel(const UnitParameters& p, CommandView& view);
+// One reading of the signal level, without the monitor window (the command line).
+CommandResult ReadSignalLevel(const UnitParameters& p, CommandView& view);
 // The status report, shown and returned as text; then the counter reset on "Sim".
 CommandResult ReadStatusReport(const UnitParameters& p, CommandView& view);
 // The radio module's identification ("ATI8"), handed to show (also when the

@@ -5,7 +5,6 @@
 #include "platform/Prompts.h"
 #include "runner/CommandJob.h"
 #include "runner/CommandView.h"
-#include "runner/frmProgressBar.h"
 
 #include <limits>
 
@@ -27,21 +26,21 @@ void StartDiagnostic(CommandView& view, const QString& status) {
     view.showProgress(50, status);
 }
 
-bool RunDiagnostic(const UnitParameters& p, const QString& procedure, std::uint8_t cmd,
-                   const QByteArray& payload, const QString& caption) {
-    bool ok = false;
+std::optional<QByteArray> RunDiagnostic(const UnitParameters& p, CommandView& view,
+                                        const QString& procedure, std::uint8_t cmd,
+                                        const QByteArray& payload, const QString& caption) {
+    std::optional<QByteArray> reply;
     Attempt(procedure, ReportVariant::LogAndBox, [&] {
         // The frame's length field holds no more.
         if (payload.size() > std::numeric_limits<std::int16_t>::max())
             throw Failure::overflow();
         const std::int16_t id = SetUnitIdFromField(p);
-        ok = RunCommandJob({AcknowledgedStep(id, cmd, payload, caption)}, false);
+        const JobResult result =
+            RunCommandJob(view, {AcknowledgedStep(id, cmd, payload, caption)}, false);
+        if (result.ok)
+            reply = result.answer;
     });
-    return ok;
-}
-
-QByteArray DiagnosticReply() {
-    return ProgressBar().b_Answerdata;
+    return reply;
 }
 
 void FinishDiagnostic(CommandView& view) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "unit/UnitParameters.h"
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
@@ -21,9 +22,9 @@ void StartDiagnostic(CommandView& view, const QString& status);
 // Runs one acknowledged command in the command runner, replies not compared.
 // A failure on the way (the identifier out of range, say) is reported under
 // the procedure's name and counts as a failed run.
-bool RunDiagnostic(const UnitParameters& p, const QString& procedure, std::uint8_t cmd,
-                   const QByteArray& payload, const QString& caption);
-// The runner's reply to the last successful run.
-QByteArray DiagnosticReply();
+// The unit's reply when the run succeeded.
+std::optional<QByteArray> RunDiagnostic(const UnitParameters& p, CommandView& view,
+                                        const QString& procedure, std::uint8_t cmd,
+                                        const QByteArray& payload, const QString& caption);
 // Progress 100 "Pronto!", then the common end of a command.
 void FinishDiagnostic(CommandView& view);

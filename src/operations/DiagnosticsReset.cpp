@@ -61,7 +61,8 @@ CommandOutcome ResetUnit(const UnitParameters& p, CommandView& view, const Reset
     const QString procedure = QString::fromUtf8(command.procedure);
     StartDiagnostic(view, QStringLiteral("Resetando dispositivo..."));
     const bool ok =
-        RunDiagnostic(p, procedure, command.cmd, Vetor(0), QString::fromUtf8(command.caption));
+        RunDiagnostic(p, view, procedure, command.cmd, Vetor(0), QString::fromUtf8(command.caption))
+            .has_value();
     FinishDiagnostic(view);
     StartProgrammerTool(procedure);
     return ok ? CommandOutcome::Done : CommandOutcome::Failed;

@@ -38,7 +38,7 @@ CommandOutcome LoginToUnit(const UnitParameters& p, CommandView& view,
                            const ConnectionSettings& settings, UnitWaitState& wait,
                            const WindowStep& loggedIn) {
     const std::int16_t id = SetUnitIdFromField(p, settings);
-    if (!RunCommandJob({LoginStep(id, p.hwPassword)}, CompareRepliesSetting())) {
+    if (!RunCommandJob(view, {LoginStep(id, p.hwPassword)}, CompareRepliesSetting()).ok) {
         Prompts::MsgBox(QStringLiteral("Não foi possível logar no hardware"));
         view.showProgress(0, QString());
         return CommandOutcome::Failed;
@@ -62,7 +62,7 @@ CommandOutcome RunControl(const UnitParameters& p, CommandView& view, const QStr
     bool ok = false;
     Attempt(procedure, ReportVariant::LogAndBox, [&] {
         const std::int16_t id = SetUnitIdFromField(p);
-        ok = RunCommandJob({AcknowledgedStep(id, cmd, Vetor(payload), status)}, compare);
+        ok = RunCommandJob(view, {AcknowledgedStep(id, cmd, Vetor(payload), status)}, compare).ok;
     });
     if (ok)
         view.showProgress(100, QStringLiteral("Pronto!"));
@@ -108,9 +108,11 @@ CommandOutcome Logout(const UnitParameters& p, CommandView& view, const WindowSt
     Attempt(QStringLiteral("mnuLogout_Click"), ReportVariant::LogAndBox, [&] {
         const std::int16_t id = SetUnitIdFromField(p);
         view.showProgress(75, QStringLiteral("Desconectando..."));
-        ok = RunCommandJob(
-            {AcknowledgedStep(id, Command::kLogout, Vetor(0), QStringLiteral("Desconectando..."))},
-            CompareRepliesSetting());
+        ok = RunCommandJob(view,
+                           {AcknowledgedStep(id, Command::kLogout, Vetor(0),
+                                             QStringLiteral("Desconectando..."))},
+                           CompareRepliesSetting())
+                 .ok;
     });
     // Logged out whatever the unit answered; a modem call ends with the session.
     Attempt(QStringLiteral("mnuLogout_Click"), ReportVariant::LogAndBox, [] { Modem().HangUp(); });
@@ -130,7 +132,7 @@ CommandOutcome RunApplication(const UnitParameters& p, CommandView& view) {
 }
 
 CommandOutcome StopApplication(const UnitParameters& p, CommandView& view) {
-    if (OverTcp(CurrentConnectionSettings())) {
+    if (OverTcp(RunSettings())) {
         Prompts::MsgBox(QStringLiteral("Não é permitido parar a execução através de TCP!"));
         return CommandOutcome::NotSent;
     }
@@ -146,7 +148,7 @@ CommandOutcome DebugMode(const UnitParameters& p, CommandView& view, UnitWaitSta
     if (!IdentifierFilled(p, view))
         return CommandOutcome::NotSent;
     const QString procedure = QStringLiteral("mnuDepurar_Click");
-    const ConnectionSettings settings = CurrentConnectionSettings();
+    const ConnectionSettings settings = RunSettings();
     const auto mark = [&window](bool on) {
         if (window.markDebugMode)
             window.markDebugMode(on);
@@ -157,9 +159,11 @@ CommandOutcome DebugMode(const UnitParameters& p, CommandView& view, UnitWaitSta
     bool ok = false;
     Attempt(procedure, ReportVariant::LogAndBox, [&] {
         const std::int16_t id = SetUnitIdFromField(p);
-        ok = RunCommandJob({AcknowledgedStep(id, Command::kDebugMode, Vetor(1),
+        ok = RunCommandJob(view,
+                           {AcknowledgedStep(id, Command::kDebugMode, Vetor(1),
                                              QStringLiteral("Configurando para debug..."))},
-                           CompareRepliesSetting());
+                           CompareRepliesSetting())
+                 .ok;
     });
     if (!ok) {
         Prompts::MsgBox(QStringLiteral("Erro ao colocar hardware em depuração!"));
@@ -181,7 +185,7 @@ CommandOutcome DebugMode(const UnitParameters& p, CommandView& view, UnitWaitSta
                                   QStringLiteral("Retirando configuração de debug...")));
     ok = false;
     Attempt(procedure, ReportVariant::LogAndBox,
-            [&] { ok = RunCommandJob(steps, CompareRepliesSetting()); });
+            [&] { ok = RunCommandJob(view, steps, CompareRepliesSetting()).ok; });
     view.showProgress(100, QStringLiteral("Pronto!"));
     view.showProgress(0, QString());
     view.endCommand();

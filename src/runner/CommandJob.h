@@ -19,10 +19,20 @@ struct CommandStep {
 CommandStep AcknowledgedStep(std::int16_t id, std::uint8_t cmd, const QByteArray& payload,
                              const QString& caption);
 
-// Runs the steps in the command runner with the reply wait and retry count of
-// the connection settings, and tells whether every step succeeded.  The
-// runner's b_Answerdata then holds the last step's reply.
-bool RunCommandJob(const QList<CommandStep>& steps, bool compareReplies);
+// What one job of a command came to.
+struct JobResult {
+    bool ok = false;
+    QByteArray answer;           // Acknowledge: the last step's reply, when every step succeeded
+    QList<QByteArray> collected; // Collect: one entry per request, in request order
+    int acknowledged = 0;        // Acknowledge: steps acknowledged, from the head
+};
+
+class CommandView;
+
+// Runs the steps on the command's job runner (view.jobs()) with the reply wait
+// and retry count of the connection settings.  Failure, before anything is
+// sent, when the retry count is out of range.
+JobResult RunCommandJob(CommandView& view, const QList<CommandStep>& steps, bool compareReplies);
 
 // Replies are compared unless "Ignora resposta do hardware" is ticked.
 bool CompareRepliesSetting();

@@ -1,6 +1,8 @@
 #pragma once
 #include "unit/UnitParameters.h"
 
+class JobRunner;
+
 #include <QString>
 
 // What a command shows its operator while it runs and when it ends: the main
@@ -20,4 +22,13 @@ public:
     // The firmware caption ("Firmware: …") and the signal caption ("Sinal: … dB").
     virtual void showFirmwareCaption(const QString& caption) = 0;
     virtual void showSignalCaption(const QString& caption) = 0;
+
+    // Who runs the command's jobs: set by whoever runs the command (the main
+    // window its runner windows, the command line its own step machine).
+    void setJobs(JobRunner* jobs) { m_jobs = jobs; }
+    // Failure when no runner was set.
+    JobRunner& jobs() const;
+
+private:
+    JobRunner* m_jobs = nullptr;
 };

@@ -8,7 +8,6 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
@@ -17,8 +16,6 @@ namespace {
 
 const QString kOpening = QStringLiteral("Abrindo serial...");
 const QString kClosing = QStringLiteral("Fechando serial...");
-
-QPointer<frmProgressBar> g_progressBar;
 
 template <typename List> void removeHead(List& list) {
     if (list.isEmpty())
@@ -179,17 +176,4 @@ void frmProgressBar::EmptyQueues() {
     dados_clean();
     resp_clean();
     string_clean();
-}
-
-frmProgressBar& ProgressBar() {
-    if (!g_progressBar)
-        g_progressBar = new frmProgressBar;
-    return *g_progressBar;
-}
-
-void UnloadProgressBar() {
-    if (g_progressBar) {
-        g_progressBar->hide();
-        delete g_progressBar.data();
-    }
 }

@@ -15,8 +15,8 @@ class QPushButton;
 
 // "Realizando comandos...": runs a queue of command frames against the unit.
 //
-// Use it through ProgressBar() (created once, hidden between jobs):
-//   frmProgressBar& runner = ProgressBar();
+// The main window owns one (hidden between jobs); its job runner uses it so:
+//   frmProgressBar& runner = *w.progressBar;
 //   const ConnectionSettings settings = RunSettings();
 //   const bool bypass = settings.bypassChecksum;
 //   runner.dados_clean(); runner.resp_clean(); runner.string_clean();
@@ -106,8 +106,3 @@ private:
     int m_shows = 0; // the show a pending start belongs to
     bool m_starting = false;
 };
-
-// The command queue runner, created on first use and kept for the program's life.
-frmProgressBar& ProgressBar();
-// Destroys it (on shut-down); the next use creates it again.
-void UnloadProgressBar();

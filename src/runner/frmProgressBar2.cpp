@@ -8,7 +8,6 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
@@ -17,8 +16,6 @@ namespace {
 
 const QString kOpening = QStringLiteral("Abrindo serial...");
 const QString kClosing = QStringLiteral("Fechando serial...");
-
-QPointer<frmProgressBar2> g_progressBar2;
 
 } // namespace
 
@@ -146,17 +143,4 @@ void frmProgressBar2::ShowProgress(const QString& text, double stepsDone) {
     lbl1->setText(text);
     ShowRunnerSteps(ProgressBar1, stepsDone);
     emit progressShown(text, ProgressBar1->value());
-}
-
-frmProgressBar2& ProgressBar2() {
-    if (!g_progressBar2)
-        g_progressBar2 = new frmProgressBar2;
-    return *g_progressBar2;
-}
-
-void UnloadProgressBar2() {
-    if (g_progressBar2) {
-        g_progressBar2->hide();
-        delete g_progressBar2.data();
-    }
 }

@@ -16,8 +16,8 @@ class QPushButton;
 // "Realizando comandos...": sends a queue of read requests one by one and
 // collects, for each, everything the unit sent back, with escapes undone.
 //
-// Use it through ProgressBar2() (created once, hidden between jobs):
-//   frmProgressBar2& runner = ProgressBar2();
+// The main window owns one (hidden between jobs); its job runner uses it so:
+//   frmProgressBar2& runner = *w.progressBar2;
 //   runner.dados_clean(); runner.resp_clean(); runner.string_clean();
 //   const ConnectionSettings settings = RunSettings();
 //   runner.dados_add(MontaComando(id, Command::kRead, 1, Vetor(58), settings.bypassChecksum));
@@ -98,8 +98,3 @@ private:
     int m_shows = 0; // the show a pending start belongs to
     bool m_starting = false;
 };
-
-// The bulk read runner, created on first use and kept for the program's life.
-frmProgressBar2& ProgressBar2();
-// Destroys it (on shut-down); the next use creates it again.
-void UnloadProgressBar2();

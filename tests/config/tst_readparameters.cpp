@@ -4,6 +4,7 @@
 #include "config/ReadParameters.h"
 #include "platform/Prompts.h"
 #include "runner/CommandView.h"
+#include "runner/DirectJobRunner.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
 #include "support/TestBytes.h"
@@ -17,6 +18,9 @@ namespace {
 // What the command showed: its last progress and status, the field it focused.
 class RecordingView : public CommandView {
 public:
+    // Its jobs run on a step machine of its own, as on the command line.
+    RecordingView() { setJobs(&m_jobs); }
+
     int progress = -1;
     QString status = QStringLiteral("none");
     QList<ParameterField> focused;
@@ -30,6 +34,9 @@ public:
     void focusField(ParameterField field) override { focused << field; }
     void showFirmwareCaption(const QString&) override {}
     void showSignalCaption(const QString&) override {}
+
+private:
+    DirectJobRunner m_jobs;
 };
 
 // Values no first-start set holds, short enough for every memory layout.

@@ -78,21 +78,24 @@ QString trace(sim::Simulator& unit) {
 // lets the cancelled run finish, as it does while the operator reads the question.
 class ShowCanceller : public QObject {
 public:
-    explicit ShowCanceller(int show) : m_show(show) { ProgressBar().installEventFilter(this); }
-    ~ShowCanceller() override { ProgressBar().removeEventFilter(this); }
+    ShowCanceller(frmProgressBar& runner, int show) : m_runner(runner), m_show(show) {
+        runner.installEventFilter(this);
+    }
+    ~ShowCanceller() override { m_runner.removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Show && ++m_shown == m_show) {
-            QTimer::singleShot(0, this, [] {
-                ProgressBar().cmdCancel->click();
-                WaitUntil([] { return !ProgressBar().running(); });
+            QTimer::singleShot(0, this, [this] {
+                m_runner.cmdCancel->click();
+                WaitUntil([this] { return !m_runner.running(); });
             });
         }
         return false;
     }
 
 private:
+    frmProgressBar& m_runner;
     int m_show;
     int m_shown = 0;
 };
@@ -100,10 +103,11 @@ private:
 // Calls back at each show of the runner window, before its run starts.
 class ShowWatcher : public QObject {
 public:
-    explicit ShowWatcher(std::function<void()> shown) : m_shown(std::move(shown)) {
-        ProgressBar().installEventFilter(this);
+    ShowWatcher(frmProgressBar& runner, std::function<void()> shown)
+        : m_runner(runner), m_shown(std::move(shown)) {
+        runner.installEventFilter(this);
     }
-    ~ShowWatcher() override { ProgressBar().removeEventFilter(this); }
+    ~ShowWatcher() override { m_runner.removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -113,6 +117,7 @@ protected:
     }
 
 private:
+    frmProgressBar& m_runner;
     std::function<void()> m_shown;
 };
 
@@ -190,22 +195,22 @@ private slots:
         answerStartWindow(0);
         // Whether the line is still open from the previous run when a run starts.
         QList<bool> openAtShow;
-        const ShowWatcher watcher([&] {
-            PortChannel& line = ProgressBar().channel();
+        const ShowWatcher watcher(*w->progressBar, [&] {
+            PortChannel& line = (*w->progressBar).channel();
             openAtShow << (transport == "pty" ? line.serialPort().isOpen()
                                               : line.socket().state() == Socket::kConnected);
         });
         QStringList captions; // lbl2 while each block is on the line
         QObject listening;
         connect(
-            &ProgressBar().runner(), &CommandRunner::stepSent, &listening,
-            [&] { captions << ProgressBar().lbl2->text(); }, Qt::QueuedConnection);
+            &(*w->progressBar).runner(), &CommandRunner::stepSent, &listening,
+            [&] { captions << (*w->progressBar).lbl2->text(); }, Qt::QueuedConnection);
         mnuSendFirmware_Click(*w);
 
         // One connection from the first block to the reset, closed at the end.
         QCOMPARE(openAtShow, (QList<bool>{false, true, true, true, true}));
-        QVERIFY(!ProgressBar().channel().serialPort().isOpen());
-        QCOMPARE(ProgressBar().channel().socket().state(), Socket::kClosed);
+        QVERIFY(!(*w->progressBar).channel().serialPort().isOpen());
+        QCOMPARE((*w->progressBar).channel().socket().state(), Socket::kClosed);
         // The second block shows the time left, measured on the first.
         QCOMPARE(captions.size(), 6);
         QCOMPARE(captions[0], QStringLiteral("Enviando firmware..."));
@@ -329,7 +334,7 @@ private slots:
         QFETCH(QString, frames);
         QFETCH(QStringList, messages);
         startOn("pty");
-        ShowCanceller canceller(cancelAtShow);
+        ShowCanceller canceller(*w->progressBar, cancelAtShow);
         confirmAll(writeImage(smallImage()));
         for (int answer : answers)
             prompts->answer(Answer(answer));
@@ -376,8 +381,8 @@ private slots:
         answerStartWindow(0);
         QTimer canceller;
         connect(&canceller, &QTimer::timeout, [&] {
-            if (ProgressBar().isVisible() && unit->simulator().receivedCount(3) > 0)
-                ProgressBar().cmdCancel->click();
+            if ((*w->progressBar).isVisible() && unit->simulator().receivedCount(3) > 0)
+                (*w->progressBar).cmdCancel->click();
         });
         canceller.start(5);
         mnuSendFirmware_Click(*w);

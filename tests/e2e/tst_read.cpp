@@ -330,7 +330,8 @@ private slots:
         // The operator gives up during the third pass.
         connect(&unit->simulator(), &sim::Simulator::frameReceived, this, [this] {
             if (unit->simulator().receivedCount(63) == 18)
-                QTimer::singleShot(0, &ProgressBar2(), [] { ProgressBar2().cmdCancel->click(); });
+                QTimer::singleShot(0, w->progressBar2.get(),
+                                   [this] { w->progressBar2->cmdCancel->click(); });
         });
         w->unitWait.cancel = true;
 

@@ -7,6 +7,7 @@
 #include "operations/LoginCommands.h"
 #include "platform/Prompts.h"
 #include "runner/CommandView.h"
+#include "runner/DirectJobRunner.h"
 #include "runner/frmCommunication.h"
 #include "sim/UnitState.h"
 #include "support/SimulatorFixture.h"
@@ -28,6 +29,9 @@ namespace {
 // What a console would print: every progress step, the captions, the focus and the ends.
 class RecordingView : public CommandView {
 public:
+    // Its jobs run on a step machine of its own, as on the command line.
+    RecordingView() { setJobs(&m_jobs); }
+
     void showProgress(int value, const QString& status) override {
         m_status = status;
         steps << QString::number(value) + ' ' + status;
@@ -41,6 +45,16 @@ public:
     void showFirmwareCaption(const QString& caption) override { firmware = caption; }
     void showSignalCaption(const QString& caption) override { signal = caption; }
 
+    // Forgets what earlier cases showed.
+    void clear() {
+        steps.clear();
+        focused.clear();
+        firmware.clear();
+        signal.clear();
+        ends = 0;
+        m_status.clear();
+    }
+
     QStringList steps;
     QList<ParameterField> focused;
     QString firmware;
@@ -49,6 +63,7 @@ public:
 
 private:
     QString m_status;
+    DirectJobRunner m_jobs;
 };
 
 UnitParameters UnitOne() {
@@ -89,7 +104,7 @@ private slots:
     void init() {
         unit = std::make_unique<SimulatorFixture>();
         prompts = std::make_unique<Prompts::Script>();
-        view = RecordingView();
+        view.clear();
     }
     void cleanup() {
         prompts.reset();
@@ -257,7 +272,8 @@ private slots:
         const FirmwareWindow window{[&](const QString& filter, const QString& fileName) {
                                         files << filter + ' ' + fileName;
                                     },
-                                    [] { return 0; }};
+                                    [] { return 0; },
+                                    {}};
         QCOMPARE(SendFirmware(UnitOne(), view, window), outcome);
         QCOMPARE(files.size(), remembered);
         if (remembered)

@@ -17,11 +17,13 @@ need() {
 
 files=(
   bin/quellmar
+  bin/quellmar-cli
   share/quellmar/quellmar-defaults.ini
   share/quellmar/manual/index.html
   share/applications/quellmar.desktop
   share/icons/hicolor/scalable/apps/quellmar.svg
   share/man/man1/quellmar.1
+  share/man/man1/quellmar-cli.1
   lib/udev/rules.d/70-quellmar-modemmanager.rules
 )
 
@@ -38,6 +40,7 @@ install)
   grep -q '<svg' "$work/prefix/share/icons/hicolor/scalable/apps/quellmar.svg" || fail "icon is not SVG"
   grep -q '<title>Manual do Quellmar</title>' "$work/prefix/share/quellmar/manual/index.html" || fail "manual title"
   grep -q '^\.TH QUELLMAR 1' "$work/prefix/share/man/man1/quellmar.1" || fail "man page header"
+  grep -q '^\.TH QUELLMAR-CLI 1' "$work/prefix/share/man/man1/quellmar-cli.1" || fail "cli man page header"
   grep -q 'ENV{ID_MM_DEVICE_IGNORE}="1"' "$work/prefix/lib/udev/rules.d/70-quellmar-modemmanager.rules" \
     || fail "udev rule does not exclude adapters from ModemManager"
   ;;

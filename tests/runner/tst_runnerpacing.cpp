@@ -27,6 +27,8 @@ private slots:
 private:
     // One acknowledged step through the command queue runner.
     void runOneStep(SimulatorFixture& unit);
+
+    frmProgressBar m_runner;
 };
 
 namespace {
@@ -38,7 +40,7 @@ void StoreTickPacing(const QString& value) {
 
 void RunnerPacingTest::runOneStep(SimulatorFixture& unit) {
     QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
-    frmProgressBar& runner = ProgressBar();
+    frmProgressBar& runner = m_runner;
     runner.dados_add(MontaComando(1, 17, 1, Vetor(1), false));
     runner.resp_add(MontaComando(1, Reply::kAck, 1, Vetor(17), false));
     runner.string_add(QStringLiteral("Comando 17"));
@@ -65,7 +67,7 @@ void RunnerPacingTest::storedKeyChoosesThePacing() {
 
     runOneStep(unit);
 
-    const CommandRunner& machine = ProgressBar().runner();
+    const CommandRunner& machine = m_runner.runner();
     QCOMPARE(machine.pacing(), ticks ? Pacing::Ticks : Pacing::Events);
     // Open, send, the count growing, steady: at least four ticks under tick pacing.
     if (ticks)
@@ -81,8 +83,8 @@ void RunnerPacingTest::commandLineForcesTicks() {
 
     runOneStep(unit);
 
-    QCOMPARE(ProgressBar().runner().pacing(), Pacing::Ticks);
-    QVERIFY(ProgressBar().runner().ticks() >= 4);
+    QCOMPARE(m_runner.runner().pacing(), Pacing::Ticks);
+    QVERIFY(m_runner.runner().ticks() >= 4);
 }
 
 void RunnerPacingTest::slowLinesTickEveryHalfSecond() {
@@ -90,7 +92,7 @@ void RunnerPacingTest::slowLinesTickEveryHalfSecond() {
     SimulatorFixture unit;
     QVERIFY2(unit.startPty(), qPrintable(unit.errorString()));
     Properties().cboSpeed->setCurrentText(QStringLiteral("1200"));
-    frmProgressBar& runner = ProgressBar();
+    frmProgressBar& runner = m_runner;
     runner.dados_add(MontaComando(1, 17, 1, Vetor(1), false));
     runner.resp_add(MontaComando(1, Reply::kAck, 1, Vetor(17), false));
     runner.string_add(QStringLiteral("Comando 17"));

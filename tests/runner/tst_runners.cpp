@@ -90,8 +90,11 @@ private:
     void run(QDialog& window);
     QString sending(double percentage) const;
 
-    frmProgressBar* runner = nullptr;
-    frmProgressBar2* bulk = nullptr;
+    // The runner windows, kept between cases as the main window keeps its own.
+    frmProgressBar ownRunner;
+    frmProgressBar2 ownBulk;
+    frmProgressBar* runner = &ownRunner;
+    frmProgressBar2* bulk = &ownBulk;
     QStringList shown; // lbl1 texts, in order
     bool watchdogFired = false;
 };
@@ -109,7 +112,6 @@ void AddPolicyRows() {
 } // namespace
 
 void RunnerTest::init() {
-    runner = &ProgressBar();
     runner->dados_clean();
     runner->resp_clean();
     runner->string_clean();
@@ -117,7 +119,6 @@ void RunnerTest::init() {
     runner->m_iRetries = 2;
     runner->b_ComparaRespostas = true;
     runner->b_Answerdata.clear();
-    bulk = &ProgressBar2();
     bulk->dados_clean();
     bulk->resp_clean();
     bulk->string_clean();

@@ -1,5 +1,6 @@
 #pragma once
 #include "runner/CommandView.h"
+#include "runner/DirectJobRunner.h"
 
 #include <QList>
 #include <QPair>
@@ -10,6 +11,9 @@
 // can run the window-free commands and assert what the operator would see.
 class RecordingView : public CommandView {
 public:
+    // Its jobs run on a step machine of its own, as on the command line.
+    RecordingView() { setJobs(&m_jobs); }
+
     QList<QPair<int, QString>> progress;
     std::optional<ParameterField> focused;
     int ended = 0;
@@ -29,4 +33,7 @@ public:
     void focusField(ParameterField field) override { focused = field; }
     void showFirmwareCaption(const QString& caption) override { firmwareCaption = caption; }
     void showSignalCaption(const QString& caption) override { signalCaption = caption; }
+
+private:
+    DirectJobRunner m_jobs;
 };

@@ -1,5 +1,6 @@
 #include "TerminalSession.h"
 
+#include "runner/frmProgressBar.h"
 #include "runner/frmProgressBar2.h"
 
 void TerminalSession::open(void (*state)(frmTerminal&)) {
@@ -13,6 +14,9 @@ void TerminalSession::open(void (*state)(frmTerminal&)) {
 bool TerminalSession::close() {
     prompts.reset();
     unit.reset();
+    const bool ended = !w || WaitUntil([this] {
+        return !w->progressBar->running() && !w->progressBar2->running();
+    });
     w.reset();
-    return WaitUntil([] { return !ProgressBar2().running(); });
+    return ended;
 }

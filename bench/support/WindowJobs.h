@@ -1,0 +1,16 @@
+#pragma once
+#include "runner/WindowJobRunner.h"
+#include "runner/frmProgressBar.h"
+#include "runner/frmProgressBar2.h"
+
+// The main window's job runner with runner windows of its own, so a
+// benchmark measures jobs as the window's commands run them.
+struct WindowJobs {
+    frmProgressBar runner;
+    frmProgressBar2 bulk;
+    WindowJobRunner jobs{runner, bulk};
+
+    bool run(const QList<CommandStep>& steps) {
+        return jobs.run(steps, RunnerPolicy::Acknowledge, true).ok;
+    }
+};

@@ -1,0 +1,258 @@
+#include "CliCommands.h"
+
+#include "ConsolePrompts.h"
+#include "ConsoleView.h"
+#include "Interrupt.h"
+#include "Password.h"
+#include "config/ConfigFile.h"
+#include "config/ParameterSettings.h"
+#include "config/ReadParameters.h"
+#include "config/WriteParameters.h"
+#include "connection/ModemLine.h"
+#include "firmware/FirmwareTransfer.h"
+#include "link/Wait.h"
+#include "operations/Diagnostics.h"
+#include "operations/LoginCommands.h"
+#include "runner/CommandConnection.h"
+#include "runner/DirectJobRunner.h"
+#include "unit/ParameterDiff.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+const QString kSecretMask = QStringLiteral("********");
+
+// Results go to standard output, everything else to standard error.
+void result(const QString& text) {
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+ExitCode exitFor(CommandOutcome outcome) {
+    switch (outcome) {
+    case CommandOutcome::Done:
+        return ExitCode::Done;
+    case CommandOutcome::NotSent:
+        return ExitCode::Usage;
+    case CommandOutcome::Failed:
+        break;
+    }
+    return ExitCode::Unit;
+}
+
+bool secretKey(const QString& key) {
+    static const QStringList secrets = {QStringLiteral("HwPassword"), QStringLiteral("PIN"),
+                                        QStringLiteral("Password"), QStringLiteral("Password2")};
+    return secrets.contains(key);
+}
+
+QString jsonText(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\') + c;
+        else if (c.unicode() < 0x20)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out + QLatin1Char('"');
+}
+
+// One key per parameter, as the settings store names them; secrets masked.
+void printParameters(const UnitParameters& p, bool json) {
+    QStringList lines;
+    for (const auto& [key, value] : StoredUnitValues(p)) {
+        const QString shown = secretKey(key) && !value.isEmpty() ? kSecretMask : value;
+        lines << (json ? QStringLiteral("  %1: %2").arg(jsonText(key), jsonText(shown))
+                       : key + QLatin1Char('=') + shown);
+    }
+    result(json ? QStringLiteral("{\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n}")
+                : lines.join(QLatin1Char('\n')));
+}
+
+// One command against one unit, the unit already logged in to.
+class UnitSession {
+public:
+    UnitSession(const CliOptions& o, UnitParameters login, ConsoleView& view)
+        : m_o(o), m_login(std::move(login)), m_view(view) {}
+
+    ExitCode run() {
+        switch (m_o.command) {
+        case CliCommand::Version:
+            result(m_view.firmwareCaption());
+            return ExitCode::Done;
+        case CliCommand::Read:
+            return read();
+        case CliCommand::Write:
+            return write();
+        case CliCommand::Diff:
+            return diff();
+        case CliCommand::Firmware:
+            return firmware();
+        case CliCommand::Status:
+            return shown(ReadStatusReport(m_login, m_view));
+        case CliCommand::Signal:
+            return shown(ReadSignalLevel(m_login, m_view));
+        }
+        return ExitCode::Usage;
+    }
+
+private:
+    // The unit read into a set that starts as the login's.
+    std::optional<UnitParameters> readUnit(QList<ParameterField>* readBack = nullptr) {
+        UnitParameters unit = m_login;
+        const ReadOutcome outcome = ReadParameters(unit, m_view);
+        if (!outcome.ok || !outcome.notChanged.isEmpty())
+            return std::nullopt;
+        if (readBack)
+            *readBack = outcome.readBack;
+        return unit;
+    }
+
+    ExitCode read() {
+        const std::optional<UnitParameters> unit = readUnit();
+        if (!unit)
+            return ExitCode::Unit;
+        if (!m_o.out.isEmpty() && !WriteConfigFile(m_o.out, stored(*unit))) {
+            m_view.line(QStringLiteral("%1: não foi possível gravar").arg(m_o.out));
+            return ExitCode::Usage;
+        }
+        if (m_o.json || m_o.out.isEmpty())
+            printParameters(*unit, m_o.json);
+        return ExitCode::Done;
+    }
+
+    // The file's parameter set, addressed and logged in as the command line says.
+    std::optional<UnitParameters> fileParameters() {
+        if (!QFileInfo(m_o.file).isReadable()) {
+            m_view.line(QStringLiteral("%1: arquivo não encontrado").arg(m_o.file));
+            return std::nullopt;
+        }
+        StoredParameters s;
+        if (CarregaArquivo(m_o.file, s) != LoadResult::Loaded)
+            return std::nullopt;
+        s.unit.id = m_login.id;
+        s.unit.hwPassword = m_login.hwPassword;
+        return s.unit;
+    }
+
+    ExitCode write() {
+        const std::optional<UnitParameters> p = fileParameters();
+        if (!p)
+            return ExitCode::Usage;
+        switch (WriteParameters(*p, WriteGroup::All, m_view).result) {
+        case WriteResult::Written:
+            return ExitCode::Done;
+        case WriteResult::CheckFailed:
+        case WriteResult::ValueRefused:
+            return ExitCode::Usage;
+        case WriteResult::NotWritten:
+            break;
+        }
+        return ExitCode::Unit;
+    }
+
+    ExitCode diff() {
+        const std::optional<UnitParameters> file = fileParameters();
+        if (!file)
+            return ExitCode::Usage;
+        QList<ParameterField> readBack;
+        const std::optional<UnitParameters> unit = readUnit(&readBack);
+        if (!unit)
+            return ExitCode::Unit;
+        const QSet<ParameterField> compared(readBack.begin(), readBack.end());
+        bool differs = false;
+        for (const FieldComparison& row : CompareParameters(*file, *unit, compared)) {
+            differs = differs || row.differs;
+            result(QStringLiteral("%1 %2: %3 | %4")
+                       .arg(row.differs ? QLatin1Char('*') : QLatin1Char(' '))
+                       .arg(row.caption, row.mine, row.theirs));
+        }
+        return differs ? ExitCode::Differences : ExitCode::Done;
+    }
+
+    ExitCode firmware() {
+        FirmwareWindow window;
+        window.imagePath = m_o.file;
+        const int start = m_o.startPercent.value_or(0);
+        window.askStartPercentage = [start] { return start; };
+        return exitFor(SendFirmware(m_login, m_view, window));
+    }
+
+    ExitCode shown(const CommandResult& r) {
+        if (r.outcome == CommandOutcome::Done)
+            result(r.text);
+        return exitFor(r.outcome);
+    }
+
+    StoredParameters stored(const UnitParameters& unit) const {
+        StoredParameters s{unit, {}};
+        s.unit.hwPassword = m_login.hwPassword;
+        s.connection.lineSettings = m_o.connection.lineSettings;
+        s.connection.wait = QString::number(m_o.connection.waitSeconds);
+        s.connection.retry = QString::number(m_o.connection.retries);
+        s.connection.enableSerial = m_o.connection.transport == TransportKind::Serial;
+        s.connection.enableTCP = m_o.connection.transport == TransportKind::Tcp;
+        s.connection.hostIp = m_o.connection.host;
+        s.connection.hostPort = m_o.connection.hostPort;
+        return s;
+    }
+
+    const CliOptions& m_o;
+    const UnitParameters m_login;
+    ConsoleView& m_view;
+};
+
+ConnectionSettings connectionOf(const CliOptions& o) {
+    ConnectionSettings settings = o.connection;
+    settings.devicePath = o.serialDevice;
+    settings.phone = o.phone;
+    return settings;
+}
+
+} // namespace
+
+ExitCode RunCliCommand(const CliOptions& o, Interrupt& interrupt) {
+    ConsoleView view;
+    QString error;
+    const std::optional<QString> password = ResolvePassword(o.password, error);
+    if (!password) {
+        view.line(QStringLiteral("quellmar-cli: ") + error);
+        return ExitCode::Usage;
+    }
+    UnitParameters login;
+    login.id = o.id;
+    login.hwPassword = *password;
+    DirectJobRunner jobs(
+        [&view](int percent, const QString& caption) { view.showProgress(percent, caption); });
+    view.setJobs(&jobs);
+    ConsolePrompts prompts(view, o.yes);
+    // The status report's counter reset is never answered for the operator.
+    prompts.decline(QStringLiteral("Deseja resetar contadores?"));
+    UnitWaitState wait;
+    const QMetaObject::Connection stop =
+        QObject::connect(&interrupt, &Interrupt::interrupted, &interrupt, [&] {
+            wait.cancel = true;
+            jobs.cancel();
+        });
+    ExitCode code = ExitCode::Unit;
+    {
+        const CommandConnection connection(connectionOf(o));
+        const CommandOutcome logged = Login(login, view, wait);
+        code = logged == CommandOutcome::Done ? UnitSession(o, login, view).run() : exitFor(logged);
+    }
+    if (o.connection.transport == TransportKind::Modem)
+        Modem().EndSession();
+    QObject::disconnect(stop);
+    if (interrupt.raised()) {
+        view.line(QStringLiteral("quellmar-cli: interrompido"));
+        return ExitCode::Unit;
+    }
+    if (prompts.confirmationRefused() && code != ExitCode::Done)
+        return ExitCode::Usage;
+    return code;
+}

@@ -1,0 +1,240 @@
+#include "CliOptions.h"
+
+#include <QCommandLineParser>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+struct OptionRow {
+    const char* name;
+    const char* valueName; // nullptr: a switch
+    const char* help;
+};
+
+constexpr std::array<OptionRow, 19> kOptions = {{
+    {"tcp", "HOST:PORT", "reach the unit through a TCP relay"},
+    {"serial", "DEVICE", "reach the unit on a serial port"},
+    {"baud", "N", "serial speed (default 9600)"},
+    {"parity", "none|even|odd", "serial parity (default none)"},
+    {"stop-bits", "1|2", "serial stop bits (default 1)"},
+    {"modem", "DEVICE", "dial the unit through the modem on DEVICE"},
+    {"phone", "NUMBER", "the number the modem dials"},
+    {"id", "N", "the unit identifier (Id NORVA)"},
+    {"password", "DIGITS", "the unit password"},
+    {"password-file", "FILE", "read the unit password from the first line of FILE"},
+    {"wait", "S", "reply wait in seconds (default 1)"},
+    {"retries", "N", "retries per step (default 2)"},
+    {"yes", nullptr, "answer yes to every confirmation"},
+    {"out", "FILE.k57", "read: write the configuration file"},
+    {"json", nullptr, "read: print the parameters as JSON"},
+    {"start", "PERCENT", "firmware: start at this share of the image"},
+    {"units", "FILE.csv", "run the command for every unit of the list (TCP)"},
+    {"jobs", "N", "with --units: units at a time (default 1)"},
+    {"help", nullptr, "show this help"},
+}};
+
+const std::array<std::pair<const char*, CliCommand>, 7> kCommands = {{
+    {"version", CliCommand::Version},
+    {"read", CliCommand::Read},
+    {"write", CliCommand::Write},
+    {"diff", CliCommand::Diff},
+    {"firmware", CliCommand::Firmware},
+    {"status", CliCommand::Status},
+    {"signal", CliCommand::Signal},
+}};
+
+struct Invalid {
+    QString message;
+};
+
+int wholeNumber(const QString& text, const char* option, int low, int high) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high)
+        throw Invalid{QStringLiteral("--%1: %2 is not a whole number from %3 to %4")
+                          .arg(QLatin1String(option), text)
+                          .arg(low)
+                          .arg(high)};
+    return value;
+}
+
+double seconds(const QString& text) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || value <= 0 || value > 3600)
+        throw Invalid{QStringLiteral("--wait: %1 is not a number of seconds").arg(text)};
+    return value;
+}
+
+QString lineSettings(const QCommandLineParser& parser) {
+    const int baud = parser.isSet(QStringLiteral("baud"))
+                         ? wholeNumber(parser.value(QStringLiteral("baud")), "baud", 50, 4000000)
+                         : 9600;
+    const QString parity = parser.value(QStringLiteral("parity")).toLower();
+    static const QStringList parities = {QString(), QStringLiteral("none"), QStringLiteral("even"),
+                                         QStringLiteral("odd")};
+    if (!parities.contains(parity))
+        throw Invalid{QStringLiteral("--parity: none, even or odd")};
+    const QString stopBits = parser.value(QStringLiteral("stop-bits"));
+    if (!stopBits.isEmpty() && stopBits != QLatin1String("1") && stopBits != QLatin1String("2"))
+        throw Invalid{QStringLiteral("--stop-bits: 1 or 2")};
+    return QStringLiteral("%1,%2,8,%3")
+        .arg(baud)
+        .arg(parity.isEmpty() ? QLatin1Char('n') : parity.at(0))
+        .arg(stopBits.isEmpty() ? QStringLiteral("1") : stopBits);
+}
+
+// Exactly one way to the unit; --units gives each unit its own relay.
+void transport(const QCommandLineParser& parser, CliOptions& o) {
+    const bool tcp = parser.isSet(QStringLiteral("tcp"));
+    const bool serial = parser.isSet(QStringLiteral("serial"));
+    const bool modem = parser.isSet(QStringLiteral("modem"));
+    const int ways = int(tcp) + int(serial) + int(modem);
+    if (!o.units.isEmpty()) {
+        if (ways != 0)
+            throw Invalid{QStringLiteral("--units takes each unit's relay from the list")};
+        o.connection.transport = TransportKind::Tcp;
+        return;
+    }
+    if (ways != 1)
+        throw Invalid{QStringLiteral("give one of --tcp, --serial or --modem")};
+    if (tcp) {
+        const QString target = parser.value(QStringLiteral("tcp"));
+        const qsizetype colon = target.lastIndexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            throw Invalid{QStringLiteral("--tcp: HOST:PORT")};
+        o.connection.transport = TransportKind::Tcp;
+        o.connection.host = target.left(colon);
+        o.connection.hostPort =
+            QString::number(wholeNumber(target.mid(colon + 1), "tcp", 1, 65535));
+        return;
+    }
+    o.connection.transport = serial ? TransportKind::Serial : TransportKind::Modem;
+    o.serialDevice = parser.value(serial ? QStringLiteral("serial") : QStringLiteral("modem"));
+    o.connection.lineSettings = lineSettings(parser);
+    if (modem) {
+        o.phone = parser.value(QStringLiteral("phone"));
+        if (o.phone.isEmpty())
+            throw Invalid{QStringLiteral("--modem needs --phone")};
+    }
+}
+
+void command(const QStringList& positional, CliOptions& o) {
+    if (positional.isEmpty())
+        throw Invalid{QStringLiteral("no command given")};
+    const auto* found = std::find_if(kCommands.begin(), kCommands.end(), [&](const auto& row) {
+        return positional.first() == QLatin1String(row.first);
+    });
+    if (found == kCommands.end())
+        throw Invalid{QStringLiteral("unknown command %1").arg(positional.first())};
+    o.command = found->second;
+    // A list of units gives each unit's file in its own row.
+    const bool needsFile =
+        o.units.isEmpty() && (o.command == CliCommand::Write || o.command == CliCommand::Diff ||
+                              o.command == CliCommand::Firmware);
+    if (positional.size() != (needsFile ? 2 : 1))
+        throw Invalid{needsFile ? QStringLiteral("%1 needs one file").arg(positional.first())
+                                : QStringLiteral("%1 takes no file").arg(positional.first())};
+    if (needsFile)
+        o.file = positional.at(1);
+}
+
+void commandOptions(const QCommandLineParser& parser, CliOptions& o) {
+    o.out = parser.value(QStringLiteral("out"));
+    o.json = parser.isSet(QStringLiteral("json"));
+    if ((!o.out.isEmpty() || o.json) && o.command != CliCommand::Read)
+        throw Invalid{QStringLiteral("--out and --json go with read")};
+    if (!o.out.isEmpty() && !o.units.isEmpty())
+        throw Invalid{QStringLiteral("with --units, --out is each unit's file column")};
+    if (parser.isSet(QStringLiteral("start"))) {
+        if (o.command != CliCommand::Firmware)
+            throw Invalid{QStringLiteral("--start goes with firmware")};
+        o.startPercent = wholeNumber(parser.value(QStringLiteral("start")), "start", 0, 100);
+    }
+}
+
+void unitOptions(const QCommandLineParser& parser, CliOptions& o) {
+    o.id = parser.value(QStringLiteral("id"));
+    o.password.digits = parser.value(QStringLiteral("password"));
+    o.password.file = parser.value(QStringLiteral("password-file"));
+    if (!o.units.isEmpty())
+        return;
+    if (o.id.isEmpty())
+        throw Invalid{QStringLiteral("--id is needed")};
+    wholeNumber(o.id, "id", 0, 32767);
+    if (!o.password.digits.isEmpty() && !o.password.file.isEmpty())
+        throw Invalid{QStringLiteral("give --password or --password-file, not both")};
+}
+
+void runOptions(const QCommandLineParser& parser, CliOptions& o) {
+    o.connection.waitSeconds =
+        parser.isSet(QStringLiteral("wait")) ? seconds(parser.value(QStringLiteral("wait"))) : 1.0;
+    o.connection.retries =
+        parser.isSet(QStringLiteral("retries"))
+            ? wholeNumber(parser.value(QStringLiteral("retries")), "retries", 0, 100)
+            : 2.0;
+    o.yes = parser.isSet(QStringLiteral("yes"));
+    o.units = parser.value(QStringLiteral("units"));
+    o.jobs = parser.isSet(QStringLiteral("jobs"))
+                 ? wholeNumber(parser.value(QStringLiteral("jobs")), "jobs", 1, 64)
+                 : 1;
+    if (parser.isSet(QStringLiteral("jobs")) && o.units.isEmpty())
+        throw Invalid{QStringLiteral("--jobs goes with --units")};
+}
+
+} // namespace
+
+CliParse ParseCliArguments(const QStringList& arguments) {
+    QCommandLineParser parser;
+    for (const OptionRow& row : kOptions) {
+        QCommandLineOption option(QString::fromLatin1(row.name), QString::fromUtf8(row.help));
+        if (row.valueName)
+            option.setValueName(QString::fromLatin1(row.valueName));
+        parser.addOption(option);
+    }
+    CliParse result;
+    if (!parser.parse(arguments)) {
+        result.error = parser.errorText();
+        return result;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        result.help = true;
+        return result;
+    }
+    try {
+        CliOptions o;
+        o.connection.pacing = StoredPacing();
+        runOptions(parser, o);
+        transport(parser, o);
+        unitOptions(parser, o);
+        command(parser.positionalArguments(), o);
+        commandOptions(parser, o);
+        result.options = o;
+    } catch (const Invalid& invalid) {
+        result.error = invalid.message;
+    }
+    return result;
+}
+
+QString CliUsage() {
+    QString text = QStringLiteral(
+        "Usage: quellmar-cli (--tcp HOST:PORT | --serial DEVICE [--baud N] [--parity "
+        "none|even|odd] [--stop-bits 1|2] | --modem DEVICE --phone NUMBER) --id N (--password "
+        "DIGITS | --password-file FILE | env QUELLMAR_PASSWORD | a prompt) [--wait S] "
+        "[--retries N] [--yes] COMMAND\n"
+        "       quellmar-cli --units FILE.csv [--jobs N] [--wait S] [--retries N] [--yes] "
+        "COMMAND\n\n"
+        "Commands: version, read [--out FILE.k57] [--json], write FILE.k57, diff FILE.k57,\n"
+        "          firmware IMAGE.hex [--start PERCENT], status, signal\n\n"
+        "Exit codes: 0 done, 1 diff found differences, 2 bad usage or a check failed,\n"
+        "            3 the unit did not answer, refused, or a step failed\n\nOptions:\n");
+    for (const OptionRow& row : kOptions) {
+        QString name = QStringLiteral("--") + QLatin1String(row.name);
+        if (row.valueName)
+            name += QLatin1Char(' ') + QLatin1String(row.valueName);
+        text += QStringLiteral("  %1 %2\n").arg(name, -28).arg(QString::fromUtf8(row.help));
+    }
+    return text;
+}

@@ -1,0 +1,51 @@
+#pragma once
+#include "connection/ConnectionSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What quellmar-cli ends with.
+enum class ExitCode {
+    Done = 0,
+    Differences = 1, // diff found fields that differ
+    Usage = 2,       // bad usage, a check rule failed, or a confirmation needs --yes
+    Unit = 3,        // the unit did not answer, refused, or a step failed
+};
+
+enum class CliCommand { Version, Read, Write, Diff, Firmware, Status, Signal };
+
+// Where the unit password comes from, in the order they are tried.
+struct PasswordSource {
+    QString digits; // --password
+    QString file;   // --password-file
+    bool fromEnvironment = false;
+};
+
+// One invocation of quellmar-cli, as parsed from its arguments.
+struct CliOptions {
+    ConnectionSettings connection;
+    QString serialDevice; // --serial or --modem: the device path
+    QString phone;        // --modem: the number dialled
+    QString id;           // --id, as typed
+    PasswordSource password;
+    bool yes = false;
+    CliCommand command = CliCommand::Version;
+    QString file; // write/diff: the configuration file; firmware: the image
+    QString out;  // read --out
+    bool json = false;
+    std::optional<int> startPercent; // firmware --start
+    QString units;                   // --units FILE.csv
+    int jobs = 1;
+};
+
+// The parse: options, or the message that says what is wrong with the arguments.
+struct CliParse {
+    std::optional<CliOptions> options;
+    QString error;
+    bool help = false;
+};
+
+CliParse ParseCliArguments(const QStringList& arguments);
+QString CliUsage();

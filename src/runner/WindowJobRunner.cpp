@@ -1,0 +1,59 @@
+#include "WindowJobRunner.h"
+
+#include "CommandConnection.h"
+#include "frmProgressBar.h"
+#include "frmProgressBar2.h"
+
+#include <QLabel>
+
+JobResult WindowJobRunner::run(const QList<CommandStep>& steps, RunnerPolicy policy,
+                               bool compareReplies) {
+    return policy == RunnerPolicy::Acknowledge ? acknowledge(steps, compareReplies)
+                                               : collect(steps);
+}
+
+JobResult WindowJobRunner::acknowledge(const QList<CommandStep>& steps, bool compareReplies) {
+    // The settings are read first: a retry count out of range leaves no frames queued.
+    const ConnectionSettings settings = RunSettings();
+    const auto retries = static_cast<std::int16_t>(settings.retryCount());
+    m_steps.dados_clean();
+    m_steps.resp_clean();
+    m_steps.string_clean();
+    for (const CommandStep& step : steps) {
+        m_steps.dados_add(step.frame);
+        m_steps.resp_add(step.expected);
+        m_steps.string_add(step.caption);
+    }
+    m_steps.i_timeout = static_cast<float>(settings.waitSeconds);
+    m_steps.m_iRetries = retries;
+    m_steps.b_ComparaRespostas = compareReplies;
+    m_steps.exec();
+    return {m_steps.m_bOK, m_steps.b_Answerdata, {}, m_steps.i_acknowledged};
+}
+
+// Every request goes out once and is not checked: no retries, no comparison.
+JobResult WindowJobRunner::collect(const QList<CommandStep>& requests) {
+    m_bulk.dados_clean();
+    m_bulk.resp_clean();
+    m_bulk.string_clean();
+    for (const CommandStep& request : requests) {
+        m_bulk.dados_add(request.frame);
+        m_bulk.string_add(request.caption);
+    }
+    m_bulk.i_timeout = static_cast<float>(RunSettings().waitSeconds);
+    m_bulk.b_ComparaRespostas = false;
+    m_bulk.exec();
+    JobResult result{m_bulk.m_bOK, {}, m_bulk.col_resp, 0};
+    m_bulk.dados_clean();
+    m_bulk.resp_clean();
+    m_bulk.string_clean();
+    return result;
+}
+
+CommandRunner& WindowJobRunner::machine() {
+    return m_steps.runner();
+}
+
+void WindowJobRunner::showStepCaption(const QString& caption) {
+    m_steps.lbl2->setText(caption);
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include "JobRunner.h"
+
+class frmProgressBar;
+class frmProgressBar2;
+
+// The main window's job runner: a job of steps runs in "Realizando
+// comandos..." (frmProgressBar), a bulk read in its collecting twin
+// (frmProgressBar2); each is shown modally until the run ends.
+class WindowJobRunner : public JobRunner {
+public:
+    WindowJobRunner(frmProgressBar& steps, frmProgressBar2& bulk) : m_steps(steps), m_bulk(bulk) {}
+
+    JobResult run(const QList<CommandStep>& steps, RunnerPolicy policy,
+                  bool compareReplies) override;
+    CommandRunner& machine() override;
+    void showStepCaption(const QString& caption) override;
+
+private:
+    JobResult acknowledge(const QList<CommandStep>& steps, bool compareReplies);
+    JobResult collect(const QList<CommandStep>& requests);
+
+    frmProgressBar& m_steps;
+    frmProgressBar2& m_bulk;
+};

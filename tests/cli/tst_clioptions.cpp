@@ -1,0 +1,154 @@
+// The command line's arguments and unit lists, without a unit.
+#include "cli/CliOptions.h"
+#include "cli/UnitList.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_CliOptions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parses_data() {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("error"); // empty: parses
+
+        const QString tcp = QStringLiteral("--tcp 127.0.0.1:4001 --id 7 --password 8073 ");
+        QTest::newRow("version over tcp") << tcp + "version"
+                                          << "";
+        QTest::newRow("read json and out") << tcp + "read --json --out u.k57"
+                                           << "";
+        QTest::newRow("write needs its file") << tcp + "write"
+                                              << "write needs one file";
+        QTest::newRow("status takes no file") << tcp + "status x.k57"
+                                              << "status takes no file";
+        QTest::newRow("json only with read") << tcp + "status --json"
+                                             << "--out and --json go with read";
+        QTest::newRow("unknown command") << tcp + "erase"
+                                         << "unknown command erase";
+        QTest::newRow("no command") << tcp.trimmed() << "no command given";
+        QTest::newRow("two transports") << "--tcp h:1 --serial /dev/ttyS0 --id 1 version"
+                                        << "give one of --tcp, --serial or --modem";
+        QTest::newRow("no transport") << "--id 1 version"
+                                      << "give one of --tcp, --serial or --modem";
+        QTest::newRow("tcp without port") << "--tcp host --id 1 version"
+                                          << "--tcp: HOST:PORT";
+        QTest::newRow("tcp port out of range")
+            << "--tcp h:70000 --id 1 version"
+            << "--tcp: 70000 is not a whole number from 1 to 65535";
+        QTest::newRow("id needed") << "--tcp h:1 version"
+                                   << "--id is needed";
+        QTest::newRow("id out of range") << "--tcp h:1 --id 40000 version"
+                                         << "--id: 40000 is not a whole number from 0 to 32767";
+        QTest::newRow("modem needs phone") << "--modem /dev/ttyS0 --id 1 version"
+                                           << "--modem needs --phone";
+        QTest::newRow("bad parity") << "--serial /dev/ttyS0 --parity mark --id 1 version"
+                                    << "--parity: none, even or odd";
+        QTest::newRow("two password sources")
+            << "--tcp h:1 --id 1 --password 1 --password-file f version"
+            << "give --password or --password-file, not both";
+        QTest::newRow("start only with firmware") << tcp + "version --start 5"
+                                                  << "--start goes with firmware";
+        QTest::newRow("start percent") << tcp + "firmware a.hex --start 40"
+                                       << "";
+        QTest::newRow("jobs without units") << tcp + "--jobs 2 version"
+                                            << "--jobs goes with --units";
+        QTest::newRow("units take no transport") << "--units f.csv --tcp h:1 version"
+                                                 << "--units takes each unit's relay from the list";
+        QTest::newRow("units write from the list") << "--units f.csv --jobs 2 write"
+                                                   << "";
+        QTest::newRow("units no out") << "--units f.csv read --out x.k57"
+                                      << "with --units, --out is each unit's file column";
+        QTest::newRow("unknown option") << tcp + "--colour version"
+                                        << "Unknown option 'colour'.";
+        QTest::newRow("wait not a number") << tcp + "--wait soon version"
+                                           << "--wait: soon is not a number of seconds";
+    }
+    void parses() {
+        QFETCH(QString, arguments);
+        QFETCH(QString, error);
+        const CliParse parse = ParseCliArguments(QStringList{QStringLiteral("quellmar-cli")} +
+                                                 arguments.split(QLatin1Char(' ')));
+        QCOMPARE(parse.error, error);
+        QCOMPARE(parse.options.has_value(), error.isEmpty());
+    }
+
+    void serialLineSettings_data() {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("defaults") << ""
+                                  << "9600,n,8,1";
+        QTest::newRow("even, two stop bits") << "--baud 19200 --parity even --stop-bits 2"
+                                             << "19200,e,8,2";
+    }
+    void serialLineSettings() {
+        QFETCH(QString, options);
+        QFETCH(QString, settings);
+        QStringList words = {QStringLiteral("quellmar-cli"), QStringLiteral("--serial"),
+                             QStringLiteral("/dev/ttyUSB0"), QStringLiteral("--id"),
+                             QStringLiteral("1")};
+        if (!options.isEmpty())
+            words += options.split(QLatin1Char(' '));
+        words << QStringLiteral("status");
+        const CliParse parse = ParseCliArguments(words);
+        QVERIFY2(parse.options, qPrintable(parse.error));
+        QCOMPARE(parse.options->connection.lineSettings, settings);
+        QCOMPARE(parse.options->serialDevice, QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(parse.options->connection.transport, TransportKind::Serial);
+    }
+
+    void unitList_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("units");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("header and blank lines")
+            << "id,host,port,password,file\n1,127.0.0.1,4001,8073,a.k57\n\n2,h,4002,1,\n"
+            << 2 << "";
+        QTest::newRow("file column optional") << "3,h,4003,8073\n" << 1 << "";
+        QTest::newRow("port not a number")
+            << "1,h,x,8073,a\n"
+            << 0 << "--units: %1, line 1: id, host, port, password, file";
+        QTest::newRow("too many columns")
+            << "1,h,1,8,a,b\n"
+            << 0 << "--units: %1, line 1: id, host, port, password, file";
+        QTest::newRow("empty list") << "id,host,port,password,file\n"
+                                    << 0 << "--units: %1 lists no unit";
+    }
+    void unitList() {
+        QFETCH(QString, text);
+        QFETCH(int, units);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("units.csv"));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        QString message;
+        QCOMPARE(ReadUnitList(name, message).size(), units);
+        QCOMPARE(message, error.contains(QLatin1String("%1")) ? error.arg(name) : error);
+    }
+
+    void unitListExitCode_data() {
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<int>("exit");
+        QTest::newRow("all done") << QList<int>{0, 0} << 0;
+        QTest::newRow("differences only") << QList<int>{0, 1} << 1;
+        QTest::newRow("one failed") << QList<int>{1, 3, 0} << 3;
+        QTest::newRow("one not run") << QList<int>{0, -1} << 3;
+    }
+    void unitListExitCode() {
+        QFETCH(QList<int>, codes);
+        QFETCH(int, exit);
+        QList<UnitOutcome> outcomes;
+        for (int code : codes) {
+            UnitOutcome outcome;
+            outcome.exitCode = code;
+            outcomes << outcome;
+        }
+        QCOMPARE(UnitListExitCode(outcomes), exit);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CliOptions)
+#include "tst_clioptions.moc"
