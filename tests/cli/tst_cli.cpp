@@ -1,0 +1,204 @@
+// quellmar-cli end to end: the program itself, run against the simulated unit
+// over loopback TCP and a pty.
+#include "sim/UnitState.h"
+#include "support/SimulatorFixture.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+constexpr int kRunMs = 60000;
+
+// Runs the program while this process keeps serving the simulated units.
+CliRun RunCli(const QStringList& arguments, const QString& workDir = {}) {
+    QProcess cli;
+    cli.setWorkingDirectory(workDir);
+    QEventLoop loop;
+    QObject::connect(&cli, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&cli, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    cli.start(QStringLiteral(QUELLMAR_CLI), arguments);
+    QTimer::singleShot(kRunMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (cli.state() != QProcess::NotRunning) {
+        cli.kill();
+        cli.waitForFinished();
+        return {};
+    }
+    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+            QString::fromUtf8(cli.readAllStandardOutput()),
+            QString::fromUtf8(cli.readAllStandardError())};
+}
+
+// Replaces line number (from 0) of a configuration file.
+void ChangeLine(const QString& file, int number, const QByteArray& value) {
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    lines[number] = value + '\r';
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+}
+
+constexpr int kPinLine = 1;
+constexpr int kApnLine = 2;
+constexpr int kFone1Line = 16;
+
+} // namespace
+
+class tst_Cli : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SimulatorFixture> unit;
+    QTemporaryDir dir;
+
+    QStringList reach(const QString& transport) const {
+        QStringList words = transport == QLatin1String("tcp")
+                                ? QStringList{QStringLiteral("--tcp"),
+                                              QStringLiteral("127.0.0.1:%1").arg(unit->tcpPort())}
+                                : QStringList{QStringLiteral("--serial"), unit->ptyPath()};
+        return words << QStringLiteral("--id") << QStringLiteral("1")
+                     << QStringLiteral("--password") << QStringLiteral("8073")
+                     << QStringLiteral("--wait") << QStringLiteral("0.2");
+    }
+    QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+private slots:
+    void init() { unit = std::make_unique<SimulatorFixture>(); }
+    void cleanup() { unit.reset(); }
+
+    void versionAndMaskedRead_data() { AddTransportRows(); }
+    void versionAndMaskedRead() {
+        QFETCH(QString, transport);
+        QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
+
+        const CliRun version = RunCli(reach(transport) << QStringLiteral("version"));
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.out, QStringLiteral("Firmware:  2. 3. 1b 0\n"));
+
+        const CliRun read =
+            RunCli(reach(transport) << QStringLiteral("read") << QStringLiteral("--json"));
+        QCOMPARE(read.exitCode, 0);
+        QVERIFY2(read.out.contains(QStringLiteral("\"Id\": \"1\"")), qPrintable(read.out));
+        QVERIFY(read.out.contains(QStringLiteral("\"HwPassword\": \"********\"")));
+        QVERIFY(read.out.contains(QStringLiteral("\"PIN\": \"********\"")));
+        const QString pin = QString::fromLatin1(sim::UnitState::textOf(unit->unit().parameter(18)));
+        QVERIFY(!pin.isEmpty());
+        QVERIFY2(!read.out.contains(pin) && !read.out.contains(QStringLiteral("8073")),
+                 qPrintable(read.out));
+    }
+
+    // read --out, then write and diff that file back.
+    void writeAndDiffAFile() {
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        const QString k57 = file("unit.k57");
+        QCOMPARE(RunCli(reach("tcp") << QStringLiteral("read") << QStringLiteral("--out") << k57)
+                     .exitCode,
+                 0);
+        QCOMPARE(QFile::permissions(k57) & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+
+        const CliRun same = RunCli(reach("tcp") << QStringLiteral("diff") << k57);
+        QCOMPARE(same.exitCode, 0);
+        // A field the unit does not read back is no difference.
+        ChangeLine(k57, kFone1Line, "5511999990000");
+        const CliRun unread = RunCli(reach("tcp") << QStringLiteral("diff") << k57);
+        QCOMPARE(unread.exitCode, 0);
+        QVERIFY2(unread.out.contains(QStringLiteral("Telefone 1: 5511999990000 | não lido")),
+                 qPrintable(unread.out));
+
+        ChangeLine(k57, kApnLine, "outra.apn");
+        const CliRun changed = RunCli(reach("tcp") << QStringLiteral("diff") << k57);
+        QCOMPARE(changed.exitCode, 1);
+        const QStringList marked = changed.out.split('\n').filter(QRegularExpression("^\\*"));
+        QCOMPARE(marked.size(), 1);
+        QVERIFY(marked.first().contains(QStringLiteral("APN (Access Point Name): outra.apn")));
+
+        const CliRun write = RunCli(reach("tcp") << QStringLiteral("write") << k57);
+        QCOMPARE(write.exitCode, 0);
+        QCOMPARE(sim::UnitState::textOf(unit->unit().parameter(46)), QByteArray("outra.apn"));
+        QCOMPARE(RunCli(reach("tcp") << QStringLiteral("diff") << k57).exitCode, 0);
+    }
+
+    void checkRuleFailureSendsNothing() {
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        const QString k57 = file("badpin.k57");
+        QCOMPARE(RunCli(reach("tcp") << QStringLiteral("read") << QStringLiteral("--out") << k57)
+                     .exitCode,
+                 0);
+        ChangeLine(k57, kPinLine, "12a4");
+        const int writesBefore = unit->simulator().receivedCount(18);
+
+        const CliRun write = RunCli(reach("tcp") << QStringLiteral("write") << k57);
+
+        QCOMPARE(write.exitCode, 2);
+        QVERIFY2(write.err.contains(QStringLiteral("Campo PIN invalido!")), qPrintable(write.err));
+        QCOMPARE(unit->simulator().receivedCount(18), writesBefore);
+    }
+
+    void silentUnitExitsThree() {
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        unit->faults().silent = true;
+        QCOMPARE(RunCli(reach("tcp") << QStringLiteral("version")).exitCode, 3);
+    }
+
+    void firmwareNeedsYes() {
+        QVERIFY2(unit->start(QStringLiteral("pty")), qPrintable(unit->errorString()));
+        const QString image = file("image.hex");
+        QFile hex(image);
+        QVERIFY(hex.open(QIODevice::WriteOnly));
+        hex.write(":0408000001020304EA\n:00000001FF\n");
+        hex.close();
+
+        const CliRun firmware = RunCli(reach("pty") << QStringLiteral("firmware") << image);
+
+        QCOMPARE(firmware.exitCode, 2);
+        QVERIFY2(firmware.err.contains(QStringLiteral("use --yes")), qPrintable(firmware.err));
+        QCOMPARE(unit->simulator().receivedCount(3), 0);
+        QCOMPARE(unit->simulator().receivedCount(59), 0);
+    }
+
+    // Three units, the second silent, two at a time: the others still run.
+    void unitListGoesOnPastAFailure() {
+        std::unique_ptr<SimulatorFixture> units[3];
+        QString rows = QStringLiteral("id,host,port,password,file\n");
+        for (int i = 0; i < 3; ++i) {
+            units[i] = std::make_unique<SimulatorFixture>();
+            QVERIFY2(units[i]->start(QStringLiteral("tcp")), qPrintable(units[i]->errorString()));
+            rows += QStringLiteral("1,127.0.0.1,%1,8073,\n").arg(units[i]->tcpPort());
+        }
+        units[1]->faults().silent = true;
+        const QString list = file("units.csv");
+        QFile csv(list);
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write(rows.toUtf8());
+        csv.close();
+
+        const CliRun run =
+            RunCli({QStringLiteral("--units"), list, QStringLiteral("--jobs"), QStringLiteral("2"),
+                    QStringLiteral("--wait"), QStringLiteral("0.2"), QStringLiteral("version")});
+
+        QCOMPARE(run.exitCode, 3);
+        const QStringList lines = run.out.split('\n');
+        QCOMPARE(lines.filter(QRegularExpression(" ok$")).size(), 2);
+        QCOMPARE(lines.filter(QStringLiteral("falhou (3)")).size(), 1);
+        QVERIFY(lines.filter(QStringLiteral("falhou (3)"))
+                    .first()
+                    .contains(QString::number(units[1]->tcpPort())));
+    }
+};
+
+QTEST_MAIN(tst_Cli)
+#include "tst_cli.moc"
