@@ -1,5 +1,5 @@
 #pragma once
-#include "runner/WindowJobRunner.h"
+#include "app/WindowJobRunner.h"
 #include "runner/frmProgressBar.h"
 #include "runner/frmProgressBar2.h"
 

@@ -1,13 +1,56 @@
 #include "DiagnosticsMenu.h"
 
 #include "ParameterForm.h"
+#include "config/UnitIdentifier.h"
 #include "frmTerminal.h"
+#include "link/Commands.h"
+#include "link/Report.h"
 #include "operations/Diagnostics.h"
+#include "operations/DiagnosticsJob.h"
 #include "operations/frmDebug.h"
+#include "runner/CommandJob.h"
+#include "runner/frmCommunication.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QTextEdit>
 
 namespace {
+
+constexpr std::int16_t kSignalTimeout = 1000;
+constexpr std::int16_t kSignalRetries = 3;
+
+// Runs the monitor until the operator presses "Ok"; returns the last level shown.
+QString RunSignalMonitor(const UnitParameters& p, bool newer) {
+    frmCommunication& monitor = CommunicationWindow();
+    QString level;
+    QObject::connect(&monitor, &frmCommunication::readingShown, &monitor,
+                     [&level](const QString& label) { level = label; });
+    monitor.ProgressBar1->setValue(0);
+    monitor.lblStatus->setText(QStringLiteral("Conectando..."));
+    monitor.lblStatus->setText(QStringLiteral("Verificando sinal..."));
+    const bool queued = Attempt(QStringLiteral("mnuSinal_Click"), ReportVariant::LogAndBox, [&] {
+        const std::int16_t id = SetUnitIdFromField(p);
+        const CommandStep step =
+            newer ? AcknowledgedStep(id, Command::kSignalLevel, {},
+                                     QStringLiteral("Lendo sinal da antena..."))
+                  : AcknowledgedStep(id, Command::kRadioText, QByteArrayLiteral("AT+CSQ\r\n"),
+                                     QStringLiteral("Lendo sinal da antena..."));
+        monitor.dados_add(step.frame);
+        monitor.resp_add(step.expected);
+        monitor.string_add(step.caption);
+    });
+    if (queued) {
+        monitor.i_timeout = kSignalTimeout;
+        monitor.m_iRetries = kSignalRetries;
+        monitor.m_bCSQ = newer;
+        monitor.exec();
+    }
+    monitor.ProgressBar1->setValue(0);
+    monitor.lblStatus->clear();
+    UnloadCommunicationWindow();
+    return level;
+}
 
 // The module's identification in a freshly loaded debugger window.
 void ShowModuleInformation(frmTerminal& w, const QString& text) {
@@ -24,6 +67,15 @@ void ShowModuleInformation(frmTerminal& w, const QString& text) {
 }
 
 } // namespace
+
+CommandResult MonitorSignalLevel(const UnitParameters& p, CommandView& view) {
+    const bool newer = NewerSignalCommand(p, view);
+    if (!IdentifierFilled(p, view))
+        return {CommandOutcome::NotSent, {}};
+    const QString level = RunSignalMonitor(p, newer);
+    view.endCommand();
+    return {level.isEmpty() ? CommandOutcome::Failed : CommandOutcome::Done, level};
+}
 
 void mnuSinal_Click(frmTerminal& w) {
     TerminalView view(w);

@@ -1,6 +1,6 @@
 #pragma once
+#include "app/WindowJobRunner.h"
 #include "runner/CommandView.h"
-#include "runner/WindowJobRunner.h"
 #include "unit/UnitParameters.h"
 
 class QWidget;

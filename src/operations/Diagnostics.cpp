@@ -13,7 +13,7 @@
 #include "runner/CommandConnection.h"
 #include "runner/CommandJob.h"
 #include "runner/CommandView.h"
-#include "runner/frmCommunication.h"
+#include "runner/SignalReading.h"
 #include "unit/UnitParameters.h"
 
 #include <QLabel>
@@ -21,54 +21,7 @@
 
 namespace {
 
-constexpr std::int16_t kSignalTimeout = 1000;
-constexpr std::int16_t kSignalRetries = 3;
-
 const QString kShortReply = QStringLiteral("Erro de comunicação, por favor repita a operação.");
-
-// Command 83 on firmware that has it, else the radio module's "AT+CSQ".
-bool NewerSignalCommand(const UnitParameters& p, CommandView& view) {
-    const QByteArray version = GetFirmwareVersion(p, view);
-    if (RunSettings().ignoreAnswer)
-        return false;
-    bool newer = false;
-    Attempt(QStringLiteral("mnuSinal_Click"), ReportVariant::LogAndBox, [&] {
-        newer = VersionBand::SignalLevelCommand(FirmwareVersion::FromReply(version).number());
-    });
-    return newer;
-}
-
-// Runs the monitor until the operator presses "Ok"; returns the last level shown.
-QString RunSignalMonitor(const UnitParameters& p, bool newer) {
-    frmCommunication& monitor = CommunicationWindow();
-    QString level;
-    QObject::connect(&monitor, &frmCommunication::readingShown, &monitor,
-                     [&level](const QString& label) { level = label; });
-    monitor.ProgressBar1->setValue(0);
-    monitor.lblStatus->setText(QStringLiteral("Conectando..."));
-    monitor.lblStatus->setText(QStringLiteral("Verificando sinal..."));
-    const bool queued = Attempt(QStringLiteral("mnuSinal_Click"), ReportVariant::LogAndBox, [&] {
-        const std::int16_t id = SetUnitIdFromField(p);
-        const CommandStep step =
-            newer ? AcknowledgedStep(id, Command::kSignalLevel, {},
-                                     QStringLiteral("Lendo sinal da antena..."))
-                  : AcknowledgedStep(id, Command::kRadioText, QByteArrayLiteral("AT+CSQ\r\n"),
-                                     QStringLiteral("Lendo sinal da antena..."));
-        monitor.dados_add(step.frame);
-        monitor.resp_add(step.expected);
-        monitor.string_add(step.caption);
-    });
-    if (queued) {
-        monitor.i_timeout = kSignalTimeout;
-        monitor.m_iRetries = kSignalRetries;
-        monitor.m_bCSQ = newer;
-        monitor.exec();
-    }
-    monitor.ProgressBar1->setValue(0);
-    monitor.lblStatus->clear();
-    UnloadCommunicationWindow();
-    return level;
-}
 
 struct SimCommand {
     std::uint8_t cmd;
@@ -126,13 +79,15 @@ CommandOutcome OfferCounterReset(const UnitParameters& p, CommandView& view) {
 
 } // namespace
 
-CommandResult MonitorSignalLevel(const UnitParameters& p, CommandView& view) {
-    const bool newer = NewerSignalCommand(p, view);
-    if (!IdentifierFilled(p, view))
-        return {CommandOutcome::NotSent, {}};
-    const QString level = RunSignalMonitor(p, newer);
-    view.endCommand();
-    return {level.isEmpty() ? CommandOutcome::Failed : CommandOutcome::Done, level};
+bool NewerSignalCommand(const UnitParameters& p, CommandView& view) {
+    const QByteArray version = GetFirmwareVersion(p, view);
+    if (RunSettings().ignoreAnswer)
+        return false;
+    bool newer = false;
+    Attempt(QStringLiteral("mnuSinal_Click"), ReportVariant::LogAndBox, [&] {
+        newer = VersionBand::SignalLevelCommand(FirmwareVersion::FromReply(version).number());
+    });
+    return newer;
 }
 
 CommandResult ReadSignalLevel(const UnitParameters& p, CommandView& view) {

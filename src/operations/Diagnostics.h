@@ -14,9 +14,9 @@ class UnitParameters;
 // and focus, nothing sent), reports through view and ends the command there.
 // toFront brings the main window back in front once the unit has answered.
 
-// The signal monitor, with command 83 on firmware that has it, else "AT+CSQ";
-// the text is the last level it showed.
-CommandResult MonitorSignalLevel(const UnitParameters& p, CommandView& view);
+// Whether the unit's firmware answers command 83 for its signal level, asked
+// through the version query; else the radio module's "AT+CSQ" is used.
+bool NewerSignalCommand(const UnitParameters& p, CommandView& view);
 // One reading of the signal level, without the monitor window (the command line).
 CommandResult ReadSignalLevel(const UnitParameters& p, CommandView& view);
 // The status report, shown and returned as text; then the counter reset on "Sim".

@@ -1,6 +1,7 @@
 // The unit commands without a main window: each runs on a parameter set and a
 // view of its own, against the unit simulator over a pty and TCP, and tells
 // how it ended and what it showed.
+#include "app/DiagnosticsMenu.h"
 #include "firmware/FirmwareTransfer.h"
 #include "link/Wait.h"
 #include "operations/Diagnostics.h"

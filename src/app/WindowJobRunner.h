@@ -1,5 +1,5 @@
 #pragma once
-#include "JobRunner.h"
+#include "runner/JobRunner.h"
 
 class frmProgressBar;
 class frmProgressBar2;

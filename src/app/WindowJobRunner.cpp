@@ -1,8 +1,8 @@
 #include "WindowJobRunner.h"
 
-#include "CommandConnection.h"
-#include "frmProgressBar.h"
-#include "frmProgressBar2.h"
+#include "runner/CommandConnection.h"
+#include "runner/frmProgressBar.h"
+#include "runner/frmProgressBar2.h"
 
 #include <QLabel>
 
