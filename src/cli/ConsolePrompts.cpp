@@ -20,7 +20,6 @@ std::pair<Answer, Answer> yesNo(Buttons buttons) {
 ConsolePrompts::ConsolePrompts(ConsoleView& view, bool yes) : m_view(view), m_yes(yes) {
     Prompts::SetResponder([this](const Prompts::Record& box) {
         const QString text = QString(box.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        m_messages << box.text;
         switch (box.buttons) {
         case Buttons::Ok:
             m_view.line(text);

@@ -18,13 +18,10 @@ public:
     void decline(const QString& question) { m_declined << question; }
     // A question went unanswered for want of --yes.
     bool confirmationRefused() const { return m_refused; }
-    // Every message shown, in order.
-    const QStringList& messages() const { return m_messages; }
 
 private:
     ConsoleView& m_view;
     bool m_yes;
     bool m_refused = false;
-    QStringList m_messages;
     QStringList m_declined;
 };

@@ -43,10 +43,6 @@ void ConsoleView::endCommand() {
     showProgress(0, QString());
 }
 
-void ConsoleView::focusField(ParameterField field) {
-    m_focused = FieldCaption(field);
-}
-
 void ConsoleView::line(const QString& text) {
     clearBar();
     std::fprintf(m_stream, "%s\n", text.toLocal8Bit().constData());

@@ -15,17 +15,16 @@ public:
     void showProgress(int value, const QString& status) override;
     QString statusText() const override { return m_status; }
     void endCommand() override;
-    void focusField(ParameterField field) override;
+    // A failed check's message has gone to the console already; there is no field to focus.
+    void focusField(ParameterField) override {}
     void showFirmwareCaption(const QString& caption) override { m_firmware = caption; }
-    void showSignalCaption(const QString& caption) override { m_signal = caption; }
+    // The signal command prints its reading as its result.
+    void showSignalCaption(const QString&) override {}
 
     // Writes one line of its own (a message, a result) below the bar.
     void line(const QString& text);
 
     const QString& firmwareCaption() const { return m_firmware; }
-    const QString& signalCaption() const { return m_signal; }
-    // The field a failed check named, if any.
-    const QString& focusedField() const { return m_focused; }
 
 private:
     void clearBar();
@@ -37,6 +36,4 @@ private:
     QString m_status;
     QString m_lastLine;
     QString m_firmware;
-    QString m_signal;
-    QString m_focused;
 };

@@ -18,7 +18,6 @@ public:
     void showStepCaption(const QString& caption) override;
     // Ends the run under way and refuses later ones (Ctrl-C): they report failure.
     void cancel();
-    bool cancelled() const { return m_cancelled; }
 
 private:
     StepShown m_stepShown;

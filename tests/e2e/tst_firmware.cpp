@@ -13,6 +13,7 @@
 #include "runner/CommandRunner.h"
 #include "runner/frmProgressBar.h"
 #include "sim/UnitState.h"
+#include "support/FirmwareImages.h"
 #include "support/SimulatorFixture.h"
 #include "support/TerminalSession.h"
 #include "support/TestBytes.h"
@@ -43,19 +44,6 @@ QByteArray counting(int from, int count) {
     for (int i = 0; i < count; ++i)
         out.append(char(from + i));
     return out;
-}
-
-// Four addressed lines of sixteen bytes counting up from 0, ending at 083F,
-// checksum 1234: one full block at 0800 and one of sixteen at 0830.
-QByteArray smallImage() {
-    QByteArray image;
-    for (int line = 0; line < 4; ++line) {
-        image += QByteArray("000800");
-        for (int i = 0; i < 16; ++i)
-            image += ' ' + QByteArray::number(line * 16 + i, 16).rightJustified(2, '0').toUpper();
-        image += "\r\n";
-    }
-    return image + ":A083F\r\n:C1234\r\n";
 }
 
 quint16 addressOf(const sim::Frame& f) {
@@ -190,7 +178,7 @@ private slots:
     void sendsTheImageAndResets() {
         QFETCH(QString, transport);
         startOn(transport);
-        const QString path = writeImage(smallImage());
+        const QString path = writeImage(SmallFirmwareImage());
         confirmAll(path);
         answerStartWindow(0);
         // Whether the line is still open from the previous run when a run starts.
@@ -253,7 +241,7 @@ private slots:
     // The menu entry runs the transfer.
     void menuEntrySendsFirmware() {
         startOn("pty");
-        confirmAll(writeImage(smallImage()));
+        confirmAll(writeImage(SmallFirmwareImage()));
         answerStartWindow(0);
         w->mnuSendFirmware->trigger();
         QCOMPARE(unit->simulator().receivedCount(11), 1);
@@ -335,7 +323,7 @@ private slots:
         QFETCH(QStringList, messages);
         startOn("pty");
         ShowCanceller canceller(*w->progressBar, cancelAtShow);
-        confirmAll(writeImage(smallImage()));
+        confirmAll(writeImage(SmallFirmwareImage()));
         for (int answer : answers)
             prompts->answer(Answer(answer));
         answerStartWindow(start);
@@ -360,7 +348,7 @@ private slots:
         QFETCH(QString, transport);
         startOn(transport);
         unit->faults().replyDelayMs = 400; // the reply wait "0.1" gives up after 0.25 s
-        confirmAll(writeImage(smallImage()));
+        confirmAll(writeImage(SmallFirmwareImage()));
         prompts->answer(Answer::Abort);
         answerStartWindow(0);
         failFrom(3, 0x830, 3);
@@ -376,7 +364,7 @@ private slots:
         QFETCH(QString, transport);
         startOn(transport);
         unit->faults().silent = true;
-        confirmAll(writeImage(smallImage()));
+        confirmAll(writeImage(SmallFirmwareImage()));
         prompts->answer(Answer::Abort);
         answerStartWindow(0);
         QTimer canceller;
@@ -403,7 +391,7 @@ private slots:
         QFETCH(QList<int>, answers);
         QFETCH(int, shown);
         startOn("pty");
-        prompts->text(writeImage(smallImage()));
+        prompts->text(writeImage(SmallFirmwareImage()));
         for (int answer : answers)
             prompts->answer(Answer(answer));
         mnuSendFirmware_Click(*w);
@@ -428,7 +416,7 @@ private slots:
     void identifierOutOfRangeEndsTheTransfer() {
         startOn("pty");
         w->txtId->setText("70000");
-        confirmAll(writeImage(smallImage()));
+        confirmAll(writeImage(SmallFirmwareImage()));
         answerStartWindow(0);
         mnuSendFirmware_Click(*w);
         QCOMPARE(prompts->messages().size(), 3);

@@ -11,6 +11,7 @@
 #include "runner/DirectJobRunner.h"
 #include "runner/frmCommunication.h"
 #include "sim/UnitState.h"
+#include "support/FirmwareImages.h"
 #include "support/SimulatorFixture.h"
 
 #include <QFile>
@@ -74,18 +75,6 @@ UnitParameters UnitOne() {
     p.apn = QStringLiteral("apn.one");
     p.apn2 = QStringLiteral("apn.two");
     return p;
-}
-
-// Four addressed lines of sixteen bytes ending at 083F, checksum 1234.
-QByteArray SmallImage() {
-    QByteArray image;
-    for (int line = 0; line < 4; ++line) {
-        image += QByteArray("000800");
-        for (int i = 0; i < 16; ++i)
-            image += ' ' + QByteArray::number(line * 16 + i, 16).rightJustified(2, '0').toUpper();
-        image += "\r\n";
-    }
-    return image + ":A083F\r\n:C1234\r\n";
 }
 
 } // namespace
@@ -262,7 +251,7 @@ private slots:
         const QString path = dir.filePath("image.hex");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(SmallImage());
+        file.write(SmallFirmwareImage());
         file.close();
         prompts->answer(confirmed ? Answer::Yes : Answer::No);
         prompts->text(path);
