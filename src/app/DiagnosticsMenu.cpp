@@ -31,11 +31,8 @@ QString RunSignalMonitor(const UnitParameters& p, bool newer) {
     monitor.lblStatus->setText(QStringLiteral("Verificando sinal..."));
     const bool queued = Attempt(QStringLiteral("mnuSinal_Click"), ReportVariant::LogAndBox, [&] {
         const std::int16_t id = SetUnitIdFromField(p);
-        const CommandStep step =
-            newer ? AcknowledgedStep(id, Command::kSignalLevel, {},
-                                     QStringLiteral("Lendo sinal da antena..."))
-                  : AcknowledgedStep(id, Command::kRadioText, QByteArrayLiteral("AT+CSQ\r\n"),
-                                     QStringLiteral("Lendo sinal da antena..."));
+        const SignalRequest request = SignalLevelRequest(newer);
+        const CommandStep step = AcknowledgedStep(id, request.cmd, request.payload, kSignalCaption);
         monitor.dados_add(step.frame);
         monitor.resp_add(step.expected);
         monitor.string_add(step.caption);

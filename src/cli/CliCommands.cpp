@@ -23,8 +23,6 @@
 
 namespace {
 
-const QString kSecretMask = QStringLiteral("********");
-
 // Results go to standard output, everything else to standard error.
 void result(const QString& text) {
     std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
@@ -66,7 +64,7 @@ QString jsonText(const QString& text) {
 void printParameters(const UnitParameters& p, bool json) {
     QStringList lines;
     for (const auto& [key, value] : StoredUnitValues(p)) {
-        const QString shown = secretKey(key) && !value.isEmpty() ? kSecretMask : value;
+        const QString shown = secretKey(key) ? Masked(value) : value;
         lines << (json ? QStringLiteral("  %1: %2").arg(jsonText(key), jsonText(shown))
                        : key + QLatin1Char('=') + shown);
     }

@@ -90,17 +90,20 @@ bool NewerSignalCommand(const UnitParameters& p, CommandView& view) {
     return newer;
 }
 
+SignalRequest SignalLevelRequest(bool newer) {
+    if (newer)
+        return {Command::kSignalLevel, {}};
+    return {Command::kRadioText, QByteArrayLiteral("AT+CSQ\r\n")};
+}
+
 CommandResult ReadSignalLevel(const UnitParameters& p, CommandView& view) {
     const bool newer = NewerSignalCommand(p, view);
     if (!IdentifierFilled(p, view))
         return {CommandOutcome::NotSent, {}};
-    const QString status = QStringLiteral("Lendo sinal da antena...");
-    StartDiagnostic(view, status);
-    const std::optional<QByteArray> reply =
-        newer ? RunDiagnostic(p, view, QStringLiteral("mnuSinal_Click"), Command::kSignalLevel, {},
-                              status)
-              : RunDiagnostic(p, view, QStringLiteral("mnuSinal_Click"), Command::kRadioText,
-                              QByteArrayLiteral("AT+CSQ\r\n"), status);
+    StartDiagnostic(view, kSignalCaption);
+    const SignalRequest request = SignalLevelRequest(newer);
+    const std::optional<QByteArray> reply = RunDiagnostic(
+        p, view, QStringLiteral("mnuSinal_Click"), request.cmd, request.payload, kSignalCaption);
     view.endCommand();
     if (!reply)
         return {};

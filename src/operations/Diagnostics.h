@@ -1,8 +1,10 @@
 #pragma once
 #include "CommandOutcome.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class CommandView;
@@ -17,6 +19,14 @@ class UnitParameters;
 // Whether the unit's firmware answers command 83 for its signal level, asked
 // through the version query; else the radio module's "AT+CSQ" is used.
 bool NewerSignalCommand(const UnitParameters& p, CommandView& view);
+// The question for the signal level: command 83 (no payload), or "AT+CSQ"
+// through the radio module's text command.
+struct SignalRequest {
+    std::uint8_t cmd;
+    QByteArray payload;
+};
+SignalRequest SignalLevelRequest(bool newer);
+inline const QString kSignalCaption = QStringLiteral("Lendo sinal da antena...");
 // One reading of the signal level, without the monitor window (the command line).
 CommandResult ReadSignalLevel(const UnitParameters& p, CommandView& view);
 // The status report, shown and returned as text; then the counter reset on "Sim".

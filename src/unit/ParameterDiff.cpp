@@ -67,11 +67,13 @@ QString PlainValue(const UnitParameters& p, ParameterField field) {
     }
 }
 
+QString Masked(const QString& secret) {
+    return secret.isEmpty() ? secret : QStringLiteral("********");
+}
+
 QString ShownValue(const UnitParameters& p, ParameterField field) {
     const QString value = PlainValue(p, field);
-    if (!IsSecret(field) || value.isEmpty())
-        return value;
-    return QStringLiteral("********");
+    return IsSecret(field) ? Masked(value) : value;
 }
 
 QList<FieldComparison> CompareParameters(const UnitParameters& mine, const UnitParameters& unit,

@@ -15,6 +15,8 @@ bool IsSecret(ParameterField field);
 // How a value is shown: a text as typed, a list entry by its text, a check as
 // "0" or "1"; a secret as "********" (or empty when it is empty).
 QString ShownValue(const UnitParameters& p, ParameterField field);
+// How a secret is shown: "********", or empty when it is empty.
+QString Masked(const QString& secret);
 // The value as stored, unmasked, for comparing.
 QString PlainValue(const UnitParameters& p, ParameterField field);
 
