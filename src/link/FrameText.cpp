@@ -1,0 +1,91 @@
+#include "FrameText.h"
+
+#include "Commands.h"
+
+#include <QDateTime>
+
+#include <utility>
+
+namespace {
+
+struct CodeName {
+    int code;
+    const char* name;
+};
+
+constexpr CodeName kNames[] = {
+    {Reply::kAck, "Resposta"},
+    {Reply::kAlternative, "Resposta"},
+    {Reply::kRefused, "Recusado"},
+    {Command::kDebugMode, "Depurar"},
+    {Command::kResetCpu, "Reset CPU"},
+    {Command::kLogin, "Login"},
+    {Command::kLogout, "Logout"},
+    {Command::kRunStop, "Executar/Parar"},
+    {Command::kResetWatchdog, "Reset Watchdog"},
+    {Command::kMemoryWrite, "Escrita de memória"},
+    {Command::kFirmwareVersion, "Versão do Firmware"},
+    {Command::kRead, "Leitura"},
+    {Command::kRadioText, "Comando do módulo"},
+    {Command::kSms, "SMS"},
+    {Command::kStatus, "Status"},
+    {Command::kSwitchSim, "Trocar SIMCARD"},
+    {Command::kReadSim, "Ler SIMCARD"},
+    {Command::kSignalLevel, "Nível de sinal"},
+    {Command::kReadIo, "Entradas e Saídas"},
+    {Command::kSetOutputs, "Saídas"},
+    {Command::kReadAnalog, "Porta Analógica"},
+    {Command::kFirmwareFlag, "Novo firmware"},
+};
+
+} // namespace
+
+QString FrameCommandName(int code) {
+    for (const CodeName& entry : kNames)
+        if (entry.code == code)
+            return QString::fromUtf8(entry.name);
+    return {};
+}
+
+QString FramePayloadHex(const LoggedFrame& entry) {
+    QStringList bytes;
+    for (qsizetype i = 0; i < entry.payload.size(); ++i) {
+        const bool hidden = i < entry.masked.size() && entry.masked.at(i);
+        bytes << (hidden ? QStringLiteral("**")
+                         : QStringLiteral("%1")
+                               .arg(static_cast<std::uint8_t>(entry.payload.at(i)), 2, 16,
+                                    QLatin1Char('0'))
+                               .toUpper());
+    }
+    return bytes.join(QLatin1Char(' '));
+}
+
+QStringList FrameColumns() {
+    return {QStringLiteral("Hora"),    QStringLiteral("Direção"), QStringLiteral("Unidade"),
+            QStringLiteral("Comando"), QStringLiteral("Nome"),    QStringLiteral("Tamanho"),
+            QStringLiteral("Dados"),   QStringLiteral("CRC")};
+}
+
+QStringList FrameRow(const LoggedFrame& entry) {
+    const QString time =
+        QDateTime::fromMSecsSinceEpoch(entry.ms).toString(QStringLiteral("HH:mm:ss.zzz"));
+    const QString direction = entry.direction == FrameDirection::Sent ? QStringLiteral("Enviado")
+                                                                      : QStringLiteral("Recebido");
+    if (!entry.isFrame)
+        return {time,
+                direction,
+                {},
+                {},
+                QStringLiteral("(bytes fora de quadro)"),
+                QString::number(entry.payload.size()),
+                FramePayloadHex(entry),
+                {}};
+    return {time,
+            direction,
+            QString::number(entry.unitId),
+            QString::number(entry.code),
+            FrameCommandName(entry.code),
+            QString::number(entry.length),
+            FramePayloadHex(entry),
+            entry.crcOk ? QStringLiteral("ok") : QStringLiteral("ruim")};
+}
