@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 
-#include <utility>
 
 namespace {
 
