@@ -17,9 +17,12 @@ struct ConnectionSettings {
     QString lineSettings = QStringLiteral("9600,n,8,1"); // speed, parity, data bits, stop bits
     QString host;                                        // txtHostIp
     QString hostPort;                                    // txtHostPort, as typed
-    double waitSeconds = 0.0;    // leading number of txtWait: the reply time-out unit
-    double retries = 0.0;        // the leading number of txtRetry
-    bool ignoreAnswer = false;   // ckIgnoreAnswer: any valid frame is a reply
+    double waitSeconds = 0.0;  // leading number of txtWait: the reply time-out unit
+    double retries = 0.0;      // the leading number of txtRetry
+    bool ignoreAnswer = false; // ckIgnoreAnswer: any valid frame is a reply
+    // The stored "IgnoreAnswer" flag (not the box): the synchronous exchange
+    // takes whatever arrives as the reply.
+    bool exchangeIgnoresAnswer = false;
     bool bypassChecksum = false; // ckBypassChecksum
     Pacing pacing = Pacing::Events;
     // Named directly on the command line instead of through the COM number.

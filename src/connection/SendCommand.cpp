@@ -1,6 +1,5 @@
 #include "SendCommand.h"
 
-#include "ConnectionFlags.h"
 #include "PortChannel.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
@@ -88,8 +87,11 @@ std::optional<std::uint8_t> SearchCode(QByteArray& buffer, int& count, int& byte
 
 class Exchange {
 public:
-    Exchange(PortChannel& channel, Line line, int& bytesMsg, QByteArray& btNextMsg)
-        : m_channel(channel), m_line(line), m_bytesMsg(bytesMsg), m_btNextMsg(btNextMsg) {
+    Exchange(PortChannel& channel, Line line, int& bytesMsg, QByteArray& btNextMsg,
+             ExchangeReceived& received)
+        : m_channel(channel), m_line(line),
+          m_ignoresAnswer(channel.settings().exchangeIgnoresAnswer), m_bytesMsg(bytesMsg),
+          m_btNextMsg(btNextMsg), m_received(received) {
         m_connections = {
             QObject::connect(&channel, &Transport::readyRead, [this] { m_arrivals = true; }),
             QObject::connect(&channel, &Transport::lineLost, [this] { m_lost = true; })};
@@ -120,7 +122,7 @@ public:
     // The reply wait: its whole length with tick pacing or ignore-answer,
     // else until what arrived settles the exchange or the line is lost.
     void AwaitReply(double seconds, Pacing pacing) {
-        if (pacing == Pacing::Ticks || Flags().ignoreAnswer) {
+        if (pacing == Pacing::Ticks || m_ignoresAnswer) {
             Wait(seconds);
             return;
         }
@@ -133,7 +135,7 @@ public:
     }
 
     void TakeReply(std::uint8_t& code) {
-        if (Flags().ignoreAnswer) {
+        if (m_ignoresAnswer) {
             if (Readable())
                 ReadIntoBuffer();
             code = Reply::kAck;
@@ -145,7 +147,7 @@ public:
         }
         ReadIntoBuffer();
         const std::optional<std::uint8_t> found =
-            SearchCode(ExchangeBuffer(), ExchangeCount(), m_bytesMsg, m_btNextMsg);
+            SearchCode(m_received.buffer, m_received.count, m_bytesMsg, m_btNextMsg);
         if (found)
             code = *found;
         else
@@ -179,14 +181,16 @@ private:
     }
 
     void ReadIntoBuffer() {
-        ExchangeBuffer() = std::exchange(m_arrived, {}) + m_channel.GetData();
-        ExchangeCount() = int(ExchangeBuffer().size());
+        m_received.buffer = std::exchange(m_arrived, {}) + m_channel.GetData();
+        m_received.count = int(m_received.buffer.size());
     }
 
     PortChannel& m_channel;
     Line m_line;
+    bool m_ignoresAnswer;
     int& m_bytesMsg;
     QByteArray& m_btNextMsg;
+    ExchangeReceived& m_received;
     QByteArray m_arrived; // read while the reply was awaited
     bool m_arrivals = false;
     bool m_lost = false;
@@ -195,24 +199,15 @@ private:
 
 } // namespace
 
-QByteArray& ExchangeBuffer() {
-    static QByteArray buffer;
-    return buffer;
-}
-
-int& ExchangeCount() {
-    static int count = 0;
-    return count;
-}
-
 std::uint8_t SendCommand(PortChannel& channel, std::int16_t id, std::uint8_t cmd, std::int16_t size,
-                         const QByteArray& Arr, int& bytesMsg, QByteArray& btNextMsg) {
+                         const QByteArray& Arr, int& bytesMsg, QByteArray& btNextMsg,
+                         ExchangeReceived& received) {
     const ConnectionSettings& settings = channel.settings();
     const Line line = SelectedLine(settings.transport);
     bytesMsg = -1;
     if (line == Line::None)
         return 0;
-    Exchange exchange(channel, line, bytesMsg, btNextMsg);
+    Exchange exchange(channel, line, bytesMsg, btNextMsg, received);
     std::uint8_t code = 0;
     for (int attempt = 0;;) {
         Attempt(kProcedure, ReportVariant::LogAndBox, [&] { exchange.Send(id, cmd, size, Arr); });

@@ -422,6 +422,7 @@ ConnectionSettings CurrentConnectionSettings() {
     s.retries = LeadingNumber(p.txtRetry->text());
     s.ignoreAnswer = p.ckIgnoreAnswer->isChecked();
     s.bypassChecksum = p.ckBypassChecksum->isChecked();
+    s.exchangeIgnoresAnswer = Flags().ignoreAnswer;
     s.pacing = StoredPacing();
     return s;
 }

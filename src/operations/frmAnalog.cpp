@@ -187,13 +187,14 @@ frmAnalog::Outcome frmAnalog::Exchange() {
     Attempt(kReadingProcedure, ReportVariant::Silent, [&] {
         int bytesMsg = -1;
         QByteArray btNextMsg;
+        ExchangeReceived received;
         const std::uint8_t code = SendCommand(*m_channel, m_unitId(), Command::kReadAnalog, 1,
-                                              Vetor(0), bytesMsg, btNextMsg);
+                                              Vetor(0), bytesMsg, btNextMsg, received);
         if (code != Reply::kAck && code != Reply::kAlternative) {
             outcome = Outcome::Refused;
             return;
         }
-        const QByteArray& buffer = ExchangeBuffer();
+        const QByteArray& buffer = received.buffer;
         if (buffer.size() < kValueAt + 2)
             throw Failure::subscript();
         m_adc =

@@ -2,7 +2,6 @@
 
 #include "connection/ConnectionSettings.h"
 #include "connection/PortChannel.h"
-#include "connection/SendCommand.h"
 #include "link/Frame.h"
 #include "link/Numbers.h"
 #include "link/Report.h"
@@ -161,8 +160,8 @@ void frmCommunication::Arrived() {
     if (bytesMsg < 0)
         return;
     Timer1->stop();
-    ExchangeCount() = int(m_arrived.size());
-    ShowAnswer(std::exchange(m_arrived, {}), true);
+    const int arrived = int(m_arrived.size());
+    ShowAnswer(std::exchange(m_arrived, {}), arrived);
 }
 
 // State 2: wait until the answer stops growing or the cycle times out; by
@@ -177,10 +176,8 @@ void frmCommunication::AwaitAnswer() {
     Statement([&] { waiting = InBufferCount(); });
     QByteArray content;
     const bool hasData = !col_resp.isEmpty() && waiting >= 1;
-    if (hasData) {
-        ExchangeCount() = waiting;
+    if (hasData)
         Statement([&] { content = GetData(); });
-    }
     if (!hasData && m_bStop) {
         EndCycle(); // nothing on its way: "Ok" need not wait out the time-out
         return;
@@ -189,7 +186,7 @@ void frmCommunication::AwaitAnswer() {
         Timer1->start();
         return;
     }
-    ShowAnswer(content, hasData);
+    ShowAnswer(content, hasData ? waiting : 0);
 }
 
 // An answer not yet whole when the cycle times out is shown as it is.
@@ -203,8 +200,8 @@ void frmCommunication::AwaitByEvents() {
         Timer1->start();
         return;
     }
-    ExchangeCount() = int(m_arrived.size());
-    ShowAnswer(std::exchange(m_arrived, {}), hasData);
+    const int count = int(m_arrived.size());
+    ShowAnswer(std::exchange(m_arrived, {}), count);
 }
 
 bool frmCommunication::StillArriving() {
@@ -219,13 +216,14 @@ bool frmCommunication::StillArriving() {
     return false;
 }
 
-void frmCommunication::ShowAnswer(QByteArray content, bool hasData) {
+// count: the bytes the answer was taken as (0: nothing arrived, read as one zero byte).
+void frmCommunication::ShowAnswer(QByteArray content, int count) {
     i_counter = 0;
-    if (!hasData) {
+    if (count == 0) {
         content = QByteArray(1, '\0');
-        ExchangeCount() = 1;
+        count = 1;
     }
-    int count = std::min(ExchangeCount(), static_cast<int>(content.size()));
+    count = std::min(count, static_cast<int>(content.size()));
     int bytesMsg = -1;
     QByteArray frame = content;
     Statement([&] { ValidaPacote(content, count, bytesMsg, frame); });

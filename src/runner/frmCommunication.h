@@ -93,7 +93,7 @@ private:
     void AwaitByEvents();
     void Close();
     bool StillArriving();
-    void ShowAnswer(QByteArray content, bool hasData);
+    void ShowAnswer(QByteArray content, int count);
     void ShowReading(const SignalReading& reading);
     void EndCycle();
     template <typename Step> void Statement(Step&& step);

@@ -33,6 +33,7 @@ struct Result {
     std::uint8_t code = 0;
     int bytesMsg = 0;
     QByteArray btNextMsg;
+    ExchangeReceived received;
 };
 
 } // namespace
@@ -54,7 +55,7 @@ class tst_SendCommand : public QObject {
         Result r;
         channel->Use(CurrentConnectionSettings());
         r.code = SendCommand(*channel, id, cmd, std::int16_t(payload.size()), payload, r.bytesMsg,
-                             r.btNextMsg);
+                             r.btNextMsg, r.received);
         return r;
     }
 
@@ -88,7 +89,7 @@ private slots:
         QCOMPARE(r.btNextMsg, reply(Reply::kAck, QByteArray("\x03\xFF", 2)));
         QCOMPARE(r.bytesMsg, r.btNextMsg.size());
         // The buffer still holds the one frame taken out of it: the value's bytes at 6 and 7.
-        QCOMPARE(ExchangeBuffer().mid(6, 2), QByteArray("\x03\xFF", 2));
+        QCOMPARE(r.received.buffer.mid(6, 2), QByteArray("\x03\xFF", 2));
         QCOMPARE(prompts->messages(), QStringList());
     }
 
@@ -148,10 +149,11 @@ private slots:
         startOn(transport);
         Flags().ignoreAnswer = true;
         unit->faults().replaceReplies = QByteArray("raw bytes");
-        QCOMPARE(int(exchange().code), int(Reply::kAck));
+        const Result r = exchange();
+        QCOMPARE(int(r.code), int(Reply::kAck));
         QCOMPARE(sends(), 1);
-        QCOMPARE(ExchangeBuffer(), QByteArray("raw bytes"));
-        QCOMPARE(ExchangeCount(), 9);
+        QCOMPARE(r.received.buffer, QByteArray("raw bytes"));
+        QCOMPARE(r.received.count, 9);
     }
 
     // Serial sends the frame as built; TCP sends it field by field and always
