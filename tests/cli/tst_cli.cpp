@@ -100,6 +100,24 @@ private slots:
                  qPrintable(read.out));
     }
 
+    // The modem is dialled with the number given, carries the session, and is
+    // hung up when the command ends.
+    void versionOverADialledModem() {
+        QVERIFY2(unit->startPty(), qPrintable(unit->errorString()));
+        unit->simulator().setModemMode(true);
+        unit->simulator().modem().guardMs = 50;
+        const CliRun version =
+            RunCli({QStringLiteral("--modem"), unit->ptyPath(), QStringLiteral("--phone"),
+                    QStringLiteral("5551234"), QStringLiteral("--id"), QStringLiteral("1"),
+                    QStringLiteral("--password"), QStringLiteral("8073"), QStringLiteral("--wait"),
+                    QStringLiteral("0.2"), QStringLiteral("version")});
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.out, QStringLiteral("Firmware:  2. 3. 1b 0\n"));
+        QVERIFY(WaitUntil([&] { return !unit->simulator().modemConnected(); }));
+        QCOMPARE(unit->simulator().modem().commands(),
+                 QByteArrayList({"AT", "ATDT5551234", "+++", "ATH"}));
+    }
+
     // read --out, then write and diff that file back.
     void writeAndDiffAFile() {
         QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
