@@ -194,16 +194,17 @@ private slots:
         const ServiceReportInput in =
             CollectServiceReport(p, LoggedIn().connection, LoggedIn().unit);
         const QString html = ServiceReportHtml(in);
-        QVERIFY(html.contains("Últimos quadros (4)"));
-        QVERIFY(html.contains("mnuLogin_Click: 13 Type mismatch"));
-        QVERIFY(html.contains("<td>** ** ** ** **</td>"));
-        QVERIFY(html.contains("<td>********</td>"));
         QStringList forms = Forms(p.hwPassword, PasswordDigits(p.hwPassword)) +
                             Forms(p.hwPassword, ToCp1252(p.hwPassword));
         for (const QString* secret : {&p.pin, &p.password, &p.password2})
             forms += Forms(*secret, ToCp1252(*secret));
         for (const QString& form : forms)
             QVERIFY2(!html.contains(form, Qt::CaseInsensitive), qPrintable(form));
+        // The frames and the log are in it, the secrets shown as masked.
+        QVERIFY(html.contains("Últimos quadros (4)"));
+        QVERIFY(html.contains("mnuLogin_Click: 13 Type mismatch"));
+        QVERIFY(html.contains("<td>** ** ** ** **</td>"));
+        QVERIFY(html.contains("<td>********</td>"));
     }
 
     void lastLogLines_data() {
