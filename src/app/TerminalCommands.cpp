@@ -6,6 +6,7 @@
 #include "IOMenu.h"
 #include "LoginMenu.h"
 #include "ReadCommand.h"
+#include "ReportMenu.h"
 #include "ShellCommands.h"
 #include "UnitCommands.h"
 #include "WriteCommands.h"
@@ -28,6 +29,7 @@ constexpr CommandRow kCommands[] = {
     {&frmTerminal::mnuProperties, mnuProperties_Click},
     {&frmTerminal::mnContent, mnContent_Click},
     {&frmTerminal::mnuLogFolder, mnuLogFolder_Click},
+    {&frmTerminal::mnuRelatorio, mnuRelatorio_Click},
     {&frmTerminal::mnuSobre, mnuSobre_Click},
     {&frmTerminal::mnuLogin, mnuLogin_Click},
     {&frmTerminal::mnuLogout, mnuLogout_Click},

@@ -61,6 +61,7 @@ const std::vector<Menu>& menus() {
         {"A&juda",
          {{&frmTerminal::mnContent, "&Conteúdo", "F1"},
           {&frmTerminal::mnuLogFolder, "Pasta de &Registros"},
+          {&frmTerminal::mnuRelatorio, "Relatório de serviço"},
           {&frmTerminal::mnuSobre, "&Sobre", "Ctrl+F1"}}},
     };
     return table;

@@ -56,6 +56,10 @@ void ApplyLoggedInState(frmTerminal& w) {
     apply(w, true);
 }
 
+bool LoggedIn(const frmTerminal& w) {
+    return w.mnuLogout->isEnabled();
+}
+
 void ShowProgress(frmTerminal& w, int value, const QString& status) {
     w.ProgressBar1->setValue(value);
     w.sbrStatus->showMessage(status);

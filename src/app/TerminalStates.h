@@ -7,6 +7,8 @@ class frmTerminal;
 // state (a successful Login).  Items not listed are never disabled.
 void ApplyLoggedOutState(frmTerminal& w);
 void ApplyLoggedInState(frmTerminal& w);
+// Whether the window is in the logged-in state.
+bool LoggedIn(const frmTerminal& w);
 
 // The progress bar and the status text of a running command.
 void ShowProgress(frmTerminal& w, int value, const QString& status);

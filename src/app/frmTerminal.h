@@ -130,6 +130,7 @@ public:
     // Menu "A&juda".
     QAction* mnContent;
     QAction* mnuLogFolder;
+    QAction* mnuRelatorio;
     QAction* mnuSobre;
 
     // The main window's serial-port object (line settings, drained at close)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -31,14 +32,24 @@ QString LogFilePath(const QDate& date) {
     return QDir(Paths::StateFolder()).filePath(LogFileName(date));
 }
 
-void RemoveOldLogs(const QDate& today) {
+QList<QDate> LogDates() {
     const QDir folder(Paths::StateFolder());
     const QString prefix = QStringLiteral("Quellmar_Debug-");
+    QList<QDate> dates;
     for (const QString& name : folder.entryList({prefix + QStringLiteral("*.log")}, QDir::Files)) {
         const QDate date =
             QDate::fromString(name.mid(prefix.size(), 8), QStringLiteral("yyyyMMdd"));
-        if (date.isValid() && LogFileName(date) == name && date.daysTo(today) > kLogKeepDays)
-            QFile::remove(folder.filePath(name));
+        if (date.isValid() && LogFileName(date) == name)
+            dates << date;
+    }
+    std::sort(dates.begin(), dates.end());
+    return dates;
+}
+
+void RemoveOldLogs(const QDate& today) {
+    for (const QDate& date : LogDates()) {
+        if (date.daysTo(today) > kLogKeepDays)
+            QFile::remove(LogFilePath(date));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,8 @@ int Fractional(float t);
 QString LogFileName(const QDate& date);
 // The day's log with its folder.
 QString LogFilePath(const QDate& date);
+// The dates of the logs in the state folder, oldest first.
+QList<QDate> LogDates();
 // Logs are kept this many days; older ones go at start-up.
 constexpr int kLogKeepDays = 90;
 // Removes the logs dated more than kLogKeepDays before today; other files stay.

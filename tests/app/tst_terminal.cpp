@@ -90,6 +90,7 @@ const QStringList kLoggedOutMenuItems = {QStringLiteral("&Novo"),
                                          QStringLiteral("Enviar &SMS"),
                                          QStringLiteral("&Conteúdo"),
                                          QStringLiteral("Pasta de &Registros"),
+                                         QStringLiteral("Relatório de serviço"),
                                          QStringLiteral("&Sobre")};
 
 } // namespace
@@ -285,7 +286,8 @@ void TerminalTest::menuBar() {
                      "Versão do &Firmware|&Status do Equipamento|Informações do &Módulo|"
                      "Enviar &SMS|Trocar de SIMCARD|Ler SIMCARD Atual|&Depurar|Reset &CPU|"
                      "&Reset Watchdog|&Enviar Firmware"),
-                 QStringLiteral("A&juda: &Conteúdo [F1]|Pasta de &Registros|&Sobre [Ctrl+F1]")}));
+                 QStringLiteral("A&juda: &Conteúdo [F1]|Pasta de &Registros|Relatório de serviço|"
+                                "&Sobre [Ctrl+F1]")}));
     QVERIFY(w.mnuDepurar->isCheckable());
     QVERIFY(!w.mnuDepurar->isChecked());
     QCOMPARE(w.mnuGravar->text(), QStringLiteral("&Gravar"));
