@@ -9,6 +9,7 @@
 #include "ShellCommands.h"
 #include "UnitCommands.h"
 #include "WriteCommands.h"
+#include "frmMonitor.h"
 #include "frmTerminal.h"
 
 #include <QAction>
@@ -49,6 +50,7 @@ constexpr CommandRow kCommands[] = {
     {&frmTerminal::mnuResetCPU, mnuResetCPU_Click},
     {&frmTerminal::mnuReset, mnuReset_Click},
     {&frmTerminal::mnuSendFirmware, mnuSendFirmware_Click},
+    {&frmTerminal::mnuMonitor, mnuMonitor_Click},
 };
 
 } // namespace
