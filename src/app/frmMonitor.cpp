@@ -48,6 +48,7 @@ frmMonitor::frmMonitor(QWidget* parent, FrameLog& log) : QWidget(parent, Qt::Win
     lstFrames->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstFrames->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstFrames->verticalHeader()->hide();
+    lstFrames->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     lstFrames->horizontalHeader()->setStretchLastSection(false);
     lstFrames->setWordWrap(false);
     cmdPause = new QPushButton(QStringLiteral("Pausar"), this);
