@@ -79,18 +79,14 @@ QString captionOf(const frmTerminal& w, const QWidget* field) {
     return {};
 }
 
-const QStringList kLoggedOutMenuItems = {QStringLiteral("&Novo"),
-                                         QStringLiteral("&Abrir"),
-                                         QStringLiteral("&Salvar"),
-                                         QStringLiteral("Sai&r"),
-                                         QStringLiteral("Porta Serial"),
-                                         QStringLiteral("&Cancelar"),
-                                         QStringLiteral("&Login"),
-                                         QStringLiteral("Portas &Analógicas"),
-                                         QStringLiteral("Enviar &SMS"),
-                                         QStringLiteral("&Conteúdo"),
-                                         QStringLiteral("Pasta de &Registros"),
-                                         QStringLiteral("&Sobre")};
+const QStringList kLoggedOutMenuItems = {
+    QStringLiteral("&Novo"),        QStringLiteral("&Abrir"),
+    QStringLiteral("&Salvar"),      QStringLiteral("Sai&r"),
+    QStringLiteral("Porta Serial"), QStringLiteral("&Cancelar"),
+    QStringLiteral("&Login"),       QStringLiteral("Portas &Analógicas"),
+    QStringLiteral("Enviar &SMS"),  QStringLiteral("&Monitor de quadros"),
+    QStringLiteral("&Conteúdo"),    QStringLiteral("Pasta de &Registros"),
+    QStringLiteral("&Sobre")};
 
 } // namespace
 
@@ -284,7 +280,7 @@ void TerminalTest::menuBar() {
                      "&Logout|-|&Entradas e Saídas|Portas &Analógicas|-|&Verificar Sinal|"
                      "Versão do &Firmware|&Status do Equipamento|Informações do &Módulo|"
                      "Enviar &SMS|Trocar de SIMCARD|Ler SIMCARD Atual|&Depurar|Reset &CPU|"
-                     "&Reset Watchdog|&Enviar Firmware"),
+                     "&Reset Watchdog|&Enviar Firmware|-|&Monitor de quadros"),
                  QStringLiteral("A&juda: &Conteúdo [F1]|Pasta de &Registros|&Sobre [Ctrl+F1]")}));
     QVERIFY(w.mnuDepurar->isCheckable());
     QVERIFY(!w.mnuDepurar->isChecked());
