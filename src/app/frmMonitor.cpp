@@ -1,7 +1,6 @@
 #include "frmMonitor.h"
 
 #include "frmTerminal.h"
-#include "link/Commands.h"
 #include "link/FrameText.h"
 #include "platform/Prompts.h"
 
@@ -10,6 +9,8 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -17,10 +18,6 @@ namespace {
 
 constexpr int kAllFrames = -1;
 constexpr int kRawBytes = -2;
-
-bool isReply(int code) {
-    return code == Reply::kAck || code == Reply::kAlternative || code == Reply::kRefused;
-}
 
 QString filterCaption(int code) {
     const QString name = FrameCommandName(code);
@@ -68,7 +65,9 @@ frmMonitor::frmMonitor(QWidget* parent, FrameLog& log) : QWidget(parent, Qt::Win
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
     layout->addWidget(lstFrames);
-    resize(1000, 560);
+    // Wide enough for a firmware block's bytes, yet inside a small laptop screen
+    // with room for the window's frame.
+    resize(QSize(1000, 560).boundedTo(screen()->availableGeometry().size() - QSize(40, 80)));
 
     connect(cmdPause, &QPushButton::clicked, this, &frmMonitor::togglePause);
     connect(cmdClear, &QPushButton::clicked, this, &frmMonitor::clear);
@@ -89,8 +88,12 @@ void frmMonitor::logged(const LoggedFrame& entry) {
     noteCode(entry);
     if (m_paused || !passes(entry))
         return;
+    // Follows the traffic unless the operator scrolled up to read an earlier row.
+    const QScrollBar* bar = lstFrames->verticalScrollBar();
+    const bool following = bar->value() == bar->maximum();
     appendRow(entry);
-    lstFrames->scrollToBottom();
+    if (following)
+        lstFrames->scrollToBottom();
 }
 
 // While paused the table stands still; the entries kept meanwhile show on resume.
@@ -137,10 +140,7 @@ bool frmMonitor::passes(const LoggedFrame& entry) const {
         return true;
     if (wanted == kRawBytes || !entry.isFrame)
         return wanted == kRawBytes && !entry.isFrame;
-    if (entry.code == wanted)
-        return true;
-    return isReply(entry.code) && !entry.payload.isEmpty() &&
-           static_cast<std::uint8_t>(entry.payload.at(0)) == wanted;
+    return entry.code == wanted || FrameAnsweredCommand(entry) == wanted;
 }
 
 // The filter offers every code seen, in order.

@@ -37,13 +37,14 @@ constexpr CodeName kNames[] = {
     {Command::kFirmwareFlag, "Novo firmware"},
 };
 
+bool isReply(int code) {
+    return code == Reply::kAck || code == Reply::kAlternative || code == Reply::kRefused;
+}
+
 QString listedName(int code, bool commandsOnly) {
-    for (const CodeName& entry : kNames) {
-        const bool reply = entry.code == Reply::kAck || entry.code == Reply::kAlternative ||
-                           entry.code == Reply::kRefused;
-        if (entry.code == code && !(commandsOnly && reply))
+    for (const CodeName& entry : kNames)
+        if (entry.code == code && !(commandsOnly && isReply(code)))
             return QString::fromUtf8(entry.name);
-    }
     return {};
 }
 
@@ -61,6 +62,12 @@ QString FrameCommandName(const LoggedFrame& entry) {
     if (entry.direction == FrameDirection::Received)
         return listedName(entry.code, false);
     return firstOf(listedName(entry.code, true), WrittenParameterName(entry.code));
+}
+
+int FrameAnsweredCommand(const LoggedFrame& entry) {
+    if (!entry.isFrame || !isReply(entry.code) || entry.payload.isEmpty())
+        return -1;
+    return static_cast<std::uint8_t>(entry.payload.at(0));
 }
 
 QString FramePayloadHex(const LoggedFrame& entry) {

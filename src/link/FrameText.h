@@ -13,6 +13,8 @@ QString FrameCommandName(int code);
 // The same for a logged frame: a code the tool sends is named as a command
 // (58 sent is the new identifier, 58 received the alternative reply).
 QString FrameCommandName(const LoggedFrame& entry);
+// The command a reply answers (its first payload byte); -1 for anything else.
+int FrameAnsweredCommand(const LoggedFrame& entry);
 // The payload in hexadecimal, bytes apart, "**" for each masked byte.
 QString FramePayloadHex(const LoggedFrame& entry);
 // The column captions, and one entry's texts in the same order.
