@@ -10,6 +10,7 @@
 #include "ShellCommands.h"
 #include "UnitCommands.h"
 #include "WriteCommands.h"
+#include "frmMonitor.h"
 #include "frmTerminal.h"
 
 #include <QAction>
@@ -51,6 +52,7 @@ constexpr CommandRow kCommands[] = {
     {&frmTerminal::mnuResetCPU, mnuResetCPU_Click},
     {&frmTerminal::mnuReset, mnuReset_Click},
     {&frmTerminal::mnuSendFirmware, mnuSendFirmware_Click},
+    {&frmTerminal::mnuMonitor, mnuMonitor_Click},
 };
 
 } // namespace

@@ -19,6 +19,7 @@ class QStatusBar;
 class QToolBar;
 class SerialPort;
 class Socket;
+class frmMonitor;
 class frmProgressBar;
 class frmProgressBar2;
 
@@ -127,6 +128,7 @@ public:
     QAction* mnuResetCPU;
     QAction* mnuReset;
     QAction* mnuSendFirmware;
+    QAction* mnuMonitor;
     // Menu "A&juda".
     QAction* mnContent;
     QAction* mnuLogFolder;
@@ -142,6 +144,8 @@ public:
     // hidden between jobs.  Top-level windows of their own, owned here.
     std::unique_ptr<frmProgressBar> progressBar;
     std::unique_ptr<frmProgressBar2> progressBar2;
+    // "Monitor de quadros", made when first opened; a window of its own, a child of this one.
+    frmMonitor* monitor = nullptr;
 
     // Cancel flag and last-arrival time, read by the main window's Wait.
     UnitWaitState unitWait;

@@ -228,3 +228,14 @@ WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandV
     view.endCommand();
     return {ok ? WriteResult::Written : WriteResult::NotWritten, std::nullopt};
 }
+
+QString WrittenParameterName(int code) {
+    for (const WriteEntry& entry : kEntries) {
+        if (entry.code != code || code == Command::kMemoryWrite)
+            continue;
+        QString name = QString::fromUtf8(entry.caption).section(QLatin1Char(' '), 1);
+        name.chop(3); // "..."
+        return name;
+    }
+    return {};
+}

@@ -2,6 +2,7 @@
 #include "ParameterChecks.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <optional>
 
@@ -45,3 +46,8 @@ struct WriteOutcome {
 // told goes through the prompts and view; every end but a failed check or a
 // refused value ends the command on the view.
 WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandView& view);
+
+// The parameter a write sends under this code, as its progress caption names
+// it ("Gravando PIN Number..." gives "PIN Number"); empty for a code no
+// parameter write uses (the memory writes have their own name).
+QString WrittenParameterName(int code);

@@ -106,14 +106,21 @@ bool PortChannel::OpenPort() {
 void PortChannel::ClosePort() {
     m_inUse = false;
     m_line->Close();
+    m_tap.closed();
 }
 
+// Logged once the line took the bytes: a send that fails, or a channel with
+// no transport ticked, puts nothing on the wire.
 void PortChannel::SendData(const QByteArray& frame) {
     m_line->Send(frame);
+    if (m_line != m_none)
+        m_tap.sent(frame);
 }
 
 QByteArray PortChannel::GetData() {
-    return m_line->Read();
+    const QByteArray bytes = m_line->Read();
+    m_tap.received(bytes);
+    return bytes;
 }
 
 QString PortChannel::GetText() {
@@ -130,4 +137,5 @@ int PortChannel::OutBufferCount() {
 
 void PortChannel::DiscardInput() {
     m_line->Discard();
+    m_tap.inputDiscarded();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "ConnectionSettings.h"
 #include "Transport.h"
+#include "link/FrameTap.h"
 #include "platform/SerialPort.h"
 
 #include <QByteArray>
@@ -99,4 +100,5 @@ private:
     ModemLink* m_modemLink;
     ChannelLine* m_line;  // the one OpenPort picked
     bool m_inUse = false; // between a successful OpenPort and ClosePort
+    FrameTap m_tap;       // every byte sent and read, for the frame log
 };

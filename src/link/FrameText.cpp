@@ -1,9 +1,9 @@
 #include "FrameText.h"
 
 #include "Commands.h"
+#include "config/WriteParameters.h"
 
 #include <QDateTime>
-
 
 namespace {
 
@@ -37,13 +37,37 @@ constexpr CodeName kNames[] = {
     {Command::kFirmwareFlag, "Novo firmware"},
 };
 
+bool isReply(int code) {
+    return code == Reply::kAck || code == Reply::kAlternative || code == Reply::kRefused;
+}
+
+QString listedName(int code, bool commandsOnly) {
+    for (const CodeName& entry : kNames)
+        if (entry.code == code && !(commandsOnly && isReply(code)))
+            return QString::fromUtf8(entry.name);
+    return {};
+}
+
+QString firstOf(const QString& name, const QString& otherwise) {
+    return name.isEmpty() ? otherwise : name;
+}
+
 } // namespace
 
 QString FrameCommandName(int code) {
-    for (const CodeName& entry : kNames)
-        if (entry.code == code)
-            return QString::fromUtf8(entry.name);
-    return {};
+    return firstOf(listedName(code, false), WrittenParameterName(code));
+}
+
+QString FrameCommandName(const LoggedFrame& entry) {
+    if (entry.direction == FrameDirection::Received)
+        return listedName(entry.code, false);
+    return firstOf(listedName(entry.code, true), WrittenParameterName(entry.code));
+}
+
+int FrameAnsweredCommand(const LoggedFrame& entry) {
+    if (!entry.isFrame || !isReply(entry.code) || entry.payload.isEmpty())
+        return -1;
+    return static_cast<std::uint8_t>(entry.payload.at(0));
 }
 
 QString FramePayloadHex(const LoggedFrame& entry) {
@@ -83,8 +107,22 @@ QStringList FrameRow(const LoggedFrame& entry) {
             direction,
             QString::number(entry.unitId),
             QString::number(entry.code),
-            FrameCommandName(entry.code),
+            FrameCommandName(entry),
             QString::number(entry.length),
             FramePayloadHex(entry),
             entry.crcOk ? QStringLiteral("ok") : QStringLiteral("ruim")};
+}
+
+QString FramesCsv(const QList<LoggedFrame>& entries) {
+    const auto line = [](const QStringList& fields) {
+        QStringList quoted;
+        for (QString field : fields)
+            quoted << QLatin1Char('"') + field.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                          QLatin1Char('"');
+        return quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    };
+    QString text = line(FrameColumns());
+    for (const LoggedFrame& entry : entries)
+        text += line(FrameRow(entry));
+    return text;
 }

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "app/frmAbout.h"
+#include "app/frmMonitor.h"
 #include "app/frmSplash.h"
 #include "app/frmTerminal.h"
 #include "connection/frmProperties.h"
@@ -152,6 +153,7 @@ void ScreenFitTest::everyOtherWindowOpensFullyVisible_data() {
     QTest::newRow("frmSplash") << held<frmSplash>([] { return new frmSplash; });
     QTest::newRow("frmSlider") << Opener([] { return new frmSlider; });
     QTest::newRow("frmAbout") << Opener([] { return new frmAbout; });
+    QTest::newRow("frmMonitor") << Opener([] { return new frmMonitor; });
     QTest::newRow("frmProperties, port tab") << Opener([] {
         frmProperties& p = Properties();
         p.tabs->setCurrentIndex(0);

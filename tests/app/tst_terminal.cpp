@@ -88,6 +88,7 @@ const QStringList kLoggedOutMenuItems = {QStringLiteral("&Novo"),
                                          QStringLiteral("&Login"),
                                          QStringLiteral("Portas &Analógicas"),
                                          QStringLiteral("Enviar &SMS"),
+                                         QStringLiteral("&Monitor de quadros"),
                                          QStringLiteral("&Conteúdo"),
                                          QStringLiteral("Pasta de &Registros"),
                                          QStringLiteral("Relatório de serviço"),
@@ -285,7 +286,7 @@ void TerminalTest::menuBar() {
                      "&Logout|-|&Entradas e Saídas|Portas &Analógicas|-|&Verificar Sinal|"
                      "Versão do &Firmware|&Status do Equipamento|Informações do &Módulo|"
                      "Enviar &SMS|Trocar de SIMCARD|Ler SIMCARD Atual|&Depurar|Reset &CPU|"
-                     "&Reset Watchdog|&Enviar Firmware"),
+                     "&Reset Watchdog|&Enviar Firmware|-|&Monitor de quadros"),
                  QStringLiteral("A&juda: &Conteúdo [F1]|Pasta de &Registros|Relatório de serviço|"
                                 "&Sobre [Ctrl+F1]")}));
     QVERIFY(w.mnuDepurar->isCheckable());
