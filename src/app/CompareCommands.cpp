@@ -12,10 +12,15 @@
 
 namespace {
 
-// One comparison is shown at a time, beside the main window; the window stays usable.
-frmCompare* showComparison(frmTerminal& w, const QList<FieldComparison>& rows) {
+// One comparison is shown at a time, beside the main window; the window
+// stays usable.  A new comparison first takes the old one away, so that a
+// failed read leaves nothing stale on screen.
+void closeComparisons(frmTerminal& w) {
     for (frmCompare* shown : w.findChildren<frmCompare*>())
         shown->close();
+}
+
+frmCompare* showComparison(frmTerminal& w, const QList<FieldComparison>& rows) {
     auto* dialog = new frmCompare(rows, &w);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
@@ -35,6 +40,7 @@ constexpr SafeguardEntry kSafeguards[] = {
 } // namespace
 
 void mnuComparar_Click(frmTerminal& w) {
+    closeComparisons(w);
     TerminalView view(w);
     const UnitComparison comparison = CompareWithUnit(FormParameters(w), view);
     if (comparison.ok)
@@ -42,6 +48,7 @@ void mnuComparar_Click(frmTerminal& w) {
 }
 
 bool ConfirmWriteAfterComparison(frmTerminal& w, const UnitParameters& p) {
+    closeComparisons(w);
     TerminalView view(w);
     const UnitComparison comparison = CompareWithUnit(p, view);
     if (!comparison.ok)

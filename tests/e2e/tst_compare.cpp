@@ -125,6 +125,21 @@ private slots:
         QVERIFY(fields.contains("Telefone 1"));
     }
 
+    // A read that fails shows its own message and no comparison, not even
+    // the one shown before.
+    void failedReadShowsNoComparison_data() { AddTransportRows(); }
+    void failedReadShowsNoComparison() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        w->mnuComparar->trigger();
+        QVERIFY(shownComparison(*w));
+        unit->faults().silent = true;
+
+        w->mnuComparar->trigger();
+        QCOMPARE(prompts->messages(), QStringList{"Não foi possível ler as configurações!"});
+        QTRY_VERIFY(!shownComparison(*w));
+    }
+
     // Compare before write: declined, nothing is written and the unit keeps
     // its parameters; accepted, the write goes out.
     void compareBeforeWrite_data() {
