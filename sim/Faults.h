@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 
 namespace sim {
 
@@ -16,6 +17,8 @@ struct Faults {
     bool dropAfterNextFrame = false; // the next frame on TCP is taken, not answered,
                                      // and the connection is closed
     QByteArray replaceReplies;       // non-empty: these bytes go out in place of every reply
+    QSet<int> ignoredWrites;         // parameters by command code that are acknowledged
+                                     // as usual but not stored
 };
 
 } // namespace sim

@@ -153,7 +153,9 @@ void Simulator::handleFrame(Endpoint* line, const Frame& frame) {
     }
     if (frame.id() != m_state.identifier)
         return;
-    if (const auto reply = handleCommand(m_state, frame.code(), frame.payload()))
+    if (m_faults.ignoredWrites.contains(frame.code()))
+        sendReply(line, frame.id(), Reply{kAckCode, QByteArray(1, char(frame.code()))});
+    else if (const auto reply = handleCommand(m_state, frame.code(), frame.payload()))
         sendReply(line, frame.id(), *reply);
     followDebugMode();
 }

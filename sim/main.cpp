@@ -39,6 +39,10 @@ void addOptions(QCommandLineParser& parser) {
         {QStringLiteral("firmware"), QStringLiteral("Firmware version (default 2.3.1.0)."),
          QStringLiteral("V1.V2.V3.V4[.PIC]"), QStringLiteral("2.3.1.0")},
         {QStringLiteral("log"), QStringLiteral("Print every frame received (rx) and sent (tx).")},
+        {QStringLiteral("ignore-write"),
+         QStringLiteral(
+             "Acknowledge parameter N when written but keep the old value (repeatable)."),
+         QStringLiteral("N")},
     });
 }
 
@@ -54,6 +58,16 @@ void applyUnitOptions(const QCommandLineParser& parser, sim::UnitState& state) {
         fail(QStringLiteral("--password wants decimal digits"));
     if (!sim::setFirmwareFromText(state, parser.value(QStringLiteral("firmware"))))
         fail(QStringLiteral("--firmware wants V1.V2.V3.V4 or V1.V2.V3.V4.PIC, each 0 to 255"));
+}
+
+void applyFaultOptions(const QCommandLineParser& parser, sim::Faults& faults) {
+    for (const QString& value : parser.values(QStringLiteral("ignore-write"))) {
+        bool ok = false;
+        const uint code = value.toUInt(&ok);
+        if (!ok || code > 0xFF)
+            fail(QStringLiteral("--ignore-write wants a parameter number from 0 to 255"));
+        faults.ignoredWrites.insert(int(code));
+    }
 }
 
 void startTcp(sim::Simulator& simulator, const QString& hostPort) {
@@ -120,6 +134,7 @@ int main(int argc, char* argv[]) {
 
     sim::Simulator simulator;
     applyUnitOptions(parser, simulator.state());
+    applyFaultOptions(parser, simulator.faults());
     if (parser.isSet(QStringLiteral("log")))
         logFrames(simulator);
     startTransports(parser, simulator);

@@ -1,5 +1,6 @@
 #include "TerminalCommands.h"
 
+#include "CompareCommands.h"
 #include "DiagnosticsMenu.h"
 #include "FileCommands.h"
 #include "FirmwareMenu.h"
@@ -43,6 +44,7 @@ constexpr CommandRow kCommands[] = {
     {&frmTerminal::mnuAN, mnuAN_Click},
     {&frmTerminal::mnuGravar, mnuGravar_Click},
     {&frmTerminal::mnuLer, mnuLer_Click},
+    {&frmTerminal::mnuComparar, mnuComparar_Click},
     {&frmTerminal::mnuSinal, mnuSinal_Click},
     {&frmTerminal::mnuStatus, mnuStatus_Click},
     {&frmTerminal::mnuVersionGSM, mnuVersionGSM_Click},
@@ -63,4 +65,5 @@ void ConnectCommands(frmTerminal& w) {
         QObject::connect(w.*row.item, &QAction::triggered, &w, [&w, command] { command(w); });
     }
     ConnectGroupWrites(w);
+    ConnectWriteSafeguards(w);
 }

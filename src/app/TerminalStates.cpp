@@ -24,7 +24,7 @@ constexpr MenuState kMenuStates[] = {
     {&frmTerminal::mnuDepurar, false, true},      {&frmTerminal::mnuResetCPU, false, true},
     {&frmTerminal::mnuReset, false, true},        {&frmTerminal::mnuSendFirmware, false, true},
     {&frmTerminal::mnuTrocaSimCard, false, true}, {&frmTerminal::mnuLeSimCard, false, true},
-    {&frmTerminal::mnuMonitor, true, true},
+    {&frmTerminal::mnuMonitor, true, true},       {&frmTerminal::mnuComparar, false, true},
 };
 
 struct ButtonState {

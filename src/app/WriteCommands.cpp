@@ -1,23 +1,36 @@
 #include "WriteCommands.h"
 
+#include "CompareCommands.h"
 #include "ParameterForm.h"
+#include "config/CompareWithUnit.h"
 #include "config/WriteParameters.h"
+#include "config/WriteSafeguards.h"
 #include "frmTerminal.h"
 
 #include <QPushButton>
 
 namespace {
 
-// A write leaves the parameter set as it was, so nothing goes back to the form.
-void writeGroup(frmTerminal& w, WriteGroup group) {
+// A write leaves the parameter set as it was, so nothing goes back to the
+// form; nor does the read that verifies it.
+void writeGroup(frmTerminal& w, const UnitParameters& p, WriteGroup group) {
     TerminalView view(w);
-    WriteParameters(FormParameters(w), group, view);
+    const WriteOutcome outcome = WriteParameters(p, group, view);
+    if (outcome.result == WriteResult::Written && SafeguardOn(WriteSafeguard::VerifyAfter))
+        VerifyWrite(outcome.written, outcome.sent, view);
+}
+
+void writeGroup(frmTerminal& w, WriteGroup group) {
+    writeGroup(w, FormParameters(w), group);
 }
 
 } // namespace
 
 void mnuGravar_Click(frmTerminal& w) {
-    writeGroup(w, WriteGroup::All);
+    const UnitParameters p = FormParameters(w);
+    if (SafeguardOn(WriteSafeguard::CompareBefore) && !ConfirmWriteAfterComparison(w, p))
+        return;
+    writeGroup(w, p, WriteGroup::All);
 }
 
 void Command1_Click(frmTerminal& w) {

@@ -112,6 +112,9 @@ public:
     QAction* mnuParar;
     QAction* mnuGravar;
     QAction* mnuLer;
+    QAction* mnuComparar;
+    QAction* mnuCompararAntes;   // checkable: the setting "[Gravar] CompararAntes"
+    QAction* mnuVerificarDepois; // checkable: the setting "[Gravar] VerificarDepois"
     QAction* mnuCancel;
     QAction* mnuLogin;
     QAction* mnuLogout;

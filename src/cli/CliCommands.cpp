@@ -4,6 +4,7 @@
 #include "ConsoleView.h"
 #include "Interrupt.h"
 #include "Password.h"
+#include "config/CompareWithUnit.h"
 #include "config/ConfigFile.h"
 #include "config/ParameterSettings.h"
 #include "config/ReadParameters.h"
@@ -101,13 +102,11 @@ public:
 
 private:
     // The unit read into a set that starts as the login's.
-    std::optional<UnitParameters> readUnit(QList<ParameterField>* readBack = nullptr) {
+    std::optional<UnitParameters> readUnit() {
         UnitParameters unit = m_login;
         const ReadOutcome outcome = ReadParameters(unit, m_view);
         if (!outcome.ok || !outcome.notChanged.isEmpty())
             return std::nullopt;
-        if (readBack)
-            *readBack = outcome.readBack;
         return unit;
     }
 
@@ -158,13 +157,11 @@ private:
         const std::optional<UnitParameters> file = fileParameters();
         if (!file)
             return ExitCode::Usage;
-        QList<ParameterField> readBack;
-        const std::optional<UnitParameters> unit = readUnit(&readBack);
-        if (!unit)
+        const UnitComparison comparison = CompareWithUnit(*file, m_view);
+        if (!comparison.ok)
             return ExitCode::Unit;
-        const QSet<ParameterField> compared(readBack.begin(), readBack.end());
         bool differs = false;
-        for (const FieldComparison& row : CompareParameters(*file, *unit, compared)) {
+        for (const FieldComparison& row : comparison.rows) {
             differs = differs || row.differs;
             result(QStringLiteral("%1 %2: %3 | %4")
                        .arg(row.differs ? QLatin1Char('*') : QLatin1Char(' '))

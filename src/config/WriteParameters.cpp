@@ -31,7 +31,8 @@ struct WriteEntry {
     const char* caption;
     bool (*applies)(Caps, P);
     QByteArray (*payload)(P);
-    int progress = 0; // 0: progress bar and status text stay as they are
+    QList<ParameterField> fields; // what the payload carries
+    int progress = 0;             // 0: progress bar and status text stay as they are
     const char* status = nullptr;
 };
 
@@ -66,6 +67,16 @@ template <QString UnitParameters::*Field> QByteArray requiredTextOf(P p) {
 // The second server falls back to the first when its field is empty.
 QString secondOr(const QString& second, const QString& first) {
     return second.isEmpty() ? first : second;
+}
+
+// The set as the unit holds it once written: the second server address sent
+// by number, and the second port, fall back to the first ones.
+UnitParameters asWritten(P p, Caps caps) {
+    UnitParameters written = p;
+    if (!caps.nameAddressing)
+        written.ip2 = secondOr(p.ip2, p.ip);
+    written.port2 = secondOr(p.port2, p.port);
+    return written;
 }
 
 QByteArray newId(P p) {
@@ -109,31 +120,61 @@ QByteArray dutyCycleTimes(P p) {
 }
 
 using U = UnitParameters;
+using F = ParameterField;
 
 // Entry n of the whole write is kEntries[n - 1]; the group writes pick from it.
 const std::array<WriteEntry, 21> kEntries = {{
-    {58, "Gravando ID...", always, newId},
-    {18, "Gravando PIN Number...", always, requiredTextOf<&U::pin>, 20, "Gravando PIN Number..."},
-    {46, "Gravando APN...", always, requiredTextOf<&U::apn>, 30, "Gravando APN..."},
-    {72, "Gravando APN 2...", secondSim, textOf<&U::apn2>},
-    {47, "Gravando Username...", always, textOf<&U::username>},
-    {73, "Gravando Username do Sim Card 2...", secondSim, textOf<&U::username2>, 45,
+    {58, "Gravando ID...", always, newId, {F::NewId}},
+    {18,
+     "Gravando PIN Number...",
+     always,
+     requiredTextOf<&U::pin>,
+     {F::PIN},
+     20,
+     "Gravando PIN Number..."},
+    {46, "Gravando APN...", always, requiredTextOf<&U::apn>, {F::APN}, 30, "Gravando APN..."},
+    {72, "Gravando APN 2...", secondSim, textOf<&U::apn2>, {F::APN2}},
+    {47, "Gravando Username...", always, textOf<&U::username>, {F::Username}},
+    {73,
+     "Gravando Username do Sim Card 2...",
+     secondSim,
+     textOf<&U::username2>,
+     {F::Username2},
+     45,
      "Gravando Username do Sim Card 2..."},
-    {48, "Gravando Password...", always, textOf<&U::password>},
-    {80, "Gravando Password do Simcard 2...", secondSim, textOf<&U::password2>},
-    {66, "Gravando DNS 1...", byName, requiredTextOf<&U::ip>, 60, "Gravando DNS 1..."},
-    {67, "Gravando DNS 2...", byName, hostName2},
-    {49, "Gravando IP 1...", byNumber, address1},
-    {61, "Gravando IP 2...", byNumber, address2},
-    {50, "Gravando número da Porta 1...", always, port1},
-    {62, "Gravando número da Porta 2...", always, port2},
-    {51, "Habilitando IP...", always, enableIp},
-    {57, "Configurando tempo de autenticação...", always, authenticationTime},
-    {Command::kMemoryWrite, "Configurando Lista de Telefones...", filled<&U::fone1>, phone1},
-    {Command::kMemoryWrite, "Configurando Lista de Telefones 2...", filled<&U::fone2>, phone2},
-    {70, "Gravando Criptografia...", encryption, encryptionFlag},
-    {54, "Configurando Porta Serial do Hardware...", always, serialPort},
-    {89, "Configurando Duty Cicle...", dutyCycle, dutyCycleTimes, 95, "Gravando Duty Cicle..."},
+    {48, "Gravando Password...", always, textOf<&U::password>, {F::Password}},
+    {80, "Gravando Password do Simcard 2...", secondSim, textOf<&U::password2>, {F::Password2}},
+    {66, "Gravando DNS 1...", byName, requiredTextOf<&U::ip>, {F::IP}, 60, "Gravando DNS 1..."},
+    {67, "Gravando DNS 2...", byName, hostName2, {F::IP2}},
+    {49, "Gravando IP 1...", byNumber, address1, {F::IP}},
+    {61, "Gravando IP 2...", byNumber, address2, {F::IP2}},
+    {50, "Gravando número da Porta 1...", always, port1, {F::Port}},
+    {62, "Gravando número da Porta 2...", always, port2, {F::Port2}},
+    {51, "Habilitando IP...", always, enableIp, {}},
+    {57, "Configurando tempo de autenticação...", always, authenticationTime, {F::TmpAutentica}},
+    {Command::kMemoryWrite,
+     "Configurando Lista de Telefones...",
+     filled<&U::fone1>,
+     phone1,
+     {F::Fone1}},
+    {Command::kMemoryWrite,
+     "Configurando Lista de Telefones 2...",
+     filled<&U::fone2>,
+     phone2,
+     {F::Fone2}},
+    {70, "Gravando Criptografia...", encryption, encryptionFlag, {F::Criptografia}},
+    {54,
+     "Configurando Porta Serial do Hardware...",
+     always,
+     serialPort,
+     {F::Speed, F::Parity, F::StopBit, F::Delay}},
+    {89,
+     "Configurando Duty Cicle...",
+     dutyCycle,
+     dutyCycleTimes,
+     {F::EnableDutyCicle, F::DutyCicleOn, F::DutyCicleTotal},
+     95,
+     "Gravando Duty Cicle..."},
 }};
 
 // One write: its name for reports, its check rules and its entries, in order.
@@ -168,7 +209,8 @@ const WriteDefinition& definition(WriteGroup group) {
                          [group](const WriteDefinition& write) { return write.group == group; });
 }
 
-QList<CommandStep> BuildQueue(P p, const std::vector<int>& entries, Caps caps, CommandView& view) {
+QList<CommandStep> BuildQueue(P p, const std::vector<int>& entries, Caps caps, CommandView& view,
+                              QList<ParameterField>& sent) {
     const std::int16_t id = SetUnitIdFromField(p);
     view.showProgress(10, QStringLiteral("Conectando..."));
     QList<CommandStep> steps;
@@ -180,6 +222,7 @@ QList<CommandStep> BuildQueue(P p, const std::vector<int>& entries, Caps caps, C
             view.showProgress(entry.progress, QString::fromUtf8(entry.status));
         steps << AcknowledgedStep(id, entry.code, entry.payload(p),
                                   QString::fromUtf8(entry.caption));
+        sent << entry.fields;
     }
     return steps;
 }
@@ -211,13 +254,15 @@ WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandV
     const QString procedure = QString::fromUtf8(write.procedure);
     const QByteArray reply = GetFirmwareVersion(p, view);
     QList<CommandStep> steps;
+    QList<ParameterField> sent;
+    WriteCapabilities caps;
     try {
-        const auto caps = WriteCapabilities::FromReply(reply, !CompareRepliesSetting());
+        caps = WriteCapabilities::FromReply(reply, !CompareRepliesSetting());
         if (const auto failed = FirstFailedRule(p, write.rules, caps.nameAddressing)) {
             ShowRuleFailure(*failed, view);
             return {WriteResult::CheckFailed, failed};
         }
-        steps = BuildQueue(p, write.entries, caps, view);
+        steps = BuildQueue(p, write.entries, caps, view, sent);
     } catch (const Failure& f) {
         // Nothing of the queue may go out once a value cannot be converted.
         ReportFailure(procedure, ReportVariant::BoxErro, f);
@@ -226,7 +271,8 @@ WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandV
     }
     const bool ok = RunQueue(steps, procedure, view);
     view.endCommand();
-    return {ok ? WriteResult::Written : WriteResult::NotWritten, std::nullopt};
+    return {ok ? WriteResult::Written : WriteResult::NotWritten, std::nullopt, sent,
+            asWritten(p, caps)};
 }
 
 QString WrittenParameterName(int code) {

@@ -1,13 +1,15 @@
 #pragma once
 #include "ParameterChecks.h"
 
+#include "unit/UnitParameters.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
 
 class CommandView;
-class UnitParameters;
 
 // What the unit's firmware accepts, fixed once per write from its version reply.
 struct WriteCapabilities {
@@ -39,6 +41,10 @@ enum class WriteResult {
 struct WriteOutcome {
     WriteResult result;
     std::optional<RuleFailure> failedRule;
+    // The fields whose parameters went into the queue, in the order sent, and
+    // the set as the unit holds them once written.
+    QList<ParameterField> sent = {};
+    UnitParameters written = {};
 };
 
 // Writes the group into the unit: asks the firmware version, checks the

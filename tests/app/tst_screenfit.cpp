@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "app/frmAbout.h"
+#include "app/frmCompare.h"
 #include "app/frmMonitor.h"
 #include "app/frmSplash.h"
 #include "app/frmTerminal.h"
@@ -154,6 +155,18 @@ void ScreenFitTest::everyOtherWindowOpensFullyVisible_data() {
     QTest::newRow("frmSlider") << Opener([] { return new frmSlider; });
     QTest::newRow("frmAbout") << Opener([] { return new frmAbout; });
     QTest::newRow("frmMonitor") << Opener([] { return new frmMonitor; });
+    // Every compared field differing, each with a long value.
+    QTest::newRow("frmCompare") << Opener([] {
+        UnitParameters window;
+        UnitParameters unit;
+        for (ParameterField field : kTextFields) {
+            *window.text(field) = QString(30, QLatin1Char('a'));
+            *unit.text(field) = QString(30, QLatin1Char('b'));
+        }
+        const auto& fields = ComparedFields();
+        const QSet<ParameterField> readBack(fields.begin(), fields.end());
+        return static_cast<QWidget*>(new frmCompare(CompareParameters(window, unit, readBack)));
+    });
     QTest::newRow("frmProperties, port tab") << Opener([] {
         frmProperties& p = Properties();
         p.tabs->setCurrentIndex(0);

@@ -84,6 +84,8 @@ const QStringList kLoggedOutMenuItems = {QStringLiteral("&Novo"),
                                          QStringLiteral("&Salvar"),
                                          QStringLiteral("Sai&r"),
                                          QStringLiteral("Porta Serial"),
+                                         QStringLiteral("Comparar antes de gravar"),
+                                         QStringLiteral("Verificar após gravar"),
                                          QStringLiteral("&Cancelar"),
                                          QStringLiteral("&Login"),
                                          QStringLiteral("Portas &Analógicas"),
@@ -276,21 +278,28 @@ void TerminalTest::listsAndOutputs() {
 
 void TerminalTest::menuBar() {
     frmTerminal w;
-    QCOMPARE(menuBarText(w),
-             (QStringList{
-                 QStringLiteral("&Arquivo: &Novo [Ctrl+N]|&Abrir [Ctrl+A]|&Salvar [Ctrl+S]|-|"
-                                "Sai&r [Ctrl+X]"),
-                 QStringLiteral("&Configurações: Porta Serial"),
-                 QStringLiteral(
-                     "Co&mandos: &Executar [F5]|&Parar [F6]|-|&Gravar|&Ler|&Cancelar|-|&Login|"
-                     "&Logout|-|&Entradas e Saídas|Portas &Analógicas|-|&Verificar Sinal|"
-                     "Versão do &Firmware|&Status do Equipamento|Informações do &Módulo|"
-                     "Enviar &SMS|Trocar de SIMCARD|Ler SIMCARD Atual|&Depurar|Reset &CPU|"
-                     "&Reset Watchdog|&Enviar Firmware|-|&Monitor de quadros"),
-                 QStringLiteral("A&juda: &Conteúdo [F1]|Pasta de &Registros|Relatório de serviço|"
-                                "&Sobre [Ctrl+F1]")}));
+    QCOMPARE(
+        menuBarText(w),
+        (QStringList{
+            QStringLiteral("&Arquivo: &Novo [Ctrl+N]|&Abrir [Ctrl+A]|&Salvar [Ctrl+S]|-|"
+                           "Sai&r [Ctrl+X]"),
+            QStringLiteral("&Configurações: Porta Serial"),
+            QStringLiteral("Co&mandos: &Executar [F5]|&Parar [F6]|-|&Gravar|&Ler|"
+                           "&Comparar com a unidade|Comparar antes de gravar|Verificar após gravar|"
+                           "&Cancelar|-|&Login|"
+                           "&Logout|-|&Entradas e Saídas|Portas &Analógicas|-|&Verificar Sinal|"
+                           "Versão do &Firmware|&Status do Equipamento|Informações do &Módulo|"
+                           "Enviar &SMS|Trocar de SIMCARD|Ler SIMCARD Atual|&Depurar|Reset &CPU|"
+                           "&Reset Watchdog|&Enviar Firmware|-|&Monitor de quadros"),
+            QStringLiteral("A&juda: &Conteúdo [F1]|Pasta de &Registros|Relatório de serviço|"
+                           "&Sobre [Ctrl+F1]")}));
     QVERIFY(w.mnuDepurar->isCheckable());
     QVERIFY(!w.mnuDepurar->isChecked());
+    // The write safeguards are settings, off until the operator ticks them.
+    for (QAction* safeguard : {w.mnuCompararAntes, w.mnuVerificarDepois}) {
+        QVERIFY(safeguard->isCheckable());
+        QVERIFY(!safeguard->isChecked());
+    }
     QCOMPARE(w.mnuGravar->text(), QStringLiteral("&Gravar"));
 }
 

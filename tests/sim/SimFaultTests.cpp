@@ -162,3 +162,27 @@ void SimTest::replyGoesToRequester() {
     QVERIFY(second->waitForBytes(version.size()));
     QCOMPARE(second->received.toHex(' '), version.toHex(' '));
 }
+
+void SimTest::ignoredWrite_data() {
+    QTest::addColumn<QString>("transport");
+    addTransportRows("APN refused", [](QTestData&) {});
+}
+
+// A refused parameter is acknowledged like any other, but a read still finds
+// the old value; the parameters around it are stored.
+void SimTest::ignoredWrite() {
+    QFETCH(QString, transport);
+    sim::Simulator simulator;
+    simulator.faults().ignoredWrites = {46};
+    const QByteArray before = simulator.state().parameter(46);
+    const auto line = TestLine::open(simulator, transport);
+    QVERIFY(line);
+
+    line->write(request(1, 46, "novo.apn") + request(1, 47, "usr"));
+    const QByteArray acks = sim::encodeFrame(1, sim::kAckCode, hex("2E")).wire +
+                            sim::encodeFrame(1, sim::kAckCode, hex("2F")).wire;
+    QVERIFY(line->waitForBytes(acks.size()));
+    QCOMPARE(line->received.toHex(' '), acks.toHex(' '));
+    QCOMPARE(simulator.state().parameter(46), before);
+    QCOMPARE(simulator.state().parameter(47), QByteArray("usr"));
+}

@@ -62,6 +62,13 @@ void SimTest::program_data() {
         << QStringList{"--pty", "--password", "1234"}
         << request(1, 12, hex("08 00 07 03")) + request(1, 12, hex("01 02 03 04"))
         << hex("7E 01 00 FE 01 00 0C 61 E7 7F");
+    // The access point is acknowledged, and the read finds the first-start value.
+    QTest::newRow("pty, access point refused")
+        << QStringList{"--pty", "--ignore-write", "46"}
+        << request(1, 46, "novo.apn") + request(1, 63, hex("2E"))
+        << sim::encodeFrame(1, sim::kAckCode, hex("2E")).wire +
+               sim::encodeFrame(1, sim::kAckCode, hex("3F 12") + "apn.exemplo.com.br" + hex("2E"))
+                   .wire;
 }
 
 void SimTest::program() {
@@ -100,6 +107,7 @@ void SimTest::programRejects_data() {
     QTest::newRow("firmware too short") << QStringList{"--pty", "--firmware", "2.3.1"};
     QTest::newRow("firmware byte too large") << QStringList{"--pty", "--firmware", "2.3.1.256"};
     QTest::newRow("missing device") << QStringList{"--serial", "/nonexistent/tty"};
+    QTest::newRow("ignored write not a number") << QStringList{"--pty", "--ignore-write", "APN"};
 }
 
 void SimTest::programRejects() {

@@ -46,6 +46,8 @@ private slots:
     void dropConnection_data();
     void dropConnection();
     void replyGoesToRequester();
+    void ignoredWrite_data();
+    void ignoredWrite();
 
     // SimProgramTests.cpp
     void program_data();
