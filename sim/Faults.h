@@ -16,6 +16,7 @@ struct Faults {
     bool dropAfterNextFrame = false; // the next frame on TCP is taken, not answered,
                                      // and the connection is closed
     QByteArray replaceReplies;       // non-empty: these bytes go out in place of every reply
+    bool neverRestarts = false;      // after a reset the unit stays quiet for good
 };
 
 } // namespace sim
