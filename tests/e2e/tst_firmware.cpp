@@ -585,7 +585,7 @@ private slots:
     // A unit that never answers again is reported as such once the wait is over.
     void unitThatDoesNotComeBackIsReported() {
         startOn("pty");
-        SettingsStore::SaveSetting(kApp, kFirmwareSection, QStringLiteral("RestartWait"), "1");
+        SettingsStore::SaveSetting(kApp, kFirmwareSection, QStringLiteral("RestartWait"), "2");
         unit->faults().neverRestarts = true;
         const QString caption = w->lblFirmware->text();
         confirmAll(writeImage(SmallFirmwareImage()));
