@@ -48,10 +48,32 @@ std::optional<Reply> newIdentifier(UnitState& state, quint8 code, const QByteArr
     return ack(code);
 }
 
-// The acknowledgment leaves from the identifier the request was addressed to.
+// Where the loader looks at a reset for the flag that makes it take up the
+// image written into memory.
+constexpr qsizetype kNewFirmwareFlagCell = 0x03FE;
+constexpr char kTakeUpNewFirmware = 2;
+
+// The loader takes up the new image once: the flag is cleared.
+void takeUpNewFirmware(UnitState& state) {
+    QByteArray& memory = state.firmwareMemory;
+    if (memory.size() <= kNewFirmwareFlagCell ||
+        memory.at(kNewFirmwareFlagCell) != kTakeUpNewFirmware)
+        return;
+    memory[kNewFirmwareFlagCell] = char(0xFF);
+    if (state.nextFirmware) {
+        state.firmware = *state.nextFirmware;
+    } else {
+        ++state.firmware[3];
+    }
+}
+
+// The acknowledgment leaves from the identifier the request was addressed to;
+// the unit restarts logged out.
 std::optional<Reply> reset(UnitState& state, quint8 code, const QByteArray&) {
     if (state.newIdentifier)
         state.identifier = *std::exchange(state.newIdentifier, std::nullopt);
+    takeUpNewFirmware(state);
+    state.loggedIn = false;
     return ack(code);
 }
 

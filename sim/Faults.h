@@ -19,6 +19,7 @@ struct Faults {
     QByteArray replaceReplies;       // non-empty: these bytes go out in place of every reply
     QSet<int> ignoredWrites;         // parameters by command code that are acknowledged
                                      // as usual but not stored
+    bool neverRestarts = false;      // after a reset the unit stays quiet for good
 };
 
 } // namespace sim

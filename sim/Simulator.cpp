@@ -11,6 +11,7 @@ namespace sim {
 
 namespace {
 constexpr int kTraceIntervalMs = 200;
+constexpr quint8 kResetCode = 11;
 } // namespace
 
 Simulator::Simulator(QObject* parent) : QObject(parent), m_tcp(new TcpListener(this)) {
@@ -94,6 +95,7 @@ void Simulator::clearRecords() {
     m_sent.clear();
     m_receivedCounts.clear();
     m_rejected = 0;
+    m_unheard = 0;
 }
 
 void Simulator::attachSerialLine(Endpoint* line) {
@@ -142,7 +144,22 @@ void Simulator::receiveData(Endpoint* line, const QByteArray& bytes) {
     m_rejected += receiver.rejectedCount() - rejectedBefore;
 }
 
+// After it acknowledged a reset the unit hears nothing for resetQuietMs, or
+// never again with the fault neverRestarts.
+bool Simulator::restarting() {
+    if (!m_restartedAt)
+        return false;
+    if (m_faults.neverRestarts || m_clock.elapsed() - *m_restartedAt < m_state.resetQuietMs)
+        return true;
+    m_restartedAt.reset();
+    return false;
+}
+
 void Simulator::handleFrame(Endpoint* line, const Frame& frame) {
+    if (restarting()) {
+        ++m_unheard;
+        return;
+    }
     m_received.append(frame);
     ++m_receivedCounts[frame.code()];
     emit frameReceived(frame);
@@ -153,10 +170,13 @@ void Simulator::handleFrame(Endpoint* line, const Frame& frame) {
     }
     if (frame.id() != m_state.identifier)
         return;
-    if (m_faults.ignoredWrites.contains(frame.code()))
+    if (m_faults.ignoredWrites.contains(frame.code())) {
         sendReply(line, frame.id(), Reply{kAckCode, QByteArray(1, char(frame.code()))});
-    else if (const auto reply = handleCommand(m_state, frame.code(), frame.payload()))
+    } else if (const auto reply = handleCommand(m_state, frame.code(), frame.payload())) {
         sendReply(line, frame.id(), *reply);
+        if (frame.code() == kResetCode)
+            m_restartedAt = m_clock.elapsed();
+    }
     followDebugMode();
 }
 

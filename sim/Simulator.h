@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sim {
@@ -55,6 +56,8 @@ public:
     const QList<Frame>& receivedFrames() const { return m_received; }
     int receivedCount(quint8 code) const { return m_receivedCounts.value(code); }
     int rejectedCount() const { return m_rejected; } // bad CRC or broken frames
+    // Frames that came while the unit was restarting: heard by nobody, not recorded.
+    int unheardCount() const { return m_unheard; }
     const QList<Frame>& sentFrames() const { return m_sent; }
     void clearRecords();
 
@@ -70,6 +73,7 @@ private:
     void receiveData(Endpoint* line, const QByteArray& bytes);
     void escapeModem();
     void handleFrame(Endpoint* line, const Frame& frame);
+    bool restarting();
     void sendReply(Endpoint* line, quint16 id, const Reply& reply);
     void followDebugMode();
     void writeTraceLine();
@@ -92,6 +96,8 @@ private:
     QList<Frame> m_sent;
     QMap<quint8, int> m_receivedCounts;
     int m_rejected = 0;
+    int m_unheard = 0;
+    std::optional<qint64> m_restartedAt; // when the last acknowledged reset left (m_clock)
 };
 
 } // namespace sim

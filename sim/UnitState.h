@@ -21,7 +21,12 @@ struct UnitState {
     std::optional<quint16> newIdentifier;
     QString password = QStringLiteral("8073");  // decimal digits, one byte each on the wire
     std::array<quint8, 4> firmware{2, 3, 1, 0}; // V1, V2, V3, build
-    std::optional<quint8> pic;                  // sixth byte of the version reply when set
+    // Taken up at a reset when the new-firmware flag is set; without it the
+    // build goes up by one.
+    std::optional<std::array<quint8, 4>> nextFirmware;
+    // How long the unit hears nothing after it acknowledged a reset (restarting).
+    int resetQuietMs = 0;
+    std::optional<quint8> pic; // sixth byte of the version reply when set
     // A wrong password gets no answer (the tool then fails by time-out);
     // when set, it gets an acknowledgment carrying 0 instead of 12.
     bool answerWrongLogin = false;
@@ -35,7 +40,7 @@ struct UnitState {
     // Parameter memory, parts 0 to 3, laid out from the parameters by the
     // firmware's layout. A part set here is served as it is instead.
     std::array<QByteArray, 4> memoryParts;
-    QByteArray firmwareMemory; // filled by memory block writes
+    QByteArray firmwareMemory; // filled by memory block writes (commands 3 and 59)
 
     quint8 inputMask = 0;
     quint8 outputMask = 0;
@@ -68,5 +73,7 @@ namespace sim {
 
 // "V1.V2.V3.V4" or "V1.V2.V3.V4.PIC", each 0 to 255; false leaves state alone.
 bool setFirmwareFromText(UnitState& state, const QString& text);
+// "V1.V2.V3.V4", each 0 to 255: the version the next firmware reports.
+bool setNextFirmwareFromText(UnitState& state, const QString& text);
 
 } // namespace sim

@@ -38,6 +38,12 @@ void addOptions(QCommandLineParser& parser) {
          QStringLiteral("DIGITS"), QStringLiteral("8073")},
         {QStringLiteral("firmware"), QStringLiteral("Firmware version (default 2.3.1.0)."),
          QStringLiteral("V1.V2.V3.V4[.PIC]"), QStringLiteral("2.3.1.0")},
+        {QStringLiteral("next-firmware"),
+         QStringLiteral("Version taken up with new firmware (default: the build plus one)."),
+         QStringLiteral("V1.V2.V3.V4")},
+        {QStringLiteral("reset-quiet-ms"),
+         QStringLiteral("Time the unit hears nothing after a reset (default 500)."),
+         QStringLiteral("N"), QStringLiteral("500")},
         {QStringLiteral("log"), QStringLiteral("Print every frame received (rx) and sent (tx).")},
         {QStringLiteral("ignore-write"),
          QStringLiteral(
@@ -58,6 +64,13 @@ void applyUnitOptions(const QCommandLineParser& parser, sim::UnitState& state) {
         fail(QStringLiteral("--password wants decimal digits"));
     if (!sim::setFirmwareFromText(state, parser.value(QStringLiteral("firmware"))))
         fail(QStringLiteral("--firmware wants V1.V2.V3.V4 or V1.V2.V3.V4.PIC, each 0 to 255"));
+    if (parser.isSet(QStringLiteral("next-firmware")) &&
+        !sim::setNextFirmwareFromText(state, parser.value(QStringLiteral("next-firmware"))))
+        fail(QStringLiteral("--next-firmware wants V1.V2.V3.V4, each 0 to 255"));
+    const int quiet = parser.value(QStringLiteral("reset-quiet-ms")).toInt(&ok);
+    if (!ok || quiet < 0)
+        fail(QStringLiteral("--reset-quiet-ms wants a number of milliseconds"));
+    state.resetQuietMs = quiet;
 }
 
 void applyFaultOptions(const QCommandLineParser& parser, sim::Faults& faults) {

@@ -7,11 +7,12 @@
 
 void mnuSendFirmware_Click(frmTerminal& w) {
     TerminalView view(w);
-    const FirmwareWindow window{[&w](const QString& filter, const QString& fileName) {
-                                    w.dlgCommonDialog.filter = filter;
-                                    w.dlgCommonDialog.fileName = fileName;
-                                },
-                                [&w] { return AskStartPercentage(&w); },
-                                {}};
+    FirmwareWindow window{[&w](const QString& filter, const QString& fileName) {
+                              w.dlgCommonDialog.filter = filter;
+                              w.dlgCommonDialog.fileName = fileName;
+                          },
+                          [&w] { return AskStartPercentage(&w); },
+                          {}};
+    window.wait = &w.unitWait;
     SendFirmware(FormParameters(w), view, window);
 }

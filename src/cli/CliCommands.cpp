@@ -76,8 +76,8 @@ void printParameters(const UnitParameters& p, bool json) {
 // One command against one unit, the unit already logged in to.
 class UnitSession {
 public:
-    UnitSession(const CliOptions& o, UnitParameters login, ConsoleView& view)
-        : m_o(o), m_login(std::move(login)), m_view(view) {}
+    UnitSession(const CliOptions& o, UnitParameters login, ConsoleView& view, UnitWaitState& wait)
+        : m_o(o), m_login(std::move(login)), m_view(view), m_wait(wait) {}
 
     ExitCode run() {
         switch (m_o.command) {
@@ -175,6 +175,9 @@ private:
         window.imagePath = m_o.file;
         const int start = m_o.startPercent.value_or(0);
         window.askStartPercentage = [start] { return start; };
+        window.resume = m_o.resume ? ResumeChoice::Always : ResumeChoice::Never;
+        window.wait = &m_wait;
+        window.showVersions = [](const QString& versions) { result(versions); };
         return exitFor(SendFirmware(m_login, m_view, window));
     }
 
@@ -200,6 +203,7 @@ private:
     const CliOptions& m_o;
     const UnitParameters m_login;
     ConsoleView& m_view;
+    UnitWaitState& m_wait; // Ctrl-C ends the wait for the unit after a firmware reset
 };
 
 ConnectionSettings connectionOf(const CliOptions& o) {
@@ -238,7 +242,8 @@ ExitCode RunCliCommand(const CliOptions& o, Interrupt& interrupt) {
     {
         const CommandConnection connection(connectionOf(o));
         const CommandOutcome logged = Login(login, view, wait);
-        code = logged == CommandOutcome::Done ? UnitSession(o, login, view).run() : exitFor(logged);
+        code = logged == CommandOutcome::Done ? UnitSession(o, login, view, wait).run()
+                                              : exitFor(logged);
     }
     if (o.connection.transport == TransportKind::Modem)
         Modem().EndSession();

@@ -13,7 +13,7 @@ struct OptionRow {
     const char* help;
 };
 
-constexpr std::array<OptionRow, 19> kOptions = {{
+constexpr std::array<OptionRow, 20> kOptions = {{
     {"tcp", "HOST:PORT", "reach the unit through a TCP relay"},
     {"serial", "DEVICE", "reach the unit on a serial port"},
     {"baud", "N", "serial speed (default 9600)"},
@@ -30,6 +30,7 @@ constexpr std::array<OptionRow, 19> kOptions = {{
     {"out", "FILE.k57", "read: write the configuration file"},
     {"json", nullptr, "read: print the parameters as JSON"},
     {"start", "PERCENT", "firmware: start at this share of the image"},
+    {"resume", nullptr, "firmware: go on from where the last transfer of the image stopped"},
     {"units", "FILE.csv", "run the command for every unit of the list (TCP)"},
     {"jobs", "N", "with --units: units at a time (default 1)"},
     {"help", nullptr, "show this help"},
@@ -153,6 +154,9 @@ void commandOptions(const QCommandLineParser& parser, CliOptions& o) {
             throw Invalid{QStringLiteral("--start goes with firmware")};
         o.startPercent = wholeNumber(parser.value(QStringLiteral("start")), "start", 0, 100);
     }
+    o.resume = parser.isSet(QStringLiteral("resume"));
+    if (o.resume && o.command != CliCommand::Firmware)
+        throw Invalid{QStringLiteral("--resume goes with firmware")};
 }
 
 void unitOptions(const QCommandLineParser& parser, CliOptions& o) {
@@ -227,7 +231,7 @@ QString CliUsage() {
         "       quellmar-cli --units FILE.csv [--jobs N] [--wait S] [--retries N] [--yes] "
         "COMMAND\n\n"
         "Commands: version, read [--out FILE.k57] [--json], write FILE.k57, diff FILE.k57,\n"
-        "          firmware IMAGE.hex [--start PERCENT], status, signal\n\n"
+        "          firmware IMAGE.hex [--start PERCENT] [--resume], status, signal\n\n"
         "Exit codes: 0 done, 1 diff found differences, 2 bad usage or a check failed,\n"
         "            3 the unit did not answer, refused, or a step failed\n\nOptions:\n");
     for (const OptionRow& row : kOptions) {

@@ -36,6 +36,7 @@ struct CliOptions {
     QString out;  // read --out
     bool json = false;
     std::optional<int> startPercent; // firmware --start
+    bool resume = false;             // firmware --resume
     QString units;                   // --units FILE.csv
     int jobs = 1;
 };

@@ -1,11 +1,15 @@
 #include "FirmwareTransfer.h"
 
 #include "FirmwareImage.h"
+#include "FirmwareResume.h"
+#include "NewFirmwareCheck.h"
+#include "config/FirmwareVersionQuery.h"
 #include "config/UnitIdentifier.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Numbers.h"
 #include "link/Report.h"
+#include "link/Wait.h"
 #include "operations/LoginCommands.h"
 #include "platform/Prompts.h"
 #include "runner/CommandConnection.h"
@@ -91,13 +95,44 @@ std::optional<Image> ChooseImage(const FirmwareWindow& window) {
     return image;
 }
 
-// The image's block writes, less the share the operator chose to skip; none
-// when the image reaches outside the firmware area.
-std::optional<QList<CommandStep>> BlockSteps(const UnitParameters& p, CommandView& view,
-                                             const FirmwareWindow& window, const Image& image) {
+// The operator goes on from where the earlier transfer of this image stopped.
+bool Resumes(ResumeChoice choice, int block, int count) {
+    switch (choice) {
+    case ResumeChoice::Always:
+        return true;
+    case ResumeChoice::Never:
+        return false;
+    case ResumeChoice::Ask:
+        break;
+    }
+    return Prompts::MsgBox(QStringLiteral("A transferência anterior parou no bloco %1 de %2. "
+                                          "Continuar a partir dele?")
+                               .arg(block + 1)
+                               .arg(count),
+                           Buttons::YesNo) == Answer::Yes;
+}
+
+// The first block sent: the remembered one when the operator resumes, else
+// the share chosen in the start window.
+int StartBlock(const FirmwareWindow& window, const FirmwareResume& resume, int count) {
+    const std::optional<int> remembered = resume.RememberedBlock();
+    if (remembered && *remembered < count && Resumes(window.resume, *remembered, count))
+        return *remembered;
+    const int percentage = window.askStartPercentage ? window.askStartPercentage() : 0;
+    return SkippedBlocks(percentage, count);
+}
+
+// The image's block writes from the first one sent on.
+struct Blocks {
+    QList<CommandStep> steps;
+    int first = 0; // the image's block number of the first step
+};
+
+// None when the image reaches outside the firmware area.
+std::optional<Blocks> BlockSteps(const UnitParameters& p, CommandView& view,
+                                 const FirmwareWindow& window, const Image& image) {
     view.showProgress(0, kSending);
     const QStringList lines = ReadImageFile(image.path);
-    const int percentage = window.askStartPercentage ? window.askStartPercentage() : 0;
     const std::int16_t id = SetUnitIdFromField(p);
     const auto lineRead = [&view](double percent) {
         view.showProgress(static_cast<int>(std::lround(percent)), GatheringText(percent));
@@ -108,13 +143,40 @@ std::optional<QList<CommandStep>> BlockSteps(const UnitParameters& p, CommandVie
         Prompts::MsgBox(OutsideFirmwareAreaMessage(*outside));
         return std::nullopt;
     }
-    QList<CommandStep> steps;
+    Blocks out;
     for (const ImageBlock& block : blocks)
-        steps.append(AcknowledgedStep(id, Command::kMemoryWrite,
-                                      MemoryWritePayload(block.address, block.data), kSending));
-    steps.remove(0, SkippedBlocks(percentage, static_cast<int>(steps.size())));
-    return steps;
+        out.steps.append(AcknowledgedStep(id, Command::kMemoryWrite,
+                                          MemoryWritePayload(block.address, block.data), kSending));
+    out.first =
+        StartBlock(window, FirmwareResume(id, image.checksum), static_cast<int>(out.steps.size()));
+    out.steps.remove(0, out.first);
+    return out;
 }
+
+// Keeps the first block the unit has not acknowledged in the settings store
+// while the blocks go out, so an interrupted transfer can go on from there.
+class AcknowledgedBlocks {
+public:
+    AcknowledgedBlocks(JobRunner& jobs, const FirmwareResume& resume, int first)
+        : m_resume(resume), m_first(first) {
+        CommandRunner& runner = jobs.machine();
+        m_done = QObject::connect(&runner, &CommandRunner::stepDone, &runner,
+                                  [this](int index) { m_resume.Remember(m_first + index + 1); });
+    }
+    ~AcknowledgedBlocks() { QObject::disconnect(m_done); }
+    AcknowledgedBlocks(const AcknowledgedBlocks&) = delete;
+    AcknowledgedBlocks& operator=(const AcknowledgedBlocks&) = delete;
+
+    // A run acknowledged this many steps from its head; the next run starts after them.
+    void Advance(int acknowledged) { m_first += acknowledged; }
+    // Every block is in the unit: nothing is left to resume.
+    void Complete() { m_resume.Forget(); }
+
+private:
+    FirmwareResume m_resume;
+    int m_first;
+    QMetaObject::Connection m_done;
+};
 
 // Shows in the runner's step caption how long the blocks still take, from
 // the rate measured since the first block of the run went out.
@@ -154,11 +216,15 @@ private:
 // firmware and the transfer ends like Abort, as the end address, checksum,
 // flag and reset must never follow an image that was not written whole.
 // Returns whether the transfer goes on.
-bool SendBlocks(CommandView& view, QList<CommandStep> remaining) {
+bool SendBlocks(CommandView& view, Blocks blocks, const FirmwareResume& resume) {
     const RemainingTime remainingTime(view.jobs());
+    AcknowledgedBlocks acknowledged(view.jobs(), resume, blocks.first);
+    QList<CommandStep>& remaining = blocks.steps;
     for (JobResult run = RunCommandJob(view, remaining, true); !run.ok;
          run = RunCommandJob(view, remaining, true)) {
-        remaining.remove(0, qMin<qsizetype>(run.acknowledged, remaining.size()));
+        const auto done = qMin<qsizetype>(run.acknowledged, remaining.size());
+        remaining.remove(0, done);
+        acknowledged.Advance(static_cast<int>(done));
         const Answer answer =
             Prompts::MsgBox(QStringLiteral("Não foi possível gravar firmware. Retentar?"),
                             Buttons::AbortRetryIgnore);
@@ -166,12 +232,13 @@ bool SendBlocks(CommandView& view, QList<CommandStep> remaining) {
             return false;
         if (answer == Answer::Ignore) {
             if (remaining.isEmpty())
-                return true;
+                break;
             Prompts::MsgBox(QStringLiteral("Firmware não foi gravado por completo. O equipamento "
                                            "continua com o firmware anterior."));
             return false;
         }
     }
+    acknowledged.Complete();
     return true;
 }
 
@@ -246,20 +313,22 @@ CommandOutcome TransferImage(const UnitParameters& p, CommandView& view,
     const std::optional<Image> image = ChooseImage(window);
     if (!image)
         return CommandOutcome::NotSent;
-    const std::optional<QList<CommandStep>> blocks = BlockSteps(p, view, window, *image);
-    // One connection from the first block to the reset: no reconnect between runs.
+    const std::optional<Blocks> blocks = BlockSteps(p, view, window, *image);
+    // One connection from the first query to the last: no reconnect between runs.
     const CommandConnection connection;
     if (!blocks)
         return CommandOutcome::NotSent;
-    if (!SendBlocks(view, *blocks))
+    const QByteArray versionBefore = GetFirmwareVersion(p, view);
+    view.showProgress(0, kSending);
+    if (!SendBlocks(view, *blocks, FirmwareResume(CurrentUnitId(), image->checksum)))
         return CommandOutcome::Failed;
     for (const FinalStep& s : FinalSteps(CurrentUnitId(), *image)) {
         if (!RunFinalStep(p, view, s))
             return CommandOutcome::Failed;
     }
-    Prompts::MsgBox(QStringLiteral("Aguarde até que o equipamento inicie novamente."),
-                    Buttons::OkCancel);
-    return CommandOutcome::Done;
+    UnitWaitState ownWait;
+    return CheckNewFirmware(p, view, window.wait ? *window.wait : ownWait, versionBefore,
+                            window.showVersions);
 }
 
 } // namespace

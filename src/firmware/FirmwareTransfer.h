@@ -9,6 +9,15 @@
 
 class CommandView;
 class UnitParameters;
+struct UnitWaitState;
+
+// Whether a transfer of the image that an earlier transfer to the same unit
+// left unfinished goes on from the first block the unit did not acknowledge.
+enum class ResumeChoice {
+    Ask,    // "A transferência anterior parou no bloco N de M. Continuar a partir dele?"
+    Always, // without asking (the command line's --resume)
+    Never,  // the start percentage decides, as for any other image
+};
 
 // What a firmware transfer asks of the window that runs it.
 struct FirmwareWindow {
@@ -19,14 +28,24 @@ struct FirmwareWindow {
     std::function<int()> askStartPercentage;
     // The image named beforehand (the command line); empty: the file dialog asks.
     QString imagePath;
+    ResumeChoice resume = ResumeChoice::Ask;
+    // The operator's cancel of the wait for the unit after the reset, besides
+    // the runner's "Cancelar"; none: the runner's only.
+    UnitWaitState* wait = nullptr;
+    // Shows the versions before and after the transfer; empty: a message box.
+    std::function<void(const QString& versions)> showVersions = {};
 };
 
-// After three confirmations, writes the chosen image's data bytes into the
-// unit's memory block by block, then its end address and checksum, sets the
-// flag that makes the unit take up the new firmware and resets the unit.
-// Each of the last four steps can be retried after a fresh login with the
-// parameter set's password.  Any other failure ends the transfer and goes to
-// the log only.  Done when every step was acknowledged.
+// After three confirmations, asks the unit's version, writes the chosen
+// image's data bytes into the unit's memory block by block, then its end
+// address and checksum, sets the flag that makes the unit take up the new
+// firmware and resets the unit.  Each of the last four steps can be retried
+// after a fresh login with the parameter set's password.  Then waits for the
+// unit to come back and shows its version before and after (NewFirmwareCheck.h).
+// While the blocks go out, the first one not yet acknowledged is remembered
+// for a later transfer of the same image to the same unit (FirmwareResume.h).
+// Any other failure ends the transfer and goes to the log only.  Done when
+// every step was acknowledged and the unit came back telling its version.
 CommandOutcome SendFirmware(const UnitParameters& p, CommandView& view,
                             const FirmwareWindow& window = {});
 

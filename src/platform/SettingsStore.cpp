@@ -65,6 +65,18 @@ void SaveSetting(const QString& app, const QString& section, const QString& key,
                       QStringLiteral("Não foi possível gravar as configurações em %1").arg(path));
 }
 
+void RemoveSetting(const QString& app, const QString& section, const QString& key) {
+    const QString path = FilePath(app);
+    QSettings s(path, QSettings::IniFormat);
+    if (!s.contains(section + QLatin1Char('/') + key))
+        return;
+    s.remove(section + QLatin1Char('/') + key);
+    s.sync();
+    if (s.status() != QSettings::NoError)
+        throw Failure(FailureNumber::PathFileAccess,
+                      QStringLiteral("Não foi possível gravar as configurações em %1").arg(path));
+}
+
 QString InstalledDefault(const QString& section, const QString& key) {
     QSettings s(Paths::DataFile(QStringLiteral("quellmar-defaults.ini")), QSettings::IniFormat);
     return valueText(s.value(section + QLatin1Char('/') + key));

@@ -13,6 +13,8 @@ bool HasSetting(const QString& app, const QString& section, const QString& key);
 // Throws Failure when the store cannot be written.
 void SaveSetting(const QString& app, const QString& section, const QString& key,
                  const QString& value);
+// Removes the key; throws Failure when the store cannot be written.
+void RemoveSetting(const QString& app, const QString& section, const QString& key);
 QString FilePath(const QString& app);
 
 // A value from the defaults file installed beside the program

@@ -1,11 +1,14 @@
 // quellmar-cli end to end: the program itself, run against the simulated unit
 // over loopback TCP and a pty.
+#include "platform/SettingsStore.h"
 #include "sim/UnitState.h"
+#include "support/FirmwareImages.h"
 #include "support/SimulatorFixture.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,7 +79,12 @@ class tst_Cli : public QObject {
     QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
 private slots:
-    void init() { unit = std::make_unique<SimulatorFixture>(); }
+    void init() {
+        // No firmware transfer of an earlier case is left to resume.
+        QSettings(SettingsStore::FilePath(QStringLiteral("Quellmar")), QSettings::IniFormat)
+            .remove(QStringLiteral("Firmware"));
+        unit = std::make_unique<SimulatorFixture>();
+    }
     void cleanup() { unit.reset(); }
 
     void versionAndMaskedRead_data() { AddTransportRows(); }
@@ -186,6 +194,83 @@ private slots:
         QVERIFY2(firmware.err.contains(QStringLiteral("use --yes")), qPrintable(firmware.err));
         QCOMPARE(unit->simulator().receivedCount(3), 0);
         QCOMPARE(unit->simulator().receivedCount(59), 0);
+    }
+
+    // After the reset the program waits for the unit, logs in again and prints
+    // the versions before and after; a unit that does not come back fails it.
+    void firmwarePrintsTheVersionsBeforeAndAfter_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<bool>("comesBack");
+        QTest::newRow("pty") << "pty" << true;
+        QTest::newRow("tcp") << "tcp" << true;
+        QTest::newRow("never back") << "pty" << false;
+    }
+    void firmwarePrintsTheVersionsBeforeAndAfter() {
+        QFETCH(QString, transport);
+        QFETCH(bool, comesBack);
+        QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
+        unit->unit().resetQuietMs = 500;
+        unit->faults().neverRestarts = !comesBack;
+        SettingsStore::SaveSetting(QStringLiteral("Quellmar"), QStringLiteral("Firmware"),
+                                   QStringLiteral("RestartWait"), QStringLiteral("1.5"));
+        const QString image = file("image.hex");
+        QFile hex(image);
+        QVERIFY(hex.open(QIODevice::WriteOnly));
+        hex.write(SmallFirmwareImage());
+        hex.close();
+
+        const CliRun run = RunCli(reach(transport) << QStringLiteral("--yes")
+                                                   << QStringLiteral("firmware") << image);
+
+        QCOMPARE(run.exitCode, comesBack ? 0 : 3);
+        QCOMPARE(run.out, comesBack ? QStringLiteral("Firmware anterior: 2.3.1.0\n"
+                                                     "Firmware atual: 2.3.1.1\n")
+                                    : QString());
+        QCOMPARE(run.err.contains(QStringLiteral("A unidade não respondeu após o reset.")),
+                 !comesBack);
+        QCOMPARE(unit->simulator().receivedCount(11), 1);
+    }
+
+    // --resume goes on from the block remembered for the unit and image; without
+    // it, or with nothing remembered, the transfer starts as --start says.
+    void firmwareResume_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<int>("firstAddress");
+        QTest::newRow("--resume") << QStringList{"--resume"} << "1" << 0x830;
+        QTest::newRow("without --resume") << QStringList{} << "1" << 0x800;
+        QTest::newRow("--resume, nothing remembered")
+            << QStringList{"--resume", "--start", "50"} << QString() << 0x830;
+    }
+    void firmwareResume() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, remembered);
+        QFETCH(int, firstAddress);
+        QVERIFY2(unit->start(QStringLiteral("pty")), qPrintable(unit->errorString()));
+        if (!remembered.isEmpty())
+            SettingsStore::SaveSetting(QStringLiteral("Quellmar"), QStringLiteral("Firmware"),
+                                       QStringLiteral("Unit1_Checksum1234"), remembered);
+        const QString image = file("image.hex");
+        QFile hex(image);
+        QVERIFY(hex.open(QIODevice::WriteOnly));
+        hex.write(SmallFirmwareImage());
+        hex.close();
+
+        const CliRun run = RunCli(reach("pty") << QStringLiteral("--yes") << options
+                                               << QStringLiteral("firmware") << image);
+
+        QCOMPARE(run.exitCode, 0);
+        int first = -1;
+        for (const sim::Frame& f : unit->simulator().receivedFrames()) {
+            if (f.code() == 3) {
+                first = quint8(f.payload().at(0)) | quint8(f.payload().at(1)) << 8;
+                break;
+            }
+        }
+        QCOMPARE(first, firstAddress);
+        QCOMPARE(unit->unit().firmwareMemory.mid(0x830, 16).size(), 16);
+        QVERIFY(!SettingsStore::HasSetting(QStringLiteral("Quellmar"), QStringLiteral("Firmware"),
+                                           QStringLiteral("Unit1_Checksum1234")));
     }
 
     // Three units, the second silent, two at a time: the others still run.

@@ -1,14 +1,18 @@
 // Sending new firmware from the main window to the unit simulator over a pty
 // and TCP: the block writes, end address, checksum, flag and reset the unit
-// receives, the memory it ends with, the retries after a failed step, and
-// the confirmations and bad images that send nothing.
+// receives, the memory it ends with, the retries after a failed step, the
+// confirmations and bad images that send nothing, the wait for the unit after
+// its reset with the versions before and after, and the resumption of an
+// interrupted transfer.
 #include "app/FirmwareMenu.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
+#include "config/FirmwareVersion.h"
 #include "connection/PortChannel.h"
 #include "firmware/frmSlider.h"
 #include "link/ErrorLog.h"
 #include "platform/Prompts.h"
+#include "platform/SettingsStore.h"
 #include "platform/Socket.h"
 #include "runner/CommandRunner.h"
 #include "runner/frmProgressBar.h"
@@ -24,6 +28,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -38,12 +43,37 @@ namespace {
 
 const QString kConfirm = QStringLiteral("Tem certeza que deseja enviar o firmware?");
 const QString kRestart = QStringLiteral("Aguarde até que o equipamento inicie novamente.");
+// What a transfer ends with when the unit came back with the simulator's next firmware.
+const QString kVersions = QStringLiteral("Firmware anterior: 2.3.1.0\nFirmware atual: 2.3.1.1");
+const QString kNotBack = QStringLiteral("A unidade não respondeu após o reset.");
+const QString kBlocksFailed = QStringLiteral("Não foi possível gravar firmware. Retentar?");
+const QString kApp = QStringLiteral("Quellmar");
+const QString kFirmwareSection = QStringLiteral("Firmware");
 
 QByteArray counting(int from, int count) {
     QByteArray out;
     for (int i = 0; i < count; ++i)
         out.append(char(from + i));
     return out;
+}
+
+// Twelve addressed lines of sixteen bytes counting up from 0, ending at 08BF:
+// four full blocks, at 0800, 0830, 0860 and 0890.
+QByteArray fourBlockImage(const QByteArray& checksum) {
+    QByteArray image;
+    for (int line = 0; line < 12; ++line) {
+        image += QByteArray("000800");
+        for (int i = 0; i < 16; ++i)
+            image += ' ' + QByteArray::number(line * 16 + i, 16).rightJustified(2, '0').toUpper();
+        image += "\r\n";
+    }
+    return image + ":A08BF\r\n:C" + checksum + "\r\n";
+}
+
+// The remembered first unacknowledged block of a unit and image checksum, as stored.
+QString remembered(int unitId, const QString& checksum) {
+    return SettingsStore::GetSetting(kApp, kFirmwareSection,
+                                     QStringLiteral("Unit%1_Checksum%2").arg(unitId).arg(checksum));
 }
 
 quint16 addressOf(const sim::Frame& f) {
@@ -115,6 +145,7 @@ class tst_Firmware : public QObject, private TerminalSession {
     Q_OBJECT
     QTemporaryDir dir;
     std::unique_ptr<QTimer> sliderAnswer;
+    int slidersShown = 0;
 
     void startOn(const QString& transport) {
         QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
@@ -123,8 +154,9 @@ class tst_Firmware : public QObject, private TerminalSession {
         ApplyLoggedInState(*w);
     }
 
-    QString writeImage(const QByteArray& content) {
-        const QString path = dir.filePath(QStringLiteral("image.hex"));
+    QString writeImage(const QByteArray& content,
+                       const QString& name = QStringLiteral("image.hex")) {
+        const QString path = dir.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0)
             qFatal("cannot write the test image");
@@ -138,6 +170,7 @@ class tst_Firmware : public QObject, private TerminalSession {
             if (!SliderWindow().isVisible())
                 return;
             sliderAnswer->stop();
+            ++slidersShown;
             SliderWindow().Slider1->setValue(percentage);
             SliderWindow().OKButton->click();
         });
@@ -164,9 +197,39 @@ class tst_Firmware : public QObject, private TerminalSession {
                 });
     }
 
+    // A transfer of the image that the unit stops answering at the block at
+    // address, aborted at the question: the blocks before it are in the unit.
+    void interruptAt(const QString& path, int address) {
+        QObject armed;
+        connect(&unit->simulator(), &sim::Simulator::frameReceived, &armed,
+                [this, address](const sim::Frame& f) {
+                    if (f.code() == 3 && addressOf(f) == address)
+                        unit->faults().silent = true;
+                });
+        confirmAll(path);
+        prompts->answer(Answer::Abort);
+        answerStartWindow(0);
+        mnuSendFirmware_Click(*w);
+        QCOMPARE(prompts->messages().mid(3), QStringList{kBlocksFailed});
+        unit->faults().silent = false;
+        unit->simulator().clearRecords();
+        prompts->clear();
+        slidersShown = 0;
+    }
+
+    // The first memory write the unit received.
+    int firstBlockAddress() {
+        for (const sim::Frame& f : unit->simulator().receivedFrames())
+            if (f.code() == 3)
+                return addressOf(f);
+        return -1;
+    }
+
 private slots:
     void init() {
         QFile::remove(LogFilePath(QDate::currentDate())); // each test reads only its own lines
+        // No transfer of an earlier test is left to resume, and the unit is waited for a minute.
+        QSettings(SettingsStore::FilePath(kApp), QSettings::IniFormat).remove(kFirmwareSection);
         open();
     }
     void cleanup() {
@@ -195,18 +258,20 @@ private slots:
             [&] { captions << (*w->progressBar).lbl2->text(); }, Qt::QueuedConnection);
         mnuSendFirmware_Click(*w);
 
-        // One connection from the first block to the reset, closed at the end.
-        QCOMPARE(openAtShow, (QList<bool>{false, true, true, true, true}));
+        // One connection from the version asked before to the version asked
+        // after the reset, closed at the end.
+        QCOMPARE(openAtShow, (QList<bool>{false, true, true, true, true, true, true, true}));
         QVERIFY(!(*w->progressBar).channel().serialPort().isOpen());
         QCOMPARE((*w->progressBar).channel().socket().state(), Socket::kClosed);
         // The second block shows the time left, measured on the first.
-        QCOMPARE(captions.size(), 6);
-        QCOMPARE(captions[0], QStringLiteral("Enviando firmware..."));
-        QVERIFY2(captions[1].startsWith(QStringLiteral("Enviando firmware...   Tempo restante: ")),
-                 qPrintable(captions[1]));
+        QCOMPARE(captions.size(), 9);
+        QCOMPARE(captions[0], QStringLiteral("Buscando versão do firmware..."));
+        QCOMPARE(captions[1], QStringLiteral("Enviando firmware..."));
+        QVERIFY2(captions[2].startsWith(QStringLiteral("Enviando firmware...   Tempo restante: ")),
+                 qPrintable(captions[2]));
         QCOMPARE(prompts->messages(),
                  (QStringList{kConfirm, "Checksum calculado: 1234. Continuar?",
-                              "Fim do arquivo calculado: 83F. Continuar?", kRestart}));
+                              "Fim do arquivo calculado: 83F. Continuar?", kVersions}));
         const Prompts::Record confirm = prompts->shown().first();
         QCOMPARE(confirm.title, QStringLiteral("Aviso"));
         QCOMPARE(confirm.icon, Prompts::Icon::Critical);
@@ -217,20 +282,22 @@ private slots:
         QCOMPARE(w->dlgCommonDialog.fileName, path);
 
         const QList<sim::Frame>& frames = unit->simulator().receivedFrames();
-        QCOMPARE(trace(unit->simulator()), QStringLiteral("3@800 3@830 3@702 3@700 59@3fe 11"));
-        QCOMPARE(frames[0].payload(), Bytes({0x00, 0x08, 48, 0}) + counting(0, 48));
-        QCOMPARE(frames[1].payload(), Bytes({0x30, 0x08, 16, 0}) + counting(48, 16));
-        QCOMPARE(frames[2].payload(), Bytes({0x02, 0x07, 2, 0, 0x3F, 0x08}));
-        QCOMPARE(frames[3].payload(), Bytes({0x00, 0x07, 2, 0, 0x34, 0x12}));
-        QCOMPARE(frames[4].payload(), Bytes({0xFE, 0x03, 1, 0, 2}));
-        QCOMPARE(frames[5].payload(), Bytes({0}));
+        QCOMPARE(trace(unit->simulator()),
+                 QStringLiteral("9 3@800 3@830 3@702 3@700 59@3fe 11 12 9"));
+        QCOMPARE(frames[1].payload(), Bytes({0x00, 0x08, 48, 0}) + counting(0, 48));
+        QCOMPARE(frames[2].payload(), Bytes({0x30, 0x08, 16, 0}) + counting(48, 16));
+        QCOMPARE(frames[3].payload(), Bytes({0x02, 0x07, 2, 0, 0x3F, 0x08}));
+        QCOMPARE(frames[4].payload(), Bytes({0x00, 0x07, 2, 0, 0x34, 0x12}));
+        QCOMPARE(frames[5].payload(), Bytes({0xFE, 0x03, 1, 0, 2}));
+        QCOMPARE(frames[6].payload(), Bytes({0}));
+        QCOMPARE(frames[7].payload(), Bytes({8, 0, 7, 3}));
         for (const sim::Frame& f : frames)
             QCOMPARE(f.id(), quint16(1));
 
         const QByteArray memory = unit->unit().firmwareMemory;
         QCOMPARE(memory.mid(0x800, 64), counting(0, 64));
         QCOMPARE(memory.mid(0x700, 4), Bytes({0x34, 0x12, 0x3F, 0x08}));
-        QCOMPARE(memory.at(0x3FE), char(2));
+        QCOMPARE(memory.at(0x3FE), char(0xFF)); // set, then cleared by the unit taking it up
 
         QCOMPARE(w->ProgressBar1->value(), 0);
         QCOMPARE(w->sbrStatus->currentMessage(), QString());
@@ -268,49 +335,50 @@ private slots:
                                                   "equipamento continua com o firmware anterior.");
         const auto a = [](Answer x) { return int(x); };
         QTest::newRow("half the blocks skipped")
-            << 50 << -1 << 0 << 0 << QList<int>{} << 0 << "3@830 3@702 3@700 59@3fe 11"
-            << QStringList{kRestart};
+            << 50 << -1 << 0 << 0 << QList<int>{} << 0 << "9 3@830 3@702 3@700 59@3fe 11 12 9"
+            << QStringList{kVersions};
         QTest::newRow("all blocks skipped, then ignored")
-            << 100 << -1 << 0 << 0 << QList<int>{a(Answer::Ignore)} << 0 << "3@702 3@700 59@3fe 11"
-            << QStringList{blocks, kRestart};
+            << 100 << -1 << 0 << 0 << QList<int>{a(Answer::Ignore)} << 0
+            << "9 3@702 3@700 59@3fe 11 12 9" << QStringList{blocks, kVersions};
         QTest::newRow("block retry resends what was not acknowledged")
             << 0 << 3 << 0x830 << 3 << QList<int>{a(Answer::Retry)} << 0
-            << "3@800 3@830 3@830 3@830 3@830 3@702 3@700 59@3fe 11"
-            << QStringList{blocks, kRestart};
+            << "9 3@800 3@830 3@830 3@830 3@830 3@702 3@700 59@3fe 11 12 9"
+            << QStringList{blocks, kVersions};
         QTest::newRow("block retry after a cancelled repeat resends what was not acknowledged")
             << 0 << 3 << 0x830 << 3 << QList<int>{a(Answer::Retry), a(Answer::Retry)} << 2
-            << "3@800 3@830 3@830 3@830 3@830 3@702 3@700 59@3fe 11"
-            << QStringList{blocks, blocks, kRestart};
+            << "9 3@800 3@830 3@830 3@830 3@830 3@702 3@700 59@3fe 11 12 9"
+            << QStringList{blocks, blocks, kVersions};
         QTest::newRow("block ignore ends without the end address")
             << 0 << 3 << 0x830 << 3 << QList<int>{a(Answer::Ignore)} << 0
-            << "3@800 3@830 3@830 3@830" << QStringList{blocks, incomplete};
+            << "9 3@800 3@830 3@830 3@830" << QStringList{blocks, incomplete};
         QTest::newRow("block ignore after a retry ends without the end address")
             << 0 << 3 << 0x830 << 6 << QList<int>{a(Answer::Retry), a(Answer::Ignore)} << 0
-            << "3@800 3@830 3@830 3@830 3@830 3@830 3@830"
+            << "9 3@800 3@830 3@830 3@830 3@830 3@830 3@830"
             << QStringList{blocks, blocks, incomplete};
         QTest::newRow("block abort ends") << 0 << 3 << 0x800 << 3 << QList<int>{a(Answer::Abort)}
-                                          << 0 << "3@800 3@800 3@800" << QStringList{blocks};
+                                          << 0 << "9 3@800 3@800 3@800" << QStringList{blocks};
         QTest::newRow("end address abort ends")
             << 0 << 3 << 0x702 << 3 << QList<int>{a(Answer::Abort)} << 0
-            << "3@800 3@830 3@702 3@702 3@702" << QStringList{end};
+            << "9 3@800 3@830 3@702 3@702 3@702" << QStringList{end};
         QTest::newRow("checksum retry logs in and repeats")
             << 0 << 3 << 0x700 << 3 << QList<int>{a(Answer::Retry)} << 0
-            << "3@800 3@830 3@702 3@700 3@700 3@700 12 3@700 59@3fe 11"
-            << QStringList{checksum, kRestart};
+            << "9 3@800 3@830 3@702 3@700 3@700 3@700 12 3@700 59@3fe 11 12 9"
+            << QStringList{checksum, kVersions};
         QTest::newRow("checksum ignore logs in and goes on")
             << 0 << 3 << 0x700 << 3 << QList<int>{a(Answer::Ignore)} << 0
-            << "3@800 3@830 3@702 3@700 3@700 3@700 12 59@3fe 11"
-            << QStringList{checksum, kRestart};
+            << "9 3@800 3@830 3@702 3@700 3@700 3@700 12 59@3fe 11 12 9"
+            << QStringList{checksum, kVersions};
         QTest::newRow("flag retry with a failed login still repeats")
             << 0 << 59 << 0x3FE << 6 << QList<int>{a(Answer::Retry)} << 0
-            << "3@800 3@830 3@702 3@700 59@3fe 59@3fe 59@3fe 12 12 12 59@3fe 11"
-            << QStringList{flag, login, kRestart};
+            << "9 3@800 3@830 3@702 3@700 59@3fe 59@3fe 59@3fe 12 12 12 59@3fe 11 12 9"
+            << QStringList{flag, login, kVersions};
         QTest::newRow("reset cancel logs in and resets again")
             << 0 << 11 << 0 << 3 << QList<int>{a(Answer::Cancel)} << 0
-            << "3@800 3@830 3@702 3@700 59@3fe 11 11 11 12 11" << QStringList{kRestart, kRestart};
+            << "9 3@800 3@830 3@702 3@700 59@3fe 11 11 11 12 11 12 9"
+            << QStringList{kRestart, kVersions};
         QTest::newRow("reset OK ends")
             << 0 << 11 << 0 << 3 << QList<int>{a(Answer::Ok)} << 0
-            << "3@800 3@830 3@702 3@700 59@3fe 11 11 11" << QStringList{kRestart};
+            << "9 3@800 3@830 3@702 3@700 59@3fe 11 11 11" << QStringList{kRestart};
     }
     void steps() {
         QFETCH(int, start);
@@ -347,7 +415,14 @@ private slots:
     void lateAcknowledgmentNeverCompletesAnotherBlock() {
         QFETCH(QString, transport);
         startOn(transport);
-        unit->faults().replyDelayMs = 400; // the reply wait "0.1" gives up after 0.25 s
+        // From the first block on (the version asked before it is answered in
+        // time); the reply wait "0.1" gives up after 0.25 s.
+        QObject late;
+        connect(&unit->simulator(), &sim::Simulator::frameReceived, &late,
+                [this](const sim::Frame& f) {
+                    if (f.code() == 3)
+                        unit->faults().replyDelayMs = 400;
+                });
         confirmAll(writeImage(SmallFirmwareImage()));
         prompts->answer(Answer::Abort);
         answerStartWindow(0);
@@ -376,7 +451,7 @@ private slots:
         mnuSendFirmware_Click(*w);
         QCOMPARE(prompts->messages().mid(3),
                  QStringList{"Não foi possível gravar firmware. Retentar?"});
-        QCOMPARE(trace(unit->simulator()), QStringLiteral("3@800"));
+        QCOMPARE(trace(unit->simulator()), QStringLiteral("9 9 9 3@800"));
     }
 
     void refusalsSendNothing_data() {
@@ -485,6 +560,114 @@ private slots:
         QVERIFY(unit->simulator().receivedFrames().isEmpty());
         QCOMPARE(w->ProgressBar1->value(), 0);
         QCOMPARE(w->sbrStatus->currentMessage(), QString());
+    }
+
+    // After the reset the unit is restarting and hears nothing for a while;
+    // the tool logs in until it answers, then shows its version before and after.
+    void showsTheVersionBeforeAndAfter_data() { AddTransportRows(); }
+    void showsTheVersionBeforeAndAfter() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        unit->unit().resetQuietMs = 700;
+        unit->unit().nextFirmware = std::array<quint8, 4>{3, 0, 2, 7};
+        confirmAll(writeImage(SmallFirmwareImage()));
+        answerStartWindow(0);
+        mnuSendFirmware_Click(*w);
+        QCOMPARE(prompts->messages().mid(3),
+                 QStringList{"Firmware anterior: 2.3.1.0\nFirmware atual: 3.0.2.7"});
+        QCOMPARE(trace(unit->simulator()),
+                 QStringLiteral("9 3@800 3@830 3@702 3@700 59@3fe 11 12 9"));
+        QVERIFY(unit->simulator().unheardCount() > 0); // it tried while the unit restarted
+        QCOMPARE(w->lblFirmware->text(), FirmwareCaption(FirmwareVersion{3, 0, 2, 7}));
+        QCOMPARE(w->sbrStatus->currentMessage(), QString());
+    }
+
+    // A unit that never answers again is reported as such once the wait is over.
+    void unitThatDoesNotComeBackIsReported() {
+        startOn("pty");
+        SettingsStore::SaveSetting(kApp, kFirmwareSection, QStringLiteral("RestartWait"), "2");
+        unit->faults().neverRestarts = true;
+        const QString caption = w->lblFirmware->text();
+        confirmAll(writeImage(SmallFirmwareImage()));
+        answerStartWindow(0);
+        mnuSendFirmware_Click(*w);
+        QCOMPARE(prompts->messages().mid(3), QStringList{kNotBack});
+        QVERIFY(unit->simulator().unheardCount() >= 2 * 3); // two tries or more, with retries
+        QCOMPARE(w->lblFirmware->text(), caption);
+        QCOMPARE(w->sbrStatus->currentMessage(), QString());
+    }
+
+    // "Cancelar" in the runner while the tool waits for the unit ends the wait.
+    void cancelEndsTheWaitForTheUnit() {
+        startOn("pty");
+        unit->faults().neverRestarts = true; // the minute's wait would run out otherwise
+        confirmAll(writeImage(SmallFirmwareImage()));
+        answerStartWindow(0);
+        QTimer canceller;
+        connect(&canceller, &QTimer::timeout, [&] {
+            if ((*w->progressBar).isVisible() && (*w->progressBar).runner().running() &&
+                unit->simulator().unheardCount() > 0)
+                (*w->progressBar).cmdCancel->click();
+        });
+        canceller.start(5);
+        mnuSendFirmware_Click(*w);
+        QCOMPARE(prompts->messages().mid(3),
+                 QStringList{"Espera cancelada: a versão do firmware novo não foi conferida."});
+    }
+
+    // An interrupted transfer is offered to go on from the first block the unit
+    // did not acknowledge, for the same image and unit only; a transfer whose
+    // blocks all went in leaves nothing to resume.
+    void resumesFromTheFirstUnacknowledgedBlock_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QByteArray>("checksum"); // of the second image
+        QTest::addColumn<int>("unitId");          // of the second transfer
+        QTest::addColumn<QList<int>>("answers");  // to the resume question, when asked
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<int>("firstAddress");
+        QTest::addColumn<bool>("firstRemembered"); // the first image's block after the second
+        const QList<int> yes{int(Answer::Yes)};
+        const QList<int> no{int(Answer::No)};
+        QTest::newRow("same image and unit, Sim, pty")
+            << "pty" << QByteArray("AAAA") << 1 << yes << true << 0x890 << false;
+        QTest::newRow("same image and unit, Sim, tcp")
+            << "tcp" << QByteArray("AAAA") << 1 << yes << true << 0x890 << false;
+        QTest::newRow("same image and unit, Não: the slider")
+            << "pty" << QByteArray("AAAA") << 1 << no << true << 0x800 << false;
+        QTest::newRow("another image")
+            << "pty" << QByteArray("BBBB") << 1 << QList<int>{} << false << 0x800 << true;
+        QTest::newRow("another unit")
+            << "pty" << QByteArray("AAAA") << 2 << QList<int>{} << false << 0x800 << true;
+    }
+    void resumesFromTheFirstUnacknowledgedBlock() {
+        QFETCH(QString, transport);
+        QFETCH(QByteArray, checksum);
+        QFETCH(int, unitId);
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, asked);
+        QFETCH(int, firstAddress);
+        QFETCH(bool, firstRemembered);
+        startOn(transport);
+        interruptAt(writeImage(fourBlockImage("AAAA")), 0x890);
+        QCOMPARE(remembered(1, "AAAA"), QStringLiteral("3"));
+
+        unit->unit().identifier = quint16(unitId);
+        w->txtId->setText(QString::number(unitId));
+        confirmAll(writeImage(fourBlockImage(checksum), QStringLiteral("second.hex")));
+        for (int answer : answers)
+            prompts->answer(Answer(answer));
+        answerStartWindow(0);
+        mnuSendFirmware_Click(*w);
+
+        const QString question = QStringLiteral(
+            "A transferência anterior parou no bloco 4 de 4. Continuar a partir dele?");
+        QCOMPARE(prompts->messages().contains(question), asked);
+        QCOMPARE(prompts->messages().last(), kVersions);
+        QCOMPARE(slidersShown, answers == QList<int>{int(Answer::Yes)} ? 0 : 1);
+        QCOMPARE(firstBlockAddress(), firstAddress);
+        QCOMPARE(unit->unit().firmwareMemory.mid(0x800, 192), counting(0, 192));
+        QCOMPARE(remembered(unitId, QString::fromLatin1(checksum)), QString());
+        QCOMPARE(remembered(1, "AAAA").isEmpty(), !firstRemembered);
     }
 };
 

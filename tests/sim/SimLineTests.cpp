@@ -231,6 +231,47 @@ void SimTest::identifierChange() {
     QCOMPARE(line->received.toHex(' '), hex("7E 02 00 FE 01 00 11 A1 DD 7F").toHex(' '));
 }
 
+void SimTest::restartAfterReset_data() {
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<bool>("neverRestarts");
+    addTransportRows("restarts", [](QTestData& row) { row << false; });
+    addTransportRows("never restarts", [](QTestData& row) { row << true; });
+}
+
+// After it acknowledged a reset the unit hears nothing while it restarts, then
+// answers again logged out, with the new firmware when its flag was set.
+void SimTest::restartAfterReset() {
+    QFETCH(QString, transport);
+    QFETCH(bool, neverRestarts);
+    sim::Simulator simulator;
+    simulator.state().resetQuietMs = 800;
+    simulator.state().loggedIn = true;
+    simulator.faults().neverRestarts = neverRestarts;
+    const auto line = TestLine::open(simulator, transport);
+    QVERIFY(line);
+    line->write(request(1, 59, hex("FE 03 01 00 02")) + request(1, 11, hex("00")));
+    QVERIFY(line->waitForBytes(20));
+    QCOMPARE(line->received.toHex(' '), (sim::encodeFrame(1, sim::kAckCode, hex("3B")).wire +
+                                         sim::encodeFrame(1, sim::kAckCode, hex("0B")).wire)
+                                            .toHex(' '));
+    line->received.clear();
+    line->write(request(1, 9, hex("00"))); // while it restarts
+    QVERIFY(QTest::qWaitFor([&] { return simulator.unheardCount() == 1; }, 700));
+    QTest::qWait(800);
+    line->write(request(1, 9, hex("00")));
+    if (neverRestarts) {
+        QVERIFY(QTest::qWaitFor([&] { return simulator.unheardCount() == 2; }));
+        QTest::qWait(50);
+        QVERIFY(line->received.isEmpty());
+        return;
+    }
+    const QByteArray version = sim::encodeFrame(1, sim::kAckCode, hex("09 02 03 01 01")).wire;
+    QVERIFY(line->waitForBytes(version.size()));
+    QCOMPARE(line->received.toHex(' '), version.toHex(' '));
+    QVERIFY(!simulator.state().loggedIn);
+    QCOMPARE(simulator.receivedCount(9), 1);
+}
+
 void SimTest::debugTrace_data() {
     QTest::addColumn<QString>("transport");
     addTransportRows("debug on, then off", [](QTestData&) {});

@@ -58,6 +58,13 @@ void SimTest::program_data() {
     QTest::newRow("pty, firmware with PIC")
         << QStringList{"--pty", "--firmware", "2.3.1.5.12"} << request(1, 9, hex("00"))
         << hex("7E 01 00 FE 06 00 09 02 03 01 05 0C E1 DE 7F");
+    QTest::newRow("pty, next firmware taken up at the reset")
+        << QStringList{"--pty", "--reset-quiet-ms", "0", "--next-firmware", "3.0.2.7"}
+        << request(1, 59, hex("FE 03 01 00 02")) + request(1, 11, hex("00")) +
+               request(1, 9, hex("00"))
+        << sim::encodeFrame(1, sim::kAckCode, hex("3B")).wire +
+               sim::encodeFrame(1, sim::kAckCode, hex("0B")).wire +
+               sim::encodeFrame(1, sim::kAckCode, hex("09 03 00 02 07")).wire;
     QTest::newRow("pty, password 1234")
         << QStringList{"--pty", "--password", "1234"}
         << request(1, 12, hex("08 00 07 03")) + request(1, 12, hex("01 02 03 04"))
@@ -106,6 +113,8 @@ void SimTest::programRejects_data() {
     QTest::newRow("password not digits") << QStringList{"--pty", "--password", "80a3"};
     QTest::newRow("firmware too short") << QStringList{"--pty", "--firmware", "2.3.1"};
     QTest::newRow("firmware byte too large") << QStringList{"--pty", "--firmware", "2.3.1.256"};
+    QTest::newRow("next firmware with PIC") << QStringList{"--pty", "--next-firmware", "3.0.2.7.1"};
+    QTest::newRow("negative reset quiet") << QStringList{"--pty", "--reset-quiet-ms", "-1"};
     QTest::newRow("missing device") << QStringList{"--serial", "/nonexistent/tty"};
     QTest::newRow("ignored write not a number") << QStringList{"--pty", "--ignore-write", "APN"};
 }

@@ -27,6 +27,8 @@ private slots:
     void memoryWrite();
     void identifierChange_data();
     void identifierChange();
+    void restartAfterReset_data();
+    void restartAfterReset();
     void debugTrace_data();
     void debugTrace();
     void traceFollowsNewTcpClient();
