@@ -116,7 +116,7 @@ public:
             return;
         // The relay path always carries the computed CRC, whatever "Bypass Checksum" says.
         for (const QByteArray& piece : FieldPieces(MontaComando(id, cmd, size, Arr, false)))
-            m_channel.socket().sendData(piece);
+            m_channel.SendData(piece);
     }
 
     // The reply wait: its whole length with tick pacing or ignore-answer,

@@ -6,6 +6,7 @@
 #include "connection/frmProperties.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
+#include "link/FrameLog.h"
 #include "platform/Prompts.h"
 #include "sim/SimFrame.h"
 #include "support/SimulatorFixture.h"
@@ -195,6 +196,23 @@ private slots:
         QCOMPARE(sent.wire, expected.wire);
         if (!crcField.isEmpty())
             QCOMPARE(sent.wire.chopped(1).right(2), crcField);
+    }
+
+    // The frame monitor sees the exchange whole on either line, though TCP
+    // carries the frame in pieces.
+    void exchangeReachesTheFrameLog_data() { AddTransportRows(); }
+    void exchangeReachesTheFrameLog() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        const qsizetype before = Frames().entries().size();
+        QCOMPARE(int(exchange().code), int(Reply::kAck));
+        const QList<LoggedFrame> logged = Frames().entries().mid(before);
+        QCOMPARE(logged.size(), 2);
+        QCOMPARE(int(logged.at(0).direction), int(FrameDirection::Sent));
+        QCOMPARE(logged.at(0).code, int(kAnalog));
+        QCOMPARE(logged.at(1).code, int(Reply::kAck));
+        for (const LoggedFrame& entry : logged)
+            QVERIFY(entry.isFrame && entry.crcOk);
     }
 
     // The exact bytes of one exchange's frame, written out by hand: the serial
