@@ -125,7 +125,8 @@ int StartBlock(const FirmwareWindow& window, const FirmwareResume& resume, int c
 // The image's block writes from the first one sent on.
 struct Blocks {
     QList<CommandStep> steps;
-    int first = 0; // the image's block number of the first step
+    int first = 0;       // the image's block number of the first step
+    std::int16_t id = 0; // the unit they are addressed to
 };
 
 // None when the image reaches outside the firmware area.
@@ -144,6 +145,7 @@ std::optional<Blocks> BlockSteps(const UnitParameters& p, CommandView& view,
         return std::nullopt;
     }
     Blocks out;
+    out.id = id;
     for (const ImageBlock& block : blocks)
         out.steps.append(AcknowledgedStep(id, Command::kMemoryWrite,
                                           MemoryWritePayload(block.address, block.data), kSending));
@@ -284,9 +286,9 @@ QList<FinalStep> FinalSteps(std::int16_t id, const Image& image) {
 }
 
 // The login is completed by its own acknowledgment only.
-void LoginAgain(const UnitParameters& p, CommandView& view, const FinalStep& s) {
-    const CommandStep login = AcknowledgedStep(CurrentUnitId(), Command::kLogin,
-                                               PasswordDigits(p.hwPassword), s.loginCaption);
+void LoginAgain(const UnitParameters& p, CommandView& view, const FinalStep& s, std::int16_t id) {
+    const CommandStep login =
+        AcknowledgedStep(id, Command::kLogin, PasswordDigits(p.hwPassword), s.loginCaption);
     if (!RunCommandJob(view, {login}, CompareRepliesSetting()).ok)
         Prompts::MsgBox(QStringLiteral("Não foi possível logar no hardware"));
 }
@@ -294,7 +296,7 @@ void LoginAgain(const UnitParameters& p, CommandView& view, const FinalStep& s) 
 // Runs the step until it succeeds or the operator leaves it; returns whether
 // the transfer goes on.  Abort and OK end it, Retry and Cancel log in again
 // and repeat the step, Ignore logs in again and goes on.
-bool RunFinalStep(const UnitParameters& p, CommandView& view, const FinalStep& s) {
+bool RunFinalStep(const UnitParameters& p, CommandView& view, const FinalStep& s, std::int16_t id) {
     for (;;) {
         view.showProgress(s.progress, s.status);
         if (RunCommandJob(view, {s.step}, CompareRepliesSetting()).ok)
@@ -302,7 +304,7 @@ bool RunFinalStep(const UnitParameters& p, CommandView& view, const FinalStep& s
         const Answer answer = Prompts::MsgBox(s.question, s.buttons);
         if (answer == Answer::Abort || answer == Answer::Ok)
             return false;
-        LoginAgain(p, view, s);
+        LoginAgain(p, view, s, id);
         if (answer == Answer::Ignore)
             return true;
     }
@@ -320,10 +322,10 @@ CommandOutcome TransferImage(const UnitParameters& p, CommandView& view,
         return CommandOutcome::NotSent;
     const QByteArray versionBefore = GetFirmwareVersion(p, view);
     view.showProgress(0, kSending);
-    if (!SendBlocks(view, *blocks, FirmwareResume(CurrentUnitId(), image->checksum)))
+    if (!SendBlocks(view, *blocks, FirmwareResume(blocks->id, image->checksum)))
         return CommandOutcome::Failed;
-    for (const FinalStep& s : FinalSteps(CurrentUnitId(), *image)) {
-        if (!RunFinalStep(p, view, s))
+    for (const FinalStep& s : FinalSteps(blocks->id, *image)) {
+        if (!RunFinalStep(p, view, s, blocks->id))
             return CommandOutcome::Failed;
     }
     UnitWaitState ownWait;

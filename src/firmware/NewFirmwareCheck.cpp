@@ -25,8 +25,8 @@ constexpr double kPauseBetweenTries = 0.5;
 enum class Restart { Back, Silent, Cancelled };
 
 Restart AwaitRestart(const UnitParameters& p, CommandView& view, UnitWaitState& wait) {
-    const CommandStep login =
-        AcknowledgedStep(CurrentUnitId(), Command::kLogin, PasswordDigits(p.hwPassword), kAwaiting);
+    const CommandStep login = AcknowledgedStep(SetUnitIdFromField(p), Command::kLogin,
+                                               PasswordDigits(p.hwPassword), kAwaiting);
     const auto deadline = static_cast<qint64>(RestartWaitSeconds() * 1000.0);
     QElapsedTimer clock;
     clock.start();

@@ -178,10 +178,13 @@ CommandOutcome DebugMode(const UnitParameters& p, CommandView& view, UnitWaitSta
     // Debug mode off again: a fresh login, then the debug-off frame, in one run.
     view.showProgress(50, QStringLiteral("Retirando configuração de debug..."));
     QList<CommandStep> steps;
-    Attempt(procedure, ReportVariant::LogAndBox,
-            [&] { steps.append(LoginStep(SetUnitIdFromField(p, settings), p.hwPassword)); });
+    std::int16_t id = 0;
+    Attempt(procedure, ReportVariant::LogAndBox, [&] {
+        id = SetUnitIdFromField(p, settings);
+        steps.append(LoginStep(id, p.hwPassword));
+    });
     mark(false);
-    steps.append(AcknowledgedStep(CurrentUnitId(), Command::kDebugMode, Vetor(0),
+    steps.append(AcknowledgedStep(id, Command::kDebugMode, Vetor(0),
                                   QStringLiteral("Retirando configuração de debug...")));
     ok = false;
     Attempt(procedure, ReportVariant::LogAndBox,
