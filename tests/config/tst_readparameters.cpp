@@ -3,9 +3,8 @@
 // the unit's values, and the command ends as the window's read ends.
 #include "config/ReadParameters.h"
 #include "platform/Prompts.h"
-#include "runner/CommandView.h"
-#include "runner/DirectJobRunner.h"
 #include "sim/UnitState.h"
+#include "support/RecordingView.h"
 #include "support/SimulatorFixture.h"
 #include "support/TestBytes.h"
 #include "unit/UnitParameters.h"
@@ -14,30 +13,6 @@
 #include <QTest>
 
 namespace {
-
-// What the command showed: its last progress and status, the field it focused.
-class RecordingView : public CommandView {
-public:
-    // Its jobs run on a step machine of its own, as on the command line.
-    RecordingView() { setJobs(&m_jobs); }
-
-    int progress = -1;
-    QString status = QStringLiteral("none");
-    QList<ParameterField> focused;
-
-    void showProgress(int value, const QString& text) override {
-        progress = value;
-        status = text;
-    }
-    QString statusText() const override { return status; }
-    void endCommand() override { showProgress(0, QString()); }
-    void focusField(ParameterField field) override { focused << field; }
-    void showFirmwareCaption(const QString&) override {}
-    void showSignalCaption(const QString&) override {}
-
-private:
-    DirectJobRunner m_jobs;
-};
 
 // Values no first-start set holds, short enough for every memory layout.
 void storeParameterSet(sim::UnitState& unit) {
@@ -136,8 +111,8 @@ void ReadParametersTest::readBackPerBand() {
     QCOMPARE(prompts.messages(), QStringList());
     QVERIFY(outcome.ok);
     QCOMPARE(outcome.notChanged, QList<ParameterField>());
-    QCOMPARE(view.progress, 0);
-    QCOMPARE(view.status, QString());
+    QVERIFY(!view.progress.isEmpty());
+    QCOMPARE(view.progress.last(), qMakePair(0, QString()));
     QVERIFY(!outcome.readBack.isEmpty());
     for (ParameterField field : outcome.readBack)
         QVERIFY2(fromUnit(p, field), qPrintable(FieldCaption(field)));
@@ -160,7 +135,7 @@ void ReadParametersTest::emptyIdentifierOverTcp() {
 
     QVERIFY(!outcome.ok);
     QCOMPARE(prompts.messages(), QStringList({"Preencha campo ID NORVA!"}));
-    QCOMPARE(view.focused, QList<ParameterField>({ParameterField::Id}));
+    QCOMPARE(view.focusedFields, QList<ParameterField>({ParameterField::Id}));
     QVERIFY(p == before);
     QCOMPARE(unit.simulator().receivedFrames().size(), 0);
 }
