@@ -5,38 +5,14 @@
 #include "platform/Prompts.h"
 #include "sim/UnitState.h"
 #include "support/RecordingView.h"
+#include "support/SimulatedParameterSet.h"
 #include "support/SimulatorFixture.h"
-#include "support/TestBytes.h"
 #include "unit/UnitParameters.h"
 
 #include <QApplication>
 #include <QTest>
 
 namespace {
-
-// Values no first-start set holds, short enough for every memory layout.
-void storeParameterSet(sim::UnitState& unit) {
-    unit.parameters = {
-        {58, Bytes({1, 0})},
-        {57, Bytes({15, 0})},
-        {18, "1234"},
-        {46, "gprs.net"},
-        {47, "user"},
-        {54, Bytes({1, 2, 5})},
-        {50, Bytes({0x1F, 0x90})},
-        {62, Bytes({0x00, 0x50})},
-        {49, Bytes({10, 0, 0, 1})},
-        {61, Bytes({10, 0, 0, 2})},
-        {89, Bytes({1, 10, 60})},
-        {66, "host.net"},
-        {67, "backup.net"},
-        {48, "segredo"},
-        {70, Bytes({1})},
-        {72, "apn2.net"},
-        {73, "user2"},
-        {80, "pw2"},
-    };
-}
 
 // The set before the read: every text "keep" but the unit's identifier,
 // nothing selected, nothing ticked.
@@ -101,7 +77,7 @@ void ReadParametersTest::readBackPerBand() {
     SimulatorFixture unit;
     QVERIFY2(unit.start("pty"), qPrintable(unit.errorString()));
     QVERIFY(sim::setFirmwareFromText(unit.unit(), firmware));
-    storeParameterSet(unit.unit());
+    StoreParameterSet(unit.unit());
     Prompts::Script prompts;
     RecordingView view;
     UnitParameters p = keptSet();
