@@ -3,65 +3,16 @@
 // the unit's values, and the command ends as the window's read ends.
 #include "config/ReadParameters.h"
 #include "platform/Prompts.h"
-#include "runner/CommandView.h"
-#include "runner/DirectJobRunner.h"
 #include "sim/UnitState.h"
+#include "support/RecordingView.h"
+#include "support/SimulatedParameterSet.h"
 #include "support/SimulatorFixture.h"
-#include "support/TestBytes.h"
 #include "unit/UnitParameters.h"
 
 #include <QApplication>
 #include <QTest>
 
 namespace {
-
-// What the command showed: its last progress and status, the field it focused.
-class RecordingView : public CommandView {
-public:
-    // Its jobs run on a step machine of its own, as on the command line.
-    RecordingView() { setJobs(&m_jobs); }
-
-    int progress = -1;
-    QString status = QStringLiteral("none");
-    QList<ParameterField> focused;
-
-    void showProgress(int value, const QString& text) override {
-        progress = value;
-        status = text;
-    }
-    QString statusText() const override { return status; }
-    void endCommand() override { showProgress(0, QString()); }
-    void focusField(ParameterField field) override { focused << field; }
-    void showFirmwareCaption(const QString&) override {}
-    void showSignalCaption(const QString&) override {}
-
-private:
-    DirectJobRunner m_jobs;
-};
-
-// Values no first-start set holds, short enough for every memory layout.
-void storeParameterSet(sim::UnitState& unit) {
-    unit.parameters = {
-        {58, Bytes({1, 0})},
-        {57, Bytes({15, 0})},
-        {18, "1234"},
-        {46, "gprs.net"},
-        {47, "user"},
-        {54, Bytes({1, 2, 5})},
-        {50, Bytes({0x1F, 0x90})},
-        {62, Bytes({0x00, 0x50})},
-        {49, Bytes({10, 0, 0, 1})},
-        {61, Bytes({10, 0, 0, 2})},
-        {89, Bytes({1, 10, 60})},
-        {66, "host.net"},
-        {67, "backup.net"},
-        {48, "segredo"},
-        {70, Bytes({1})},
-        {72, "apn2.net"},
-        {73, "user2"},
-        {80, "pw2"},
-    };
-}
 
 // The set before the read: every text "keep" but the unit's identifier,
 // nothing selected, nothing ticked.
@@ -126,7 +77,7 @@ void ReadParametersTest::readBackPerBand() {
     SimulatorFixture unit;
     QVERIFY2(unit.start("pty"), qPrintable(unit.errorString()));
     QVERIFY(sim::setFirmwareFromText(unit.unit(), firmware));
-    storeParameterSet(unit.unit());
+    StoreParameterSet(unit.unit());
     Prompts::Script prompts;
     RecordingView view;
     UnitParameters p = keptSet();
@@ -136,8 +87,8 @@ void ReadParametersTest::readBackPerBand() {
     QCOMPARE(prompts.messages(), QStringList());
     QVERIFY(outcome.ok);
     QCOMPARE(outcome.notChanged, QList<ParameterField>());
-    QCOMPARE(view.progress, 0);
-    QCOMPARE(view.status, QString());
+    QVERIFY(!view.progress.isEmpty());
+    QCOMPARE(view.progress.last(), qMakePair(0, QString()));
     QVERIFY(!outcome.readBack.isEmpty());
     for (ParameterField field : outcome.readBack)
         QVERIFY2(fromUnit(p, field), qPrintable(FieldCaption(field)));
@@ -160,7 +111,7 @@ void ReadParametersTest::emptyIdentifierOverTcp() {
 
     QVERIFY(!outcome.ok);
     QCOMPARE(prompts.messages(), QStringList({"Preencha campo ID NORVA!"}));
-    QCOMPARE(view.focused, QList<ParameterField>({ParameterField::Id}));
+    QCOMPARE(view.focusedFields, QList<ParameterField>({ParameterField::Id}));
     QVERIFY(p == before);
     QCOMPARE(unit.simulator().receivedFrames().size(), 0);
 }

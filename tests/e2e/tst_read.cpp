@@ -11,6 +11,7 @@
 #include "platform/Prompts.h"
 #include "runner/frmProgressBar2.h"
 #include "sim/UnitState.h"
+#include "support/SimulatedParameterSet.h"
 #include "support/SimulatorFixture.h"
 #include "support/TerminalSession.h"
 #include "support/TestBytes.h"
@@ -45,30 +46,6 @@ const QString kReadFailed = QStringLiteral("Não foi possível ler as configura�
 
 QString notChanged(const QString& captions) {
     return QStringLiteral("Resposta incompleta do equipamento; não foram alterados: ") + captions;
-}
-
-// What a configured unit holds, as the writes leave it.
-void storeParameterSet(sim::UnitState& unit) {
-    unit.parameters = {
-        {58, Bytes({1, 0})},
-        {57, Bytes({15, 0})},
-        {18, "1234"},
-        {46, "gprs.net"},
-        {47, "user"},
-        {54, Bytes({1, 2, 5})},
-        {50, Bytes({0x1F, 0x90})},
-        {62, Bytes({0x00, 0x50})},
-        {49, Bytes({10, 0, 0, 1})},
-        {61, Bytes({10, 0, 0, 2})},
-        {89, Bytes({1, 10, 60})},
-        {66, "host.example.com"},
-        {67, "backup.example.com"},
-        {48, "segredo"},
-        {70, Bytes({1})},
-        {72, "apn2.net"},
-        {73, "user2"},
-        {80, "pw2"},
-    };
 }
 
 // The parameter numbers asked with command 63, in order.
@@ -124,7 +101,7 @@ class tst_Read : public QObject, private TerminalSession {
     void startOn(const QString& transport, const QString& firmware) {
         QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
         QVERIFY(sim::setFirmwareFromText(unit->unit(), firmware));
-        storeParameterSet(unit->unit());
+        StoreParameterSet(unit->unit());
         w->txtId->setText("1");
         w->txtNewId->setText("77");
         w->cboSpeed->setCurrentIndex(8);

@@ -7,11 +7,10 @@
 #include "operations/Diagnostics.h"
 #include "operations/LoginCommands.h"
 #include "platform/Prompts.h"
-#include "runner/CommandView.h"
-#include "runner/DirectJobRunner.h"
 #include "runner/frmCommunication.h"
 #include "sim/UnitState.h"
 #include "support/FirmwareImages.h"
+#include "support/RecordingView.h"
 #include "support/SimulatorFixture.h"
 
 #include <QFile>
@@ -27,46 +26,6 @@ using Prompts::Answer;
 Q_DECLARE_METATYPE(CommandOutcome)
 
 namespace {
-
-// What a console would print: every progress step, the captions, the focus and the ends.
-class RecordingView : public CommandView {
-public:
-    // Its jobs run on a step machine of its own, as on the command line.
-    RecordingView() { setJobs(&m_jobs); }
-
-    void showProgress(int value, const QString& status) override {
-        m_status = status;
-        steps << QString::number(value) + ' ' + status;
-    }
-    QString statusText() const override { return m_status; }
-    void endCommand() override {
-        m_status.clear();
-        ++ends;
-    }
-    void focusField(ParameterField field) override { focused << field; }
-    void showFirmwareCaption(const QString& caption) override { firmware = caption; }
-    void showSignalCaption(const QString& caption) override { signal = caption; }
-
-    // Forgets what earlier cases showed.
-    void clear() {
-        steps.clear();
-        focused.clear();
-        firmware.clear();
-        signal.clear();
-        ends = 0;
-        m_status.clear();
-    }
-
-    QStringList steps;
-    QList<ParameterField> focused;
-    QString firmware;
-    QString signal;
-    int ends = 0;
-
-private:
-    QString m_status;
-    DirectJobRunner m_jobs;
-};
 
 UnitParameters UnitOne() {
     UnitParameters p;
@@ -137,13 +96,13 @@ private slots:
         QCOMPARE(Login(p, view, wait, [&] { ++loggedIn; }), outcome);
         QCOMPARE(prompts->messages(), messages);
         QCOMPARE(loggedIn, outcome == CommandOutcome::Done ? 1 : 0);
-        QCOMPARE(view.ends, outcome == CommandOutcome::Done ? 1 : 0);
+        QCOMPARE(view.ended, outcome == CommandOutcome::Done ? 1 : 0);
         if (outcome == CommandOutcome::Done) {
             QCOMPARE(ReceivedCodes(unit->simulator()), (QList<int>{12, 9}));
-            QCOMPARE(view.firmware, QStringLiteral("Firmware:  2. 3. 1b 0"));
+            QCOMPARE(view.firmwareCaption, QStringLiteral("Firmware:  2. 3. 1b 0"));
         }
         if (outcome == CommandOutcome::NotSent) {
-            QCOMPARE(view.focused, QList<ParameterField>{ParameterField::HwPassword});
+            QCOMPARE(view.focusedFields, QList<ParameterField>{ParameterField::HwPassword});
             QVERIFY(unit->simulator().receivedFrames().isEmpty());
         }
     }
@@ -163,8 +122,8 @@ private slots:
         int loggedOut = 0;
         QCOMPARE(Logout(UnitOne(), view, [&] { ++loggedOut; }), outcome);
         QCOMPARE(loggedOut, 1);
-        QCOMPARE(view.ends, 1);
-        QCOMPARE(view.steps.last(), QStringLiteral("100 Pronto!"));
+        QCOMPARE(view.ended, 1);
+        QCOMPARE(view.steps().last(2), (QStringList{"100 Pronto!", "0 "}));
     }
 
     void emptyIdentifierSendsNothing() {
@@ -176,8 +135,8 @@ private slots:
         QCOMPARE(DebugMode(p, view, wait), CommandOutcome::NotSent);
         QCOMPARE(ReadStatusReport(p, view).outcome, CommandOutcome::NotSent);
         QCOMPARE(ReadSimCard(p, view).outcome, CommandOutcome::NotSent);
-        QCOMPARE(view.focused, QList<ParameterField>(4, ParameterField::Id));
-        QCOMPARE(view.ends, 0);
+        QCOMPARE(view.focusedFields, QList<ParameterField>(4, ParameterField::Id));
+        QCOMPARE(view.ended, 0);
         QVERIFY(unit->simulator().receivedFrames().isEmpty());
     }
 
@@ -197,7 +156,7 @@ private slots:
         prompts->answer(Answer::No);
         const CommandResult result = ReadStatusReport(UnitOne(), view);
         QCOMPARE(result.outcome, outcome);
-        QCOMPARE(view.ends, 1);
+        QCOMPARE(view.ended, 1);
         if (silent) {
             QCOMPARE(result.text, QString());
             return;
@@ -227,7 +186,7 @@ private slots:
         const CommandResult result = MonitorSignalLevel(UnitOne(), view);
         QCOMPARE(result.outcome, CommandOutcome::Done);
         QCOMPARE(result.text, QStringLiteral("Sinal: 17dB - 54 %"));
-        QCOMPARE(view.ends, 1);
+        QCOMPARE(view.ended, 1);
         QVERIFY(!CommunicationWindowLoaded());
     }
 
@@ -268,7 +227,7 @@ private slots:
         QCOMPARE(files.size(), remembered);
         if (remembered)
             QCOMPARE(files, (QStringList{"*.hex *.hex", "*.hex " + path}));
-        QCOMPARE(view.ends, 1);
+        QCOMPARE(view.ended, 1);
         QCOMPARE(unit->simulator().receivedCount(11), outcome == CommandOutcome::Done ? 1 : 0);
     }
 };

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,8 +15,11 @@ public:
     // Its jobs run on a step machine of its own, as on the command line.
     RecordingView() { setJobs(&m_jobs); }
 
+    // Every progress shown, in order; the end of a command shows (0, "").
     QList<QPair<int, QString>> progress;
+    // The field focused last, and every field focused, in order.
     std::optional<ParameterField> focused;
+    QList<ParameterField> focusedFields;
     int ended = 0;
     QString firmwareCaption;
     QString signalCaption;
@@ -30,9 +34,30 @@ public:
         ++ended;
         progress << qMakePair(0, QString());
     }
-    void focusField(ParameterField field) override { focused = field; }
+    void focusField(ParameterField field) override {
+        focused = field;
+        focusedFields << field;
+    }
     void showFirmwareCaption(const QString& caption) override { firmwareCaption = caption; }
     void showSignalCaption(const QString& caption) override { signalCaption = caption; }
+
+    // The progress as a console prints it: "value status" a line.
+    QStringList steps() const {
+        QStringList lines;
+        for (const auto& [value, status] : progress)
+            lines << QString::number(value) + ' ' + status;
+        return lines;
+    }
+
+    // Forgets what earlier cases showed.
+    void clear() {
+        progress.clear();
+        focused.reset();
+        focusedFields.clear();
+        ended = 0;
+        firmwareCaption.clear();
+        signalCaption.clear();
+    }
 
 private:
     DirectJobRunner m_jobs;
