@@ -14,6 +14,8 @@
 #include "link/Wait.h"
 #include "operations/Diagnostics.h"
 #include "operations/LoginCommands.h"
+#include "operations/ServiceReadings.h"
+#include "operations/ServiceReport.h"
 #include "runner/CommandConnection.h"
 #include "runner/DirectJobRunner.h"
 #include "unit/ParameterDiff.h"
@@ -73,6 +75,13 @@ void printParameters(const UnitParameters& p, bool json) {
                 : lines.join(QLatin1Char('\n')));
 }
 
+ConnectionSettings connectionOf(const CliOptions& o) {
+    ConnectionSettings settings = o.connection;
+    settings.devicePath = o.serialDevice;
+    settings.phone = o.phone;
+    return settings;
+}
+
 // One command against one unit, the unit already logged in to.
 class UnitSession {
 public:
@@ -96,6 +105,8 @@ public:
             return shown(ReadStatusReport(m_login, m_view));
         case CliCommand::Signal:
             return shown(ReadSignalLevel(m_login, m_view));
+        case CliCommand::Report:
+            return report();
         }
         return ExitCode::Usage;
     }
@@ -141,9 +152,10 @@ private:
         const std::optional<UnitParameters> p = fileParameters();
         if (!p)
             return ExitCode::Usage;
-        switch (WriteParameters(*p, WriteGroup::All, m_view).result) {
+        const WriteOutcome outcome = WriteParameters(*p, WriteGroup::All, m_view);
+        switch (outcome.result) {
         case WriteResult::Written:
-            return ExitCode::Done;
+            return m_o.verify ? verified(outcome) : ExitCode::Done;
         case WriteResult::CheckFailed:
         case WriteResult::ValueRefused:
             return ExitCode::Usage;
@@ -151,6 +163,14 @@ private:
             break;
         }
         return ExitCode::Unit;
+    }
+
+    // The unit read back: every sent field it did not keep is a result line.
+    ExitCode verified(const WriteOutcome& outcome) {
+        const WriteVerification v = VerifyWrite(outcome.written, outcome.sent, m_view);
+        for (const FieldComparison& row : v.notTakenRows)
+            result(QStringLiteral("%1: %2 | %3").arg(row.caption, row.mine, row.theirs));
+        return v.ok && v.notTaken.isEmpty() ? ExitCode::Done : ExitCode::Unit;
     }
 
     ExitCode diff() {
@@ -181,6 +201,27 @@ private:
         return exitFor(SendFirmware(m_login, m_view, window));
     }
 
+    // The window's service report of a logged-in unit, with the parameters
+    // the unit holds; to standard output without --out.
+    ExitCode report() {
+        const std::optional<UnitParameters> unit = readUnit();
+        if (!unit)
+            return ExitCode::Unit;
+        const UnitReadings readings = ReadUnitForReport(m_login, m_view);
+        const QString html =
+            ServiceReportHtml(CollectServiceReport(*unit, connectionOf(m_o), readings));
+        if (m_o.out.isEmpty()) {
+            std::fputs(html.toUtf8().constData(), stdout);
+            std::fflush(stdout);
+            return ExitCode::Done;
+        }
+        QString error;
+        if (SaveServiceReport(m_o.out, html, error))
+            return ExitCode::Done;
+        m_view.line(QStringLiteral("%1: não foi possível gravar: %2").arg(m_o.out, error));
+        return ExitCode::Usage;
+    }
+
     ExitCode shown(const CommandResult& r) {
         if (r.outcome == CommandOutcome::Done)
             result(r.text);
@@ -205,13 +246,6 @@ private:
     ConsoleView& m_view;
     UnitWaitState& m_wait; // Ctrl-C ends the wait for the unit after a firmware reset
 };
-
-ConnectionSettings connectionOf(const CliOptions& o) {
-    ConnectionSettings settings = o.connection;
-    settings.devicePath = o.serialDevice;
-    settings.phone = o.phone;
-    return settings;
-}
 
 } // namespace
 

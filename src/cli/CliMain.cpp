@@ -40,9 +40,9 @@ int runUnitList(const CliOptions& o, const QStringList& arguments, Interrupt& in
         print(stderr, QStringLiteral("quellmar-cli: %1\n").arg(error));
         return static_cast<int>(ExitCode::Usage);
     }
-    const QList<UnitOutcome> outcomes =
-        RunUnits(units, QCoreApplication::applicationFilePath(), {}, commonWords(arguments),
-                 o.command == CliCommand::Read, o.jobs, &interrupt);
+    const QList<UnitOutcome> outcomes = RunUnits(
+        units, QCoreApplication::applicationFilePath(), {}, commonWords(arguments),
+        o.command == CliCommand::Read || o.command == CliCommand::Report, o.jobs, &interrupt);
     for (const UnitOutcome& outcome : outcomes) {
         print(stdout, UnitLine(outcome) + QLatin1Char('\n'));
         print(stdout, QString::fromUtf8(outcome.output));

@@ -13,7 +13,7 @@ struct OptionRow {
     const char* help;
 };
 
-constexpr std::array<OptionRow, 20> kOptions = {{
+constexpr std::array<OptionRow, 21> kOptions = {{
     {"tcp", "HOST:PORT", "reach the unit through a TCP relay"},
     {"serial", "DEVICE", "reach the unit on a serial port"},
     {"baud", "N", "serial speed (default 9600)"},
@@ -27,8 +27,9 @@ constexpr std::array<OptionRow, 20> kOptions = {{
     {"wait", "S", "reply wait in seconds (default 1)"},
     {"retries", "N", "retries per step (default 2)"},
     {"yes", nullptr, "answer yes to every confirmation"},
-    {"out", "FILE.k57", "read: write the configuration file"},
+    {"out", "FILE", "read: write the configuration file; report: write the page"},
     {"json", nullptr, "read: print the parameters as JSON"},
+    {"verify", nullptr, "write: read the unit back and print the fields it did not keep"},
     {"start", "PERCENT", "firmware: start at this share of the image"},
     {"resume", nullptr, "firmware: go on from where the last transfer of the image stopped"},
     {"units", "FILE.csv", "run the command for every unit of the list (TCP)"},
@@ -36,7 +37,7 @@ constexpr std::array<OptionRow, 20> kOptions = {{
     {"help", nullptr, "show this help"},
 }};
 
-const std::array<std::pair<const char*, CliCommand>, 7> kCommands = {{
+const std::array<std::pair<const char*, CliCommand>, 8> kCommands = {{
     {"version", CliCommand::Version},
     {"read", CliCommand::Read},
     {"write", CliCommand::Write},
@@ -44,6 +45,7 @@ const std::array<std::pair<const char*, CliCommand>, 7> kCommands = {{
     {"firmware", CliCommand::Firmware},
     {"status", CliCommand::Status},
     {"signal", CliCommand::Signal},
+    {"report", CliCommand::Report},
 }};
 
 struct Invalid {
@@ -145,8 +147,10 @@ void command(const QStringList& positional, CliOptions& o) {
 void commandOptions(const QCommandLineParser& parser, CliOptions& o) {
     o.out = parser.value(QStringLiteral("out"));
     o.json = parser.isSet(QStringLiteral("json"));
-    if ((!o.out.isEmpty() || o.json) && o.command != CliCommand::Read)
-        throw Invalid{QStringLiteral("--out and --json go with read")};
+    if (o.json && o.command != CliCommand::Read)
+        throw Invalid{QStringLiteral("--json goes with read")};
+    if (!o.out.isEmpty() && o.command != CliCommand::Read && o.command != CliCommand::Report)
+        throw Invalid{QStringLiteral("--out goes with read and report")};
     if (!o.out.isEmpty() && !o.units.isEmpty())
         throw Invalid{QStringLiteral("with --units, --out is each unit's file column")};
     if (parser.isSet(QStringLiteral("start"))) {
@@ -154,6 +158,9 @@ void commandOptions(const QCommandLineParser& parser, CliOptions& o) {
             throw Invalid{QStringLiteral("--start goes with firmware")};
         o.startPercent = wholeNumber(parser.value(QStringLiteral("start")), "start", 0, 100);
     }
+    o.verify = parser.isSet(QStringLiteral("verify"));
+    if (o.verify && o.command != CliCommand::Write)
+        throw Invalid{QStringLiteral("--verify goes with write")};
     o.resume = parser.isSet(QStringLiteral("resume"));
     if (o.resume && o.command != CliCommand::Firmware)
         throw Invalid{QStringLiteral("--resume goes with firmware")};
@@ -230,10 +237,12 @@ QString CliUsage() {
         "[--retries N] [--yes] COMMAND\n"
         "       quellmar-cli --units FILE.csv [--jobs N] [--wait S] [--retries N] [--yes] "
         "COMMAND\n\n"
-        "Commands: version, read [--out FILE.k57] [--json], write FILE.k57, diff FILE.k57,\n"
-        "          firmware IMAGE.hex [--start PERCENT] [--resume], status, signal\n\n"
+        "Commands: version, read [--out FILE.k57] [--json], write FILE.k57 [--verify],\n"
+        "          diff FILE.k57, firmware IMAGE.hex [--start PERCENT] [--resume], status,\n"
+        "          signal, report [--out FILE.html]\n\n"
         "Exit codes: 0 done, 1 diff found differences, 2 bad usage or a check failed,\n"
-        "            3 the unit did not answer, refused, or a step failed\n\nOptions:\n");
+        "            3 the unit did not answer, refused, a step failed, or a verified\n"
+        "            write found fields the unit did not keep\n\nOptions:\n");
     for (const OptionRow& row : kOptions) {
         QString name = QStringLiteral("--") + QLatin1String(row.name);
         if (row.valueName)

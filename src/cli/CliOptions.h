@@ -14,7 +14,7 @@ enum class ExitCode {
     Unit = 3,        // the unit did not answer, refused, or a step failed
 };
 
-enum class CliCommand { Version, Read, Write, Diff, Firmware, Status, Signal };
+enum class CliCommand { Version, Read, Write, Diff, Firmware, Status, Signal, Report };
 
 // Where the unit password comes from, in the order they are tried.
 struct PasswordSource {
@@ -33,8 +33,9 @@ struct CliOptions {
     bool yes = false;
     CliCommand command = CliCommand::Version;
     QString file; // write/diff: the configuration file; firmware: the image
-    QString out;  // read --out
+    QString out;  // read and report --out
     bool json = false;
+    bool verify = false;             // write --verify
     std::optional<int> startPercent; // firmware --start
     bool resume = false;             // firmware --resume
     QString units;                   // --units FILE.csv

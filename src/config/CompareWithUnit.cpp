@@ -49,7 +49,7 @@ void reportVerification(const WriteVerification& v, bool anyJudged) {
 WriteVerification VerifyWrite(const UnitParameters& written, const QList<ParameterField>& sent,
                               CommandView& view) {
     const UnitComparison comparison = CompareWithUnit(written, view);
-    WriteVerification verification{comparison.ok, {}};
+    WriteVerification verification{comparison.ok, {}, {}};
     if (!comparison.ok)
         return verification;
     bool anyJudged = false;
@@ -60,8 +60,10 @@ WriteVerification VerifyWrite(const UnitParameters& written, const QList<Paramet
         if (row == comparison.rows.end() || !row->readBack)
             continue;
         anyJudged = true;
-        if (row->differs)
-            verification.notTaken << row->caption;
+        if (!row->differs)
+            continue;
+        verification.notTaken << row->caption;
+        verification.notTakenRows << *row;
     }
     reportVerification(verification, anyJudged);
     return verification;

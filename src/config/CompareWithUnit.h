@@ -30,6 +30,8 @@ struct WriteVerification {
     bool ok = false;
     // The captions of the sent fields the unit does not hold, in the order sent.
     QStringList notTaken;
+    // Their comparison rows: what was sent beside what the unit holds, secrets masked.
+    QList<FieldComparison> notTakenRows;
 };
 
 // After a write: reads the unit back into a copy of written (the set as the

@@ -158,6 +158,78 @@ private slots:
         QCOMPARE(RunCli(reach("tcp") << QStringLiteral("diff") << k57).exitCode, 0);
     }
 
+    // --verify reads the unit back after a fully acknowledged write: a field
+    // the unit acknowledged but did not keep is printed and fails the command.
+    void writeVerify_data() {
+        QTest::addColumn<bool>("apnIgnored");
+        QTest::newRow("all taken") << false;
+        QTest::newRow("APN not kept") << true;
+    }
+    void writeVerify() {
+        QFETCH(bool, apnIgnored);
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        const QString k57 = file("verify.k57");
+        QCOMPARE(RunCli(reach("tcp") << QStringLiteral("read") << QStringLiteral("--out") << k57)
+                     .exitCode,
+                 0);
+        ChangeLine(k57, kApnLine, "outra.apn");
+        if (apnIgnored)
+            unit->faults().ignoredWrites = {46};
+
+        const CliRun write =
+            RunCli(reach("tcp") << QStringLiteral("write") << k57 << QStringLiteral("--verify"));
+
+        QCOMPARE(write.exitCode, apnIgnored ? 3 : 0);
+        // One line per field not kept: what was sent beside what the unit holds.
+        const QString kept =
+            QString::fromLatin1(sim::UnitState::textOf(unit->unit().parameter(46)));
+        QCOMPARE(kept,
+                 apnIgnored ? QStringLiteral("apn.exemplo.com.br") : QStringLiteral("outra.apn"));
+        const QStringList lines = write.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), apnIgnored ? 1 : 0);
+        if (apnIgnored)
+            QVERIFY2(lines.first().endsWith(
+                         QStringLiteral("APN (Access Point Name): outra.apn | ") + kept),
+                     qPrintable(write.out));
+        QVERIFY2(write.err.contains(apnIgnored
+                                        ? QStringLiteral("A unidade não gravou: ")
+                                        : QStringLiteral("A unidade confirmou todos os campos")),
+                 qPrintable(write.err));
+    }
+
+    // The window's service report, logged in: to a file, or to standard output.
+    void serviceReport_data() {
+        QTest::addColumn<bool>("toFile");
+        QTest::newRow("--out") << true;
+        QTest::newRow("standard output") << false;
+    }
+    void serviceReport() {
+        QFETCH(bool, toFile);
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        const QString html = file("report.html");
+        QStringList arguments = reach("tcp") << QStringLiteral("report");
+        if (toFile)
+            arguments << QStringLiteral("--out") << html;
+
+        const CliRun run = RunCli(arguments);
+
+        QCOMPARE(run.exitCode, 0);
+        QString page = run.out;
+        if (toFile) {
+            QCOMPARE(run.out, QString());
+            QFile saved(html);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            page = QString::fromUtf8(saved.readAll());
+        }
+        QVERIFY2(page.startsWith(QStringLiteral("<!DOCTYPE html>")), qPrintable(page.left(200)));
+        QVERIFY2(page.contains(QStringLiteral("Versão do firmware: 2.3.1 Build: 0")),
+                 qPrintable(page));
+        const QString pin = QString::fromLatin1(sim::UnitState::textOf(unit->unit().parameter(18)));
+        QVERIFY(!pin.isEmpty());
+        QVERIFY(!page.contains(QStringLiteral("8073")));
+        QVERIFY(!page.contains(pin));
+    }
+
     void checkRuleFailureSendsNothing() {
         QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
         const QString k57 = file("badpin.k57");

@@ -23,7 +23,15 @@ private slots:
         QTest::newRow("status takes no file") << tcp + "status x.k57"
                                               << "status takes no file";
         QTest::newRow("json only with read") << tcp + "status --json"
-                                             << "--out and --json go with read";
+                                             << "--json goes with read";
+        QTest::newRow("out with report") << tcp + "report --out r.html"
+                                         << "";
+        QTest::newRow("out not with status") << tcp + "status --out r.html"
+                                             << "--out goes with read and report";
+        QTest::newRow("verify with write") << tcp + "write u.k57 --verify"
+                                           << "";
+        QTest::newRow("verify only with write") << tcp + "read --verify"
+                                                << "--verify goes with write";
         QTest::newRow("unknown command") << tcp + "erase"
                                          << "unknown command erase";
         QTest::newRow("no command") << tcp.trimmed() << "no command given";
