@@ -10,6 +10,7 @@
 #include "config/ReadParameters.h"
 #include "config/WriteParameters.h"
 #include "connection/ModemLine.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareTransfer.h"
 #include "link/Wait.h"
 #include "operations/Diagnostics.h"
@@ -196,6 +197,7 @@ private:
         const int start = m_o.startPercent.value_or(0);
         window.askStartPercentage = [start] { return start; };
         window.resume = m_o.resume ? ResumeChoice::Always : ResumeChoice::Never;
+        window.sameVersionOk = m_o.sameVersionOk;
         window.wait = &m_wait;
         window.showVersions = [](const QString& versions) { result(versions); };
         return exitFor(SendFirmware(m_login, m_view, window));
@@ -247,10 +249,22 @@ private:
     UnitWaitState& m_wait; // Ctrl-C ends the wait for the unit after a firmware reset
 };
 
+// What the command needs besides the unit, checked before the unit is
+// reached: the message, or none.
+std::optional<QString> inputFault(const CliOptions& o) {
+    if (o.command == CliCommand::Firmware)
+        return ImageFileFault(o.file);
+    return std::nullopt;
+}
+
 } // namespace
 
 ExitCode RunCliCommand(const CliOptions& o, Interrupt& interrupt) {
     ConsoleView view;
+    if (const std::optional<QString> fault = inputFault(o)) {
+        view.line(QStringLiteral("quellmar-cli: ") + *fault);
+        return ExitCode::Usage;
+    }
     QString error;
     const std::optional<QString> password = ResolvePassword(o.password, error);
     if (!password) {

@@ -13,7 +13,7 @@ struct OptionRow {
     const char* help;
 };
 
-constexpr std::array<OptionRow, 21> kOptions = {{
+constexpr std::array<OptionRow, 22> kOptions = {{
     {"tcp", "HOST:PORT", "reach the unit through a TCP relay"},
     {"serial", "DEVICE", "reach the unit on a serial port"},
     {"baud", "N", "serial speed (default 9600)"},
@@ -31,7 +31,11 @@ constexpr std::array<OptionRow, 21> kOptions = {{
     {"json", nullptr, "read: print the parameters as JSON"},
     {"verify", nullptr, "write: read the unit back and print the fields it did not keep"},
     {"start", "PERCENT", "firmware: start at this share of the image"},
-    {"resume", nullptr, "firmware: go on from where the last transfer of the image stopped"},
+    {"resume", nullptr,
+     "firmware: go on from where the last transfer of the image to the unit on this line "
+     "stopped (none: the whole image)"},
+    {"same-version-ok", nullptr,
+     "firmware: a unit that comes back with its version unchanged is no failure"},
     {"units", "FILE.csv", "run the command for every unit of the list (TCP)"},
     {"jobs", "N", "with --units: units at a time (default 1)"},
     {"help", nullptr, "show this help"},
@@ -164,6 +168,11 @@ void commandOptions(const QCommandLineParser& parser, CliOptions& o) {
     o.resume = parser.isSet(QStringLiteral("resume"));
     if (o.resume && o.command != CliCommand::Firmware)
         throw Invalid{QStringLiteral("--resume goes with firmware")};
+    if (o.resume && o.startPercent)
+        throw Invalid{QStringLiteral("--resume and --start exclude each other")};
+    o.sameVersionOk = parser.isSet(QStringLiteral("same-version-ok"));
+    if (o.sameVersionOk && o.command != CliCommand::Firmware)
+        throw Invalid{QStringLiteral("--same-version-ok goes with firmware")};
 }
 
 void unitOptions(const QCommandLineParser& parser, CliOptions& o) {
@@ -238,11 +247,12 @@ QString CliUsage() {
         "       quellmar-cli --units FILE.csv [--jobs N] [--wait S] [--retries N] [--yes] "
         "COMMAND\n\n"
         "Commands: version, read [--out FILE.k57] [--json], write FILE.k57 [--verify],\n"
-        "          diff FILE.k57, firmware IMAGE.hex [--start PERCENT] [--resume], status,\n"
-        "          signal, report [--out FILE.html]\n\n"
+        "          diff FILE.k57, firmware IMAGE.hex [--start PERCENT | --resume]\n"
+        "          [--same-version-ok], status, signal, report [--out FILE.html]\n\n"
         "Exit codes: 0 done, 1 diff found differences, 2 bad usage or a check failed,\n"
-        "            3 the unit did not answer, refused, a step failed, or a verified\n"
-        "            write found fields the unit did not keep\n\nOptions:\n");
+        "            3 the unit did not answer, refused, a step failed, a verified\n"
+        "            write found fields the unit did not keep, or the unit came back\n"
+        "            from a firmware update with its version unchanged\n\nOptions:\n");
     for (const OptionRow& row : kOptions) {
         QString name = QStringLiteral("--") + QLatin1String(row.name);
         if (row.valueName)

@@ -38,6 +38,7 @@ struct CliOptions {
     bool verify = false;             // write --verify
     std::optional<int> startPercent; // firmware --start
     bool resume = false;             // firmware --resume
+    bool sameVersionOk = false;      // firmware --same-version-ok
     QString units;                   // --units FILE.csv
     int jobs = 1;
 };

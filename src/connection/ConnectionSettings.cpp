@@ -1,6 +1,8 @@
 #include "ConnectionSettings.h"
 
+#include "ModemLine.h"
 #include "link/Numbers.h"
+#include "platform/SerialPort.h"
 #include "platform/SettingsStore.h"
 
 #include <QStringList>
@@ -49,12 +51,35 @@ int ConnectionSettings::replyTimeoutMs() const {
     return static_cast<int>(std::lround(waitSeconds * kTicksPerTimeoutSecond * tickIntervalMs()));
 }
 
+void ConnectionSettings::setReplyTimeoutMs(int ms) {
+    waitSeconds = double(ms) / (kTicksPerTimeoutSecond * tickIntervalMs());
+}
+
 int ConnectionSettings::quietGapMs() const {
     if (transport == TransportKind::Tcp)
         return kTcpQuietMs;
     const int speed = std::max(lineSpeed(), 1);
     const double ms = 1000.0 * kQuietCharacters * BitsPerCharacter(lineSettings) / speed;
     return std::max(kLeastQuietMs, static_cast<int>(std::ceil(ms)));
+}
+
+QString LineAddress(const ConnectionSettings& settings) {
+    const QString device = settings.devicePath.isEmpty()
+                               ? SerialPort::DevicePathFor(settings.commPort)
+                               : settings.devicePath;
+    switch (settings.transport) {
+    case TransportKind::Tcp:
+        return QStringLiteral("tcp ") + settings.host.trimmed().toLower() + QLatin1Char(':') +
+               settings.hostPort.trimmed();
+    case TransportKind::Serial:
+        return QStringLiteral("serial ") + SerialPort::StableDevicePath(device);
+    case TransportKind::Modem:
+        return QStringLiteral("modem ") +
+               (settings.phone.isEmpty() ? Modem().dialledNumber() : settings.phone);
+    case TransportKind::None:
+        break;
+    }
+    return QString();
 }
 
 void ForcePacing(Pacing pacing) {

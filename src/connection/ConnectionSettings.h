@@ -38,10 +38,16 @@ struct ConnectionSettings {
     int tickIntervalMs() const;
     // How long a step may wait for its reply: waitSeconds × 50 ticks.
     int replyTimeoutMs() const;
+    // Sets the reply wait so that replyTimeoutMs() is ms.
+    void setReplyTimeoutMs(int ms);
     // The quiet that ends a reply which is not a frame: three character times
     // at the line's speed, at least 5 ms; 20 ms over TCP.
     int quietGapMs() const;
 };
+
+// Where the unit is reached, to tell one line from another: "tcp host:port",
+// "serial <the device's stable path>" or "modem <the number dialled>".
+QString LineAddress(const ConnectionSettings& settings);
 
 // The settings as the connection dialog holds them now, with the pacing of
 // the settings store (or the command line).

@@ -36,6 +36,8 @@ public:
     explicit ModemLine(QObject* parent = nullptr);
 
     bool isConnected() const { return m_connected; }
+    // The number of the call that is up, or of the last one made.
+    const QString& dialledNumber() const { return m_number; }
     // Dials unless connected, on the port and line settings of the command;
     // true when connected.  waitFirst: the reply wait ("Tempo de espera")
     // passes before each answer is looked for.  cancelled ends the waits.  A

@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -20,8 +21,14 @@ constexpr int kByteStride = 3;
 // The last address the image may write; past it the 16-bit block address would wrap.
 constexpr std::int32_t kFirmwareAreaEnd = 0xFFFF;
 
+const QString kInvalid = QStringLiteral("Arquivo de firmware inválido: ");
+
 bool IsBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
+}
+
+bool IsChecksumLine(const QString& line) {
+    return line.startsWith(kChecksumMarker);
 }
 
 // The value of one hexadecimal digit, -1 for any other character.
@@ -34,6 +41,37 @@ int HexDigit(QChar c) {
     if (u >= u'a' && u <= u'f')
         return u - u'a' + 10;
     return -1;
+}
+
+bool IsHexDigit(QChar c) {
+    return HexDigit(c) >= 0;
+}
+
+QString PlaceText(qsizetype line, int column) {
+    return kInvalid + QStringLiteral("linha %1, coluna %2: ").arg(line + 1).arg(column);
+}
+
+// The first fault of one data line whose bytes start at the 1-based column
+// first, or none; bytesFound counts the bytes it holds.
+std::optional<QString> LineFault(const QString& line, qsizetype number, int first,
+                                 int& bytesFound) {
+    // The address column ends in a blank before the first byte.
+    if (first > 1 && line.size() >= first && !IsBlank(line.at(first - 2)))
+        return PlaceText(number, first - 1) +
+               QStringLiteral("\"%1\" onde deveria haver um espaço.").arg(line.at(first - 2));
+    for (int p = first; p <= line.size(); p += kByteStride) {
+        const QString pair = line.mid(p - 1, 2);
+        if (pair.size() < 2 || !IsHexDigit(pair.at(0)) || !IsHexDigit(pair.at(1)))
+            return PlaceText(number, p) +
+                   QStringLiteral("\"%1\" não é um byte hexadecimal.").arg(pair);
+        ++bytesFound;
+        const int separator = p + 2;
+        if (separator <= line.size() && !IsBlank(line.at(separator - 1)))
+            return PlaceText(number, separator) +
+                   QStringLiteral("\"%1\" onde deveria haver um espaço entre dois bytes.")
+                       .arg(line.at(separator - 1));
+    }
+    return std::nullopt;
 }
 
 // One analysis of an image file: a file that cannot be read is reported under
@@ -85,7 +123,11 @@ std::int32_t HexValue(QStringView text) {
 }
 
 bool HasAddressColumn(const QStringList& lines) {
-    return !lines.isEmpty() && lines.first().startsWith(kAddressColumn);
+    for (const QString& line : lines) {
+        if (!IsChecksumLine(line))
+            return line.startsWith(kAddressColumn);
+    }
+    return false;
 }
 
 std::int32_t MarkerValue(const QStringList& lines, QStringView marker) {
@@ -106,6 +148,44 @@ QStringList ReadImageFile(const QString& path) {
     if (file.error() != QFileDevice::NoError)
         throw Failure(FailureNumber::PathFileAccess, QStringLiteral("Path/File access error"));
     return ImageLines(bytes);
+}
+
+std::optional<QString> DataLineFault(const QStringList& lines, bool addressed) {
+    int bytesFound = 0;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString& line = lines.at(n);
+        if (line.startsWith(kEndMarker))
+            break;
+        if (IsChecksumLine(line))
+            continue;
+        if (auto fault = LineFault(line, n, addressed ? kAddressedFirstColumn : 1, bytesFound))
+            return fault;
+    }
+    if (bytesFound == 0)
+        return kInvalid + QStringLiteral("nenhuma linha de dados antes da linha de fim (:A).");
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> DeclaredChecksum(const QStringList& lines) {
+    for (const QString& line : lines) {
+        if (!IsChecksumLine(line))
+            continue;
+        const QStringView value = QStringView(line).mid(kChecksumMarker.size());
+        const auto digit = std::find_if_not(value.begin(), value.end(), IsBlank);
+        if (digit == value.end() || !IsHexDigit(*digit))
+            return std::nullopt;
+        return HexValue(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ChecksumLineFault(const QStringList& lines) {
+    if (DeclaredChecksum(lines))
+        return std::nullopt;
+    const bool present = std::any_of(lines.begin(), lines.end(), IsChecksumLine);
+    return kInvalid + (present ? QStringLiteral("a linha de checksum (:C) não tem o valor em "
+                                                "hexadecimal.")
+                               : QStringLiteral("falta a linha de checksum (:C)."));
 }
 
 bool VerificaSeArquivoTemEnderecos(const QString& path) {
@@ -134,6 +214,8 @@ QList<ImageBlock> ImageBlocks(const QStringList& lines, bool addressed, std::int
             blocks.append({address, block});
             break;
         }
+        if (IsChecksumLine(line))
+            continue;
         GatherBytes(line, addressed ? kAddressedFirstColumn : 1, block, blocks, address);
         if (address > endAddress)
             break;
@@ -162,6 +244,35 @@ std::optional<std::int32_t> AddressOutsideFirmwareArea(const QList<ImageBlock>& 
 QString OutsideFirmwareAreaMessage(std::int32_t address) {
     const QString hex =
         QString::number(static_cast<quint32>(address), 16).toUpper().rightJustified(4, u'0');
-    return QStringLiteral("Arquivo de firmware inválido: o endereço ") + hex +
+    return kInvalid + QStringLiteral("o endereço ") + hex +
            QStringLiteral(" está fora da área de firmware (0800 a FFFF).");
+}
+
+std::optional<QString> ImageFault(const QStringList& lines, bool checksumRequired) {
+    const bool addressed = HasAddressColumn(lines);
+    if (auto fault = DataLineFault(lines, addressed))
+        return fault;
+    if (checksumRequired) {
+        if (auto fault = ChecksumLineFault(lines))
+            return fault;
+    }
+    const std::int32_t end = MarkerValue(lines, kEndMarker);
+    if (const auto outside = AddressOutsideFirmwareArea(ImageBlocks(lines, addressed, end), end))
+        return OutsideFirmwareAreaMessage(*outside);
+    return std::nullopt;
+}
+
+std::optional<QString> ImageFileFault(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("O arquivo %1 não existe.").arg(path);
+    if (info.isDir())
+        return QStringLiteral("%1 é uma pasta, não um arquivo de firmware.").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("O arquivo %1 não pode ser lido: %2").arg(path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("O arquivo %1 não pode ser lido: %2").arg(path, file.errorString());
+    return ImageFault(ImageLines(bytes), true);
 }

@@ -13,7 +13,7 @@
 // the image's end address and a checksum line ":C<hex>".  Data lines hold two
 // hexadecimal digits per byte, one byte every three characters; when the first
 // line begins with "000800 " every data line carries a six-digit address
-// column that is skipped.
+// column that is skipped.  A checksum line is never data, wherever it stands.
 
 // The memory address the image's first data byte goes to.
 constexpr std::int32_t kImageStart = 0x0800;
@@ -29,7 +29,8 @@ QStringList ImageLines(const QByteArray& bytes);
 // is a signed 32-bit integer (eight digits with the top bit set are negative);
 // Failure "Overflow" for a value wider than 32 bits.
 std::int32_t HexValue(QStringView text);
-// Whether the first line begins with "000800 " (false for no line at all).
+// Whether the first line that is not a checksum line begins with "000800 "
+// (false for no such line).
 bool HasAddressColumn(const QStringList& lines);
 // The value after the marker of the first line that begins with it; 0 without one.
 std::int32_t MarkerValue(const QStringList& lines, QStringView marker);
@@ -42,6 +43,19 @@ std::int32_t CalculaCksFirmware(const QString& path);
 
 // The lines of an image file; Failure when it cannot be opened or read.
 QStringList ReadImageFile(const QString& path);
+
+// The first fault of the image's data lines (those before the end line), as
+// the operator is told it, or none: a byte that is not two hexadecimal digits,
+// a character other than a blank where a separator belongs, or no data byte
+// at all.  The byte reading below would turn any of them into wrong bytes.
+//
+//   "Arquivo de firmware inválido: linha 3, coluna 10: \"ZZ\" não é um byte hexadecimal."
+std::optional<QString> DataLineFault(const QStringList& lines, bool addressed);
+// The declared checksum, none when the image has no checksum line or no
+// hexadecimal digit after its marker.
+std::optional<std::int32_t> DeclaredChecksum(const QStringList& lines);
+// The fault of an image without a usable checksum line, or none.
+std::optional<QString> ChecksumLineFault(const QStringList& lines);
 
 // One block-write of image data: its start address and its bytes.
 struct ImageBlock {
@@ -67,3 +81,11 @@ std::optional<std::int32_t> AddressOutsideFirmwareArea(const QList<ImageBlock>& 
 // "Arquivo de firmware inválido: ..." naming the address in upper-case
 // hexadecimal of at least four digits.
 QString OutsideFirmwareAreaMessage(std::int32_t address);
+
+// Every fault above, in the order an operator mends them: the data lines,
+// the checksum line (when required: the command line has no operator to
+// confirm a checksum of 0), the firmware area.  None for a sound image.
+std::optional<QString> ImageFault(const QStringList& lines, bool checksumRequired);
+// The same over a file, with the checksum required, after the file itself:
+// "O arquivo … não existe.", a folder, a file that cannot be read.
+std::optional<QString> ImageFileFault(const QString& path);

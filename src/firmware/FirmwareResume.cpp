@@ -1,39 +1,140 @@
 #include "FirmwareResume.h"
 
-#include "FirmwareTransfer.h"
-#include "link/Report.h"
-#include "platform/SettingsStore.h"
+#include "FirmwareImage.h"
+#include "link/ErrorLog.h"
+#include "platform/Paths.h"
+#include "platform/SaveFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QtEndian>
 
 namespace {
 
-const QString kApp = QStringLiteral("Quellmar");
-const QString kSection = QStringLiteral("Firmware");
-const QString kProcedure = QStringLiteral("FirmwareResume");
+// Acknowledged blocks reach the disk at most this often while the blocks go out.
+constexpr qint64 kWriteIntervalMs = 1000;
+// A record is a few short lines; anything larger is not one.
+constexpr qint64 kLargestRecord = 4096;
+
+QString RecordFolder() {
+    return Paths::StateFolder() + QStringLiteral("/resume");
+}
+
+QByteArray LittleEndian32(std::int32_t value) {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(static_cast<quint32>(value), bytes.data());
+    return bytes;
+}
+
+// The record's lines as key and value.
+QMap<QString, QString> RecordFields(const QString& path) {
+    QMap<QString, QString> fields;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fields;
+    for (const QByteArray& line : file.read(kLargestRecord).split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            fields.insert(QString::fromUtf8(line.left(equals)),
+                          QString::fromUtf8(line.mid(equals + 1)).trimmed());
+    }
+    return fields;
+}
 
 } // namespace
 
-// "Unit1_Checksum1234": the checksum as the confirmation shows it.
-FirmwareResume::FirmwareResume(std::int16_t unitId, std::int32_t checksum)
-    : m_key(QStringLiteral("Unit%1_Checksum%2").arg(unitId).arg(HexText(checksum))) {}
+FirmwareResume::FirmwareResume(const QString& lineAddress, std::int16_t unitId,
+                               const QByteArray& imageDigest, int blockCount)
+    : m_line(lineAddress), m_unitId(unitId), m_digest(QString::fromLatin1(imageDigest.toHex())),
+      m_count(blockCount) {
+    // The file is named by a digest of what identifies the transfer, so that
+    // no host name or device path ever shapes the path.
+    const QByteArray key =
+        (m_line + QLatin1Char('\n') + QString::number(m_unitId) + QLatin1Char('\n') + m_digest)
+            .toUtf8();
+    m_path = RecordFolder() + QLatin1Char('/') +
+             QString::fromLatin1(
+                 QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32)) +
+             QStringLiteral(".txt");
+}
 
-std::optional<int> FirmwareResume::RememberedBlock() const {
-    bool ok = false;
-    const int block = SettingsStore::GetSetting(kApp, kSection, m_key).toInt(&ok);
-    if (!ok || block <= 0)
+// The record counts only when everything that identifies the transfer matches.
+std::optional<FirmwareResume::Record> FirmwareResume::Remembered() const {
+    const QMap<QString, QString> f = RecordFields(m_path);
+    if (f.value(QStringLiteral("line")) != m_line ||
+        f.value(QStringLiteral("unit")) != QString::number(m_unitId) ||
+        f.value(QStringLiteral("image")) != m_digest ||
+        f.value(QStringLiteral("count")) != QString::number(m_count))
         return std::nullopt;
-    return block;
+    bool ok = false;
+    Record record;
+    record.block = f.value(QStringLiteral("block")).toInt(&ok);
+    record.count = m_count;
+    record.written = QDateTime::fromString(f.value(QStringLiteral("written")), Qt::ISODate);
+    if (!ok || record.block <= 0 || record.block >= m_count)
+        return std::nullopt;
+    return record;
 }
 
-// A store that cannot be written costs the memory, never the transfer.
-void FirmwareResume::Remember(int block) const {
-    Attempt(kProcedure, ReportVariant::LogOnly, [&] {
-        if (block > 0)
-            SettingsStore::SaveSetting(kApp, kSection, m_key, QString::number(block));
-        else
-            SettingsStore::RemoveSetting(kApp, kSection, m_key);
-    });
+void FirmwareResume::Acknowledged(int block) {
+    m_pending = block;
+    if (!m_lastWrite.isValid() || m_lastWrite.elapsed() >= kWriteIntervalMs)
+        Write();
 }
 
-void FirmwareResume::Forget() const {
-    Remember(0);
+void FirmwareResume::Flush() {
+    if (m_pending > 0)
+        Write();
+}
+
+void FirmwareResume::Forget() {
+    m_pending = 0;
+    QFile::remove(m_path);
+}
+
+// A record that cannot be written costs the resume, never the transfer.
+void FirmwareResume::Write() {
+    const int block = m_pending;
+    m_pending = 0;
+    m_lastWrite.start();
+    // Joined, not formatted: a host name may hold a '%'.
+    const QStringList lines = {
+        QStringLiteral("line=") + m_line,
+        QStringLiteral("unit=") + QString::number(m_unitId),
+        QStringLiteral("image=") + m_digest,
+        QStringLiteral("block=") + QString::number(block),
+        QStringLiteral("count=") + QString::number(m_count),
+        QStringLiteral("written=") + QDateTime::currentDateTime().toString(Qt::ISODate),
+    };
+    const QString text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    QDir().mkpath(RecordFolder());
+    if (const auto failure = SaveWholeFile(m_path, text.toUtf8()))
+        LogError(QStringLiteral("FirmwareResume: ") + *failure);
+}
+
+QByteArray ImageDigest(const QList<ImageBlock>& blocks, std::int32_t endAddress,
+                       std::int32_t checksum) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const ImageBlock& block : blocks) {
+        hash.addData(LittleEndian32(block.address));
+        hash.addData(LittleEndian32(static_cast<std::int32_t>(block.data.size())));
+        hash.addData(block.data);
+    }
+    hash.addData(LittleEndian32(endAddress));
+    hash.addData(LittleEndian32(checksum));
+    return hash.result();
+}
+
+QString ResumeQuestion(const FirmwareResume::Record& record) {
+    const QString when =
+        record.written.isValid()
+            ? QStringLiteral(" (%1)").arg(record.written.toString(QStringLiteral("dd/MM HH:mm")))
+            : QString();
+    return QStringLiteral("A transferência anterior parou no bloco %1 de %2%3. Continuar a "
+                          "partir dele?")
+        .arg(record.block + 1)
+        .arg(record.count)
+        .arg(when);
 }

@@ -5,6 +5,7 @@
 #include "NewFirmwareCheck.h"
 #include "config/FirmwareVersionQuery.h"
 #include "config/UnitIdentifier.h"
+#include "connection/ConnectionSettings.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/Numbers.h"
@@ -96,7 +97,7 @@ std::optional<Image> ChooseImage(const FirmwareWindow& window) {
 }
 
 // The operator goes on from where the earlier transfer of this image stopped.
-bool Resumes(ResumeChoice choice, int block, int count) {
+bool Resumes(ResumeChoice choice, const FirmwareResume::Record& record) {
     switch (choice) {
     case ResumeChoice::Always:
         return true;
@@ -105,19 +106,23 @@ bool Resumes(ResumeChoice choice, int block, int count) {
     case ResumeChoice::Ask:
         break;
     }
-    return Prompts::MsgBox(QStringLiteral("A transferência anterior parou no bloco %1 de %2. "
-                                          "Continuar a partir dele?")
-                               .arg(block + 1)
-                               .arg(count),
-                           Buttons::YesNo) == Answer::Yes;
+    // A resume that is not the operator's wish would leave a mixed image.
+    return Prompts::MsgBox(ResumeQuestion(record), Buttons::YesNo, Prompts::Icon::None,
+                           Prompts::kAppTitle, Answer::No) == Answer::Yes;
 }
 
 // The first block sent: the remembered one when the operator resumes, else
-// the share chosen in the start window.
+// the share chosen in the start window.  A resume asked for with nothing to
+// resume sends the whole image.
 int StartBlock(const FirmwareWindow& window, const FirmwareResume& resume, int count) {
-    const std::optional<int> remembered = resume.RememberedBlock();
-    if (remembered && *remembered < count && Resumes(window.resume, *remembered, count))
-        return *remembered;
+    const std::optional<FirmwareResume::Record> remembered = resume.Remembered();
+    if (remembered && Resumes(window.resume, *remembered))
+        return remembered->block;
+    if (window.resume == ResumeChoice::Always) {
+        Prompts::MsgBox(QStringLiteral("Nenhuma transferência interrompida desta imagem para esta "
+                                       "unidade nesta conexão: enviando desde o primeiro bloco."));
+        return 0;
+    }
     const int percentage = window.askStartPercentage ? window.askStartPercentage() : 0;
     return SkippedBlocks(percentage, count);
 }
@@ -127,56 +132,73 @@ struct Blocks {
     QList<CommandStep> steps;
     int first = 0;       // the image's block number of the first step
     std::int16_t id = 0; // the unit they are addressed to
+    FirmwareResume resume;
 };
 
-// None when the image reaches outside the firmware area.
+// None when the image is damaged or reaches outside the firmware area.
 std::optional<Blocks> BlockSteps(const UnitParameters& p, CommandView& view,
                                  const FirmwareWindow& window, const Image& image) {
     view.showProgress(0, kSending);
     const QStringList lines = ReadImageFile(image.path);
+    if (const std::optional<QString> fault = ImageFault(lines, false)) {
+        Prompts::MsgBox(*fault);
+        return std::nullopt;
+    }
     const std::int16_t id = SetUnitIdFromField(p);
     const auto lineRead = [&view](double percent) {
         view.showProgress(static_cast<int>(std::lround(percent)), GatheringText(percent));
     };
     const QList<ImageBlock> blocks =
         ImageBlocks(lines, image.addressed, image.endAddress, lineRead);
-    if (const auto outside = AddressOutsideFirmwareArea(blocks, image.endAddress)) {
-        Prompts::MsgBox(OutsideFirmwareAreaMessage(*outside));
-        return std::nullopt;
-    }
-    Blocks out;
-    out.id = id;
+    const auto count = static_cast<int>(blocks.size());
+    Blocks out{{},
+               0,
+               id,
+               FirmwareResume(LineAddress(RunSettings()), id,
+                              ImageDigest(blocks, image.endAddress, image.checksum), count)};
     for (const ImageBlock& block : blocks)
         out.steps.append(AcknowledgedStep(id, Command::kMemoryWrite,
                                           MemoryWritePayload(block.address, block.data), kSending));
-    out.first =
-        StartBlock(window, FirmwareResume(id, image.checksum), static_cast<int>(out.steps.size()));
+    out.first = StartBlock(window, out.resume, count);
     out.steps.remove(0, out.first);
     return out;
 }
 
-// Keeps the first block the unit has not acknowledged in the settings store
-// while the blocks go out, so an interrupted transfer can go on from there.
+// Keeps the first block the unit has not acknowledged in the transfer's
+// record while the blocks go out, and when they stop, so that an interrupted
+// transfer can go on from there.
 class AcknowledgedBlocks {
 public:
-    AcknowledgedBlocks(JobRunner& jobs, const FirmwareResume& resume, int first)
+    AcknowledgedBlocks(JobRunner& jobs, FirmwareResume& resume, int first)
         : m_resume(resume), m_first(first) {
         CommandRunner& runner = jobs.machine();
-        m_done = QObject::connect(&runner, &CommandRunner::stepDone, &runner,
-                                  [this](int index) { m_resume.Remember(m_first + index + 1); });
+        m_done = QObject::connect(&runner, &CommandRunner::stepDone, &runner, [this](int index) {
+            m_resume.Acknowledged(m_first + index + 1);
+        });
     }
-    ~AcknowledgedBlocks() { QObject::disconnect(m_done); }
+    ~AcknowledgedBlocks() {
+        QObject::disconnect(m_done);
+        if (!m_complete)
+            m_resume.Flush();
+    }
     AcknowledgedBlocks(const AcknowledgedBlocks&) = delete;
     AcknowledgedBlocks& operator=(const AcknowledgedBlocks&) = delete;
 
     // A run acknowledged this many steps from its head; the next run starts after them.
-    void Advance(int acknowledged) { m_first += acknowledged; }
+    void Advance(int acknowledged) {
+        m_first += acknowledged;
+        m_resume.Flush();
+    }
     // Every block is in the unit: nothing is left to resume.
-    void Complete() { m_resume.Forget(); }
+    void Complete() {
+        m_complete = true;
+        m_resume.Forget();
+    }
 
 private:
-    FirmwareResume m_resume;
+    FirmwareResume& m_resume;
     int m_first;
+    bool m_complete = false;
     QMetaObject::Connection m_done;
 };
 
@@ -218,9 +240,9 @@ private:
 // firmware and the transfer ends like Abort, as the end address, checksum,
 // flag and reset must never follow an image that was not written whole.
 // Returns whether the transfer goes on.
-bool SendBlocks(CommandView& view, Blocks blocks, const FirmwareResume& resume) {
+bool SendBlocks(CommandView& view, Blocks blocks) {
     const RemainingTime remainingTime(view.jobs());
-    AcknowledgedBlocks acknowledged(view.jobs(), resume, blocks.first);
+    AcknowledgedBlocks acknowledged(view.jobs(), blocks.resume, blocks.first);
     QList<CommandStep>& remaining = blocks.steps;
     for (JobResult run = RunCommandJob(view, remaining, true); !run.ok;
          run = RunCommandJob(view, remaining, true)) {
@@ -315,22 +337,22 @@ CommandOutcome TransferImage(const UnitParameters& p, CommandView& view,
     const std::optional<Image> image = ChooseImage(window);
     if (!image)
         return CommandOutcome::NotSent;
-    const std::optional<Blocks> blocks = BlockSteps(p, view, window, *image);
     // One connection from the first query to the last: no reconnect between runs.
     const CommandConnection connection;
+    const std::optional<Blocks> blocks = BlockSteps(p, view, window, *image);
     if (!blocks)
         return CommandOutcome::NotSent;
-    const QByteArray versionBefore = GetFirmwareVersion(p, view);
+    const UnitBefore before = AskVersionBefore(p, view);
     view.showProgress(0, kSending);
-    if (!SendBlocks(view, *blocks, FirmwareResume(blocks->id, image->checksum)))
+    if (!SendBlocks(view, *blocks))
         return CommandOutcome::Failed;
     for (const FinalStep& s : FinalSteps(blocks->id, *image)) {
         if (!RunFinalStep(p, view, s, blocks->id))
             return CommandOutcome::Failed;
     }
     UnitWaitState ownWait;
-    return CheckNewFirmware(p, view, window.wait ? *window.wait : ownWait, versionBefore,
-                            window.showVersions);
+    return CheckNewFirmware(p, view, window.wait ? *window.wait : ownWait, before,
+                            {window.showVersions, window.sameVersionOk});
 }
 
 } // namespace

@@ -14,8 +14,8 @@ struct UnitWaitState;
 // Whether a transfer of the image that an earlier transfer to the same unit
 // left unfinished goes on from the first block the unit did not acknowledge.
 enum class ResumeChoice {
-    Ask,    // "A transferência anterior parou no bloco N de M. Continuar a partir dele?"
-    Always, // without asking (the command line's --resume)
+    Ask, // "A transferência anterior parou no bloco N de M (14/12 10:32). Continuar a partir dele?"
+    Always, // without asking (the command line's --resume); nothing to resume: the whole image
     Never,  // the start percentage decides, as for any other image
 };
 
@@ -34,6 +34,9 @@ struct FirmwareWindow {
     UnitWaitState* wait = nullptr;
     // Shows the versions before and after the transfer; empty: a message box.
     std::function<void(const QString& versions)> showVersions = {};
+    // A unit that comes back with the version it had is a success (the same
+    // image sent again on purpose); otherwise the transfer failed.
+    bool sameVersionOk = false;
 };
 
 // After three confirmations, asks the unit's version, writes the chosen
@@ -42,8 +45,10 @@ struct FirmwareWindow {
 // firmware and resets the unit.  Each of the last four steps can be retried
 // after a fresh login with the parameter set's password.  Then waits for the
 // unit to come back and shows its version before and after (NewFirmwareCheck.h).
+// A damaged image is refused before anything is sent (FirmwareImage.h).
 // While the blocks go out, the first one not yet acknowledged is remembered
-// for a later transfer of the same image to the same unit (FirmwareResume.h).
+// for a later transfer of the same image to the same unit over the same line
+// (FirmwareResume.h).
 // Any other failure ends the transfer and goes to the log only.  Done when
 // every step was acknowledged and the unit came back telling its version.
 CommandOutcome SendFirmware(const UnitParameters& p, CommandView& view,

@@ -8,43 +8,131 @@
 #include "operations/LoginCommands.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
+#include "runner/CommandConnection.h"
 #include "runner/CommandJob.h"
+#include "runner/CommandRunner.h"
 #include "runner/CommandView.h"
 #include "runner/JobRunner.h"
 #include "unit/UnitParameters.h"
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kAwaiting = QStringLiteral("Aguardando o equipamento iniciar novamente...");
 constexpr double kDefaultRestartWait = 60.0;
-// Between two tries, so that a line that fails at once is not hammered.
-constexpr double kPauseBetweenTries = 0.5;
+constexpr int kLeastTryMs = 500;
 
 enum class Restart { Back, Silent, Cancelled };
 
-Restart AwaitRestart(const UnitParameters& p, CommandView& view, UnitWaitState& wait) {
+// While it lives, the runs of the command wait tryMs for a reply and never
+// retry: the restart wait makes its own tries.
+class TryWait {
+public:
+    explicit TryWait(int tryMs)
+        : m_scope(*CommandConnection::Active()), m_saved(m_scope.settings()) {
+        ConnectionSettings tries = m_saved;
+        tries.setReplyTimeoutMs(tryMs);
+        tries.retries = 0;
+        m_scope.setSettings(tries);
+    }
+    ~TryWait() { m_scope.setSettings(m_saved); }
+    TryWait(const TryWait&) = delete;
+    TryWait& operator=(const TryWait&) = delete;
+
+private:
+    CommandConnection& m_scope;
+    ConnectionSettings m_saved;
+};
+
+// A login acknowledgment answers any try, late or not: each run owes nothing
+// from the one before, so an acknowledgment of an earlier try that comes
+// while the next one waits completes it.
+Restart AwaitRestart(const UnitParameters& p, CommandView& view, UnitWaitState& wait,
+                     const UnitBefore& before) {
     const CommandStep login = AcknowledgedStep(SetUnitIdFromField(p), Command::kLogin,
                                                PasswordDigits(p.hwPassword), kAwaiting);
+    const CommandConnection own; // adds nothing inside the transfer's
+    const int tryMs = RestartTryMs(RunSettings().replyTimeoutMs(), before.roundTripMs);
+    const TryWait tries(tryMs);
     const auto deadline = static_cast<qint64>(RestartWaitSeconds() * 1000.0);
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         view.showProgress(95, kAwaiting);
+        const qint64 tryStart = clock.elapsed();
         if (RunCommandJob(view, {login}, CompareRepliesSetting()).ok)
             return Restart::Back;
         if (wait.cancel || view.jobs().machine().cancelled())
             return Restart::Cancelled;
         if (clock.elapsed() >= deadline)
             return Restart::Silent;
-        Wait(kPauseBetweenTries, wait);
+        // A line that fails at once (a refused connection) is not hammered.
+        const qint64 early = tryMs - (clock.elapsed() - tryStart);
+        if (early > 0)
+            Wait(double(early) / 1000.0, wait);
         if (wait.cancel)
             return Restart::Cancelled;
     }
 }
 
+// Times the reply to the next step sent on runner.
+class ReplyClock {
+public:
+    explicit ReplyClock(CommandRunner& runner) : m_runner(runner) {
+        m_sent = QObject::connect(&runner, &CommandRunner::stepSent, &runner,
+                                  [this] { m_clock.start(); });
+        m_done = QObject::connect(&runner, &CommandRunner::stepDone, &runner, [this] {
+            if (m_clock.isValid() && !m_elapsed)
+                m_elapsed = static_cast<int>(m_clock.elapsed());
+        });
+    }
+    ~ReplyClock() {
+        QObject::disconnect(m_sent);
+        QObject::disconnect(m_done);
+    }
+    ReplyClock(const ReplyClock&) = delete;
+    ReplyClock& operator=(const ReplyClock&) = delete;
+
+    std::optional<int> elapsed() const { return m_elapsed; }
+
+private:
+    CommandRunner& m_runner;
+    QMetaObject::Connection m_sent;
+    QMetaObject::Connection m_done;
+    QElapsedTimer m_clock;
+    std::optional<int> m_elapsed;
+};
+
+bool Unchanged(const QByteArray& before, const QByteArray& after) {
+    return FirmwareVersion::Holds(before) && FirmwareVersion::Holds(after) &&
+           VersionText(before) == VersionText(after);
+}
+
+// The last line of what the check shows, when there is one.
+QString Verdict(const QByteArray& before, const QByteArray& after) {
+    if (!FirmwareVersion::Holds(after))
+        return QString();
+    if (!FirmwareVersion::Holds(before))
+        return QStringLiteral("A versão anterior não foi lida: não foi possível conferir se a "
+                              "versão mudou.");
+    if (Unchanged(before, after))
+        return QStringLiteral("A versão do firmware não mudou.");
+    return QString();
+}
+
 } // namespace
+
+UnitBefore AskVersionBefore(const UnitParameters& p, CommandView& view) {
+    const ReplyClock clock(view.jobs().machine());
+    UnitBefore before;
+    before.version = GetFirmwareVersion(p, view);
+    if (FirmwareVersion::Holds(before.version))
+        before.roundTripMs = clock.elapsed();
+    return before;
+}
 
 double RestartWaitSeconds() {
     bool ok = false;
@@ -55,6 +143,12 @@ double RestartWaitSeconds() {
     return ok && seconds >= 0 ? seconds : kDefaultRestartWait;
 }
 
+int RestartTryMs(int replyTimeoutMs, std::optional<int> roundTripMs) {
+    if (!roundTripMs)
+        return replyTimeoutMs;
+    return std::min(replyTimeoutMs, std::max(kLeastTryMs, 2 * *roundTripMs));
+}
+
 QString VersionText(const QByteArray& reply) {
     if (!FirmwareVersion::Holds(reply))
         return QStringLiteral("desconhecida");
@@ -63,14 +157,15 @@ QString VersionText(const QByteArray& reply) {
 }
 
 QString VersionsText(const QByteArray& before, const QByteArray& after) {
+    const QString verdict = Verdict(before, after);
     return QStringLiteral("Firmware anterior: ") + VersionText(before) +
-           QStringLiteral("\nFirmware atual: ") + VersionText(after);
+           QStringLiteral("\nFirmware atual: ") + VersionText(after) +
+           (verdict.isEmpty() ? QString() : QLatin1Char('\n') + verdict);
 }
 
 CommandOutcome CheckNewFirmware(const UnitParameters& p, CommandView& view, UnitWaitState& wait,
-                                const QByteArray& versionBefore,
-                                const std::function<void(const QString&)>& showVersions) {
-    switch (AwaitRestart(p, view, wait)) {
+                                const UnitBefore& before, const CheckOptions& options) {
+    switch (AwaitRestart(p, view, wait, before)) {
     case Restart::Silent:
         Prompts::MsgBox(QStringLiteral("A unidade não respondeu após o reset."));
         return CommandOutcome::Failed;
@@ -85,10 +180,11 @@ CommandOutcome CheckNewFirmware(const UnitParameters& p, CommandView& view, Unit
     const bool told = FirmwareVersion::Holds(after);
     if (told)
         view.showFirmwareCaption(FirmwareCaption(FirmwareVersion::FromReply(after)));
-    const QString text = VersionsText(versionBefore, after);
-    if (showVersions)
-        showVersions(text);
+    const QString text = VersionsText(before.version, after);
+    if (options.showVersions)
+        options.showVersions(text);
     else
         Prompts::MsgBox(text);
-    return told ? CommandOutcome::Done : CommandOutcome::Failed;
+    const bool accepted = !Unchanged(before.version, after) || options.sameVersionOk;
+    return told && accepted ? CommandOutcome::Done : CommandOutcome::Failed;
 }

@@ -5,31 +5,55 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class CommandView;
 class UnitParameters;
 struct UnitWaitState;
 
+// What a firmware transfer learned from the unit before its first block.
+struct UnitBefore {
+    QByteArray version;             // the version reply; empty when the unit told none
+    std::optional<int> roundTripMs; // from the version query's send to its reply
+};
+
+// The version asked before the first block, with how long the unit took to answer.
+UnitBefore AskVersionBefore(const UnitParameters& p, CommandView& view);
+
+// What the check shows and accepts.
+struct CheckOptions {
+    // Shows the versions; empty: a message box.
+    std::function<void(const QString&)> showVersions = {};
+    // A unit back with the version it had is no failure (the same image on purpose).
+    bool sameVersionOk = false;
+};
+
 // After the reset that ends a firmware transfer the unit restarts with its new
-// image.  The check waits for it: it logs in again with the parameter set's
-// password, each try with the reply wait and retries of the connection
-// settings, until the unit answers, the restart deadline passes or the
-// operator cancels (the runner's "Cancelar", Ctrl-C on the command line).
-// Then it asks the version and shows the version before and after.
+// image.  The check waits for it: it sends a login again and again, each try
+// waiting RestartTryMs(), and takes any login acknowledgment that comes, until
+// the unit answers, the restart deadline passes or the operator cancels (the
+// runner's "Cancelar", Ctrl-C on the command line).  Then it asks the version
+// and shows the version before and after:
 //
 //   "Firmware anterior: 2.3.1.0\nFirmware atual: 2.3.1.1"
 //
-// Done when the unit came back and told its version; Failed otherwise, with
-// "A unidade não respondeu após o reset." when the deadline passed.
-// showVersions shows the two lines; empty: a message box.
+// with "A versão do firmware não mudou." when they are the same, or a line
+// saying the change could not be checked when the version before is unknown.
+// Done when the unit came back and told a new version (or its old one, with
+// sameVersionOk; or any, when the one before is unknown); Failed otherwise,
+// with "A unidade não respondeu após o reset." when the deadline passed.
 CommandOutcome CheckNewFirmware(const UnitParameters& p, CommandView& view, UnitWaitState& wait,
-                                const QByteArray& versionBefore,
-                                const std::function<void(const QString&)>& showVersions = {});
+                                const UnitBefore& before, const CheckOptions& options = {});
 
 // "[Firmware] RestartWait": how many seconds the check waits for the unit (60).
 double RestartWaitSeconds();
 
+// How long one login try waits for the restarted unit: twice the round trip
+// measured before the transfer, at least 0.5 s, at most the reply time-out
+// (which it is when no round trip was measured).
+int RestartTryMs(int replyTimeoutMs, std::optional<int> roundTripMs);
+
 // "V1.V2.V3.V4" of a version reply; "desconhecida" when it holds none.
 QString VersionText(const QByteArray& reply);
-// The two lines the check shows.
+// The lines the check shows.
 QString VersionsText(const QByteArray& before, const QByteArray& after);

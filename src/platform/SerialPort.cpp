@@ -4,6 +4,7 @@
 #include "Text.h"
 #include "link/Failure.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QStringList>
@@ -130,6 +131,19 @@ QString SerialPort::devicePath() const {
 QString SerialPort::RealDevice(const QString& path) {
     const QString real = QFileInfo(path).canonicalFilePath();
     return real.isEmpty() ? path : real;
+}
+
+QString SerialPort::StableDevicePath(const QString& path) {
+    const QString real = RealDevice(path);
+    for (const QString& folder :
+         {QStringLiteral("/dev/serial/by-id"), QStringLiteral("/dev/serial/by-path")}) {
+        const QDir links(folder);
+        for (const QString& name : links.entryList(QDir::System | QDir::Files, QDir::Name)) {
+            if (RealDevice(links.filePath(name)) == real)
+                return links.filePath(name);
+        }
+    }
+    return real;
 }
 
 QString SerialPort::PortName(int commPort, const QString& path) {

@@ -54,6 +54,9 @@ public:
     // The real device behind a path (a /dev/serial/by-id/ link resolved), or
     // the path itself when it leads nowhere.
     static QString RealDevice(const QString& path);
+    // The name that stays with the device across a replug or a reboot: its
+    // link under /dev/serial/by-id (else by-path), else the real device.
+    static QString StableDevicePath(const QString& path);
     // "COMn (path)", or "COMn (path → device)" when the path is a link.
     static QString PortName(int commPort, const QString& path);
 

@@ -33,6 +33,8 @@ public:
     static CommandConnection* Active();
 
     const ConnectionSettings& settings() const { return m_settings; }
+    // What the command's later runs read (a command that times its own tries).
+    void setSettings(const ConnectionSettings& settings) { m_settings = settings; }
     // Makes channel ready for a run: opened with the command's settings,
     // unless it is the channel held open from the previous run.
     void Open(PortChannel& channel, const CommandRunner& runner);

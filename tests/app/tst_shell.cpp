@@ -8,6 +8,7 @@
 #include "connection/frmProperties.h"
 #include "platform/Desktop.h"
 #include "platform/HelpViewer.h"
+#include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
 
@@ -204,7 +205,7 @@ void ShellTest::helpViewerRefusesAMissingManual() {
 }
 
 void ShellTest::logFolderOpensInTheFileManager() {
-    const QString state = QDir::homePath() + QStringLiteral("/.local/state/Quellmar");
+    const QString state = Paths::StateFolder();
     QDir(state).removeRecursively();
     FileManager files;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &files, "show");

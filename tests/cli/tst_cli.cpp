@@ -1,10 +1,12 @@
 // quellmar-cli end to end: the program itself, run against the simulated unit
 // over loopback TCP and a pty.
+#include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 #include "sim/UnitState.h"
 #include "support/FirmwareImages.h"
 #include "support/SimulatorFixture.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -55,6 +57,26 @@ void ChangeLine(const QString& file, int number, const QByteArray& value) {
     f.write(lines.join('\n'));
 }
 
+QByteArray counting(int from, int count) {
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out.append(char(from + i));
+    return out;
+}
+
+quint16 addressOf(const sim::Frame& f) {
+    return quint16(quint8(f.payload().at(0)) | quint8(f.payload().at(1)) << 8);
+}
+
+// The address of the first memory write the unit received; -1 for none.
+int firstBlockAddress(SimulatorFixture& unit) {
+    for (const sim::Frame& f : unit.simulator().receivedFrames()) {
+        if (f.code() == 3)
+            return addressOf(f);
+    }
+    return -1;
+}
+
 constexpr int kPinLine = 1;
 constexpr int kApnLine = 2;
 constexpr int kFone1Line = 16;
@@ -67,20 +89,33 @@ class tst_Cli : public QObject {
     std::unique_ptr<SimulatorFixture> unit;
     QTemporaryDir dir;
 
+    static QStringList unitWords(const QString& wait) {
+        return {QStringLiteral("--id"), QStringLiteral("1"),      QStringLiteral("--password"),
+                QStringLiteral("8073"), QStringLiteral("--wait"), wait};
+    }
     QStringList reach(const QString& transport) const {
-        QStringList words = transport == QLatin1String("tcp")
-                                ? QStringList{QStringLiteral("--tcp"),
-                                              QStringLiteral("127.0.0.1:%1").arg(unit->tcpPort())}
-                                : QStringList{QStringLiteral("--serial"), unit->ptyPath()};
-        return words << QStringLiteral("--id") << QStringLiteral("1")
-                     << QStringLiteral("--password") << QStringLiteral("8073")
-                     << QStringLiteral("--wait") << QStringLiteral("0.2");
+        if (transport == QLatin1String("tcp"))
+            return reachPort(unit->tcpPort());
+        return QStringList{QStringLiteral("--serial"), unit->ptyPath()}
+               << unitWords(QStringLiteral("0.2"));
+    }
+    static QStringList reachPort(quint16 port, const QString& wait = QStringLiteral("0.2")) {
+        return QStringList{QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(port)}
+               << unitWords(wait);
     }
     QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QString writeFile(const char* name, const QByteArray& content) const {
+        const QString path = file(name);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(content) < 0)
+            qFatal("cannot write %s", name);
+        return path;
+    }
 
 private slots:
     void init() {
         // No firmware transfer of an earlier case is left to resume.
+        QDir(Paths::StateFolder() + QStringLiteral("/resume")).removeRecursively();
         QSettings(SettingsStore::FilePath(QStringLiteral("Quellmar")), QSettings::IniFormat)
             .remove(QStringLiteral("Firmware"));
         unit = std::make_unique<SimulatorFixture>();
@@ -254,11 +289,7 @@ private slots:
 
     void firmwareNeedsYes() {
         QVERIFY2(unit->start(QStringLiteral("pty")), qPrintable(unit->errorString()));
-        const QString image = file("image.hex");
-        QFile hex(image);
-        QVERIFY(hex.open(QIODevice::WriteOnly));
-        hex.write(":0408000001020304EA\n:00000001FF\n");
-        hex.close();
+        const QString image = writeFile("image.hex", SmallFirmwareImage());
 
         const CliRun firmware = RunCli(reach("pty") << QStringLiteral("firmware") << image);
 
@@ -285,11 +316,7 @@ private slots:
         unit->faults().neverRestarts = !comesBack;
         SettingsStore::SaveSetting(QStringLiteral("Quellmar"), QStringLiteral("Firmware"),
                                    QStringLiteral("RestartWait"), QStringLiteral("1.5"));
-        const QString image = file("image.hex");
-        QFile hex(image);
-        QVERIFY(hex.open(QIODevice::WriteOnly));
-        hex.write(SmallFirmwareImage());
-        hex.close();
+        const QString image = writeFile("image.hex", SmallFirmwareImage());
 
         const CliRun run = RunCli(reach(transport) << QStringLiteral("--yes")
                                                    << QStringLiteral("firmware") << image);
@@ -303,46 +330,151 @@ private slots:
         QCOMPARE(unit->simulator().receivedCount(11), 1);
     }
 
-    // --resume goes on from the block remembered for the unit and image; without
-    // it, or with nothing remembered, the transfer starts as --start says.
+    // A damaged image is refused before the unit is reached; the sound forms
+    // land in the unit's memory byte for byte.
+    void firmwareChecksTheImageFirst_data() {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QString>("refusal"); // empty: sent
+        const QString invalid = QStringLiteral("Arquivo de firmware inválido: ");
+        QTest::newRow("addressed") << SmallFirmwareImage() << QString();
+        QTest::newRow("plain, checksum line first")
+            << QByteArray(":C1234\r\n00 01 02\r\n03 04\r\n:A0804\r\n") << QString();
+        QTest::newRow("a bad digit, addressed")
+            << QByteArray("000800 00 01\r\n000810 ZZ 03\r\n:A0803\r\n:C1\r\n")
+            << invalid + "linha 2, coluna 8: \"ZZ\" não é um byte hexadecimal.";
+        QTest::newRow("a bad digit, plain") << QByteArray("00 4G 02\r\n:A0802\r\n:C1\r\n")
+                                            << invalid + "linha 1, coluna 4: \"4G\" não é um "
+                                                         "byte hexadecimal.";
+        QTest::newRow("a misplaced separator")
+            << QByteArray("00 01\r\n0203\r\n:A0803\r\n:C1\r\n")
+            << invalid + "linha 2, coluna 3: \"0\" onde deveria haver um espaço entre dois bytes.";
+        QTest::newRow("no data line") << QByteArray(":A0803\r\n:C1\r\n")
+                                      << invalid + "nenhuma linha de dados antes da linha de fim "
+                                                   "(:A).";
+        QTest::newRow("no checksum line")
+            << QByteArray("00 01\r\n:A0801\r\n") << invalid + "falta a linha de checksum (:C).";
+        QTest::newRow("no digit after the checksum marker")
+            << QByteArray("00 01\r\n:A0801\r\n:C\r\n")
+            << invalid + "a linha de checksum (:C) não tem o valor em hexadecimal.";
+        QTest::newRow("no such file") << QByteArray() << QStringLiteral("não existe");
+    }
+    void firmwareChecksTheImageFirst() {
+        QFETCH(QByteArray, image);
+        QFETCH(QString, refusal);
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        const QString path = image.isEmpty() ? file("none.hex") : writeFile("image.hex", image);
+
+        const CliRun run =
+            RunCli(reach("tcp") << QStringLiteral("--yes") << QStringLiteral("firmware") << path);
+
+        if (!refusal.isEmpty()) {
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY2(run.err.contains(refusal), qPrintable(run.err));
+            QTest::qWait(50);
+            QVERIFY(unit->simulator().receivedFrames().isEmpty());
+            return;
+        }
+        QCOMPARE(run.exitCode, 0);
+        const QByteArray memory = unit->unit().firmwareMemory;
+        const bool addressed = image.startsWith("000800");
+        QCOMPARE(memory.mid(0x800, addressed ? 64 : 5),
+                 addressed ? counting(0, 64) : counting(0, 5));
+    }
+
+    // --resume goes on from the first block the unit did not acknowledge only
+    // for the same unit on the same line with the same image; otherwise it
+    // sends the whole image and says so.  Either way the unit ends with the
+    // image.  Without --resume, --start decides.
     void firmwareResume_data() {
-        QTest::addColumn<QStringList>("options");
-        QTest::addColumn<QString>("remembered");
-        QTest::addColumn<int>("firstAddress");
-        QTest::newRow("--resume") << QStringList{"--resume"} << "1" << 0x830;
-        QTest::newRow("without --resume") << QStringList{} << "1" << 0x800;
-        QTest::newRow("--resume, nothing remembered")
-            << QStringList{"--resume", "--start", "50"} << QString() << 0x830;
+        QTest::addColumn<QString>("second");      // the unit of the second run: "same", "other"
+        QTest::addColumn<int>("secondFirst");     // the first byte of the second image
+        QTest::addColumn<QStringList>("options"); // of the second run
+        QTest::addColumn<int>("firstAddress");    // its first block
+        const QStringList resume{QStringLiteral("--resume")};
+        QTest::newRow("the same transfer") << "same" << 0 << resume << 0x890;
+        QTest::newRow("another unit with the same id") << "other" << 0 << resume << 0x800;
+        QTest::newRow("another image with the same checksum") << "same" << 1 << resume << 0x800;
+        QTest::newRow("without --resume: --start")
+            << "same" << 0 << QStringList{QStringLiteral("--start"), QStringLiteral("50")} << 0x860;
     }
     void firmwareResume() {
+        QFETCH(QString, second);
+        QFETCH(int, secondFirst);
         QFETCH(QStringList, options);
-        QFETCH(QString, remembered);
         QFETCH(int, firstAddress);
-        QVERIFY2(unit->start(QStringLiteral("pty")), qPrintable(unit->errorString()));
-        if (!remembered.isEmpty())
-            SettingsStore::SaveSetting(QStringLiteral("Quellmar"), QStringLiteral("Firmware"),
-                                       QStringLiteral("Unit1_Checksum1234"), remembered);
-        const QString image = file("image.hex");
-        QFile hex(image);
-        QVERIFY(hex.open(QIODevice::WriteOnly));
-        hex.write(SmallFirmwareImage());
-        hex.close();
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        SimulatorFixture other;
+        QVERIFY2(other.start(QStringLiteral("tcp")), qPrintable(other.errorString()));
+        { // The first run: the unit stops answering at the fourth block.
+            QObject armed;
+            connect(&unit->simulator(), &sim::Simulator::frameReceived, &armed,
+                    [this](const sim::Frame& f) {
+                        if (f.code() == 3 && addressOf(f) == 0x890)
+                            unit->faults().silent = true;
+                    });
+            const QString first = writeFile("first.hex", FourBlockImage("AAAA"));
+            QCOMPARE(RunCli(reach("tcp")
+                            << QStringLiteral("--yes") << QStringLiteral("firmware") << first)
+                         .exitCode,
+                     3);
+        }
+        unit->faults().silent = false;
+        unit->simulator().clearRecords();
 
-        const CliRun run = RunCli(reach("pty") << QStringLiteral("--yes") << options
-                                               << QStringLiteral("firmware") << image);
+        SimulatorFixture& target = second == QLatin1String("same") ? *unit : other;
+        const QString image = writeFile("second.hex", FourBlockImage("AAAA", secondFirst));
+        const CliRun run =
+            RunCli(reachPort(target.tcpPort())
+                   << QStringLiteral("--yes") << options << QStringLiteral("firmware") << image);
 
         QCOMPARE(run.exitCode, 0);
-        int first = -1;
-        for (const sim::Frame& f : unit->simulator().receivedFrames()) {
-            if (f.code() == 3) {
-                first = quint8(f.payload().at(0)) | quint8(f.payload().at(1)) << 8;
-                break;
-            }
-        }
-        QCOMPARE(first, firstAddress);
-        QCOMPARE(unit->unit().firmwareMemory.mid(0x830, 16).size(), 16);
-        QVERIFY(!SettingsStore::HasSetting(QStringLiteral("Quellmar"), QStringLiteral("Firmware"),
-                                           QStringLiteral("Unit1_Checksum1234")));
+        QCOMPARE(firstBlockAddress(target), firstAddress);
+        QCOMPARE(run.err.contains(QStringLiteral("enviando desde o primeiro bloco")),
+                 options == QStringList{QStringLiteral("--resume")} && firstAddress == 0x800);
+        if (options.contains(QStringLiteral("--start")))
+            return; // the skipped blocks were never sent to this unit
+        QCOMPARE(target.unit().firmwareMemory.mid(0x800, 192), counting(secondFirst, 192));
+    }
+
+    // A unit that comes back with the version it had fails the update,
+    // unless the same version was meant.
+    void firmwareSameVersion_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("unchanged") << QStringList{} << 3;
+        QTest::newRow("unchanged on purpose") << QStringList{"--same-version-ok"} << 0;
+    }
+    void firmwareSameVersion() {
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        unit->unit().nextFirmware = unit->unit().firmware;
+        const QString image = writeFile("image.hex", SmallFirmwareImage());
+
+        const CliRun run = RunCli(reach("tcp") << QStringLiteral("--yes") << options
+                                               << QStringLiteral("firmware") << image);
+
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.out, QStringLiteral("Firmware anterior: 2.3.1.0\nFirmware atual: 2.3.1.0\n"
+                                         "A versão do firmware não mudou.\n"));
+    }
+
+    // After the reset the unit is tried every half second or so, not once per
+    // reply wait with its retries: a unit restarting for two seconds misses
+    // several tries before it answers one (with the reply wait of 2.5 s it
+    // would miss one).
+    void firmwareTriesTheRestartedUnitOften() {
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        unit->unit().resetQuietMs = 2000;
+        const QString image = writeFile("image.hex", SmallFirmwareImage());
+
+        const CliRun run =
+            RunCli(reachPort(unit->tcpPort(), QStringLiteral("1"))
+                   << QStringLiteral("--yes") << QStringLiteral("firmware") << image);
+
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(unit->simulator().unheardCount() >= 2,
+                 qPrintable(QString::number(unit->simulator().unheardCount())));
     }
 
     // Three units, the second silent, two at a time: the others still run.

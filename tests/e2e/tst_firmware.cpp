@@ -11,6 +11,7 @@
 #include "connection/PortChannel.h"
 #include "firmware/frmSlider.h"
 #include "link/ErrorLog.h"
+#include "platform/Paths.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
 #include "platform/Socket.h"
@@ -23,6 +24,7 @@
 #include "support/TestBytes.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,23 +59,20 @@ QByteArray counting(int from, int count) {
     return out;
 }
 
-// Twelve addressed lines of sixteen bytes counting up from 0, ending at 08BF:
-// four full blocks, at 0800, 0830, 0860 and 0890.
-QByteArray fourBlockImage(const QByteArray& checksum) {
-    QByteArray image;
-    for (int line = 0; line < 12; ++line) {
-        image += QByteArray("000800");
-        for (int i = 0; i < 16; ++i)
-            image += ' ' + QByteArray::number(line * 16 + i, 16).rightJustified(2, '0').toUpper();
-        image += "\r\n";
+// The records of interrupted transfers, as "unit:block:count".
+QStringList rememberedBlocks() {
+    QStringList out;
+    const QDir folder(Paths::StateFolder() + QStringLiteral("/resume"));
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+        QFile record(folder.filePath(name));
+        if (!record.open(QIODevice::ReadOnly))
+            continue;
+        QMap<QString, QString> fields;
+        for (const QString& line : QString::fromUtf8(record.readAll()).split(QLatin1Char('\n')))
+            fields.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+        out << fields["unit"] + ':' + fields["block"] + ':' + fields["count"];
     }
-    return image + ":A08BF\r\n:C" + checksum + "\r\n";
-}
-
-// The remembered first unacknowledged block of a unit and image checksum, as stored.
-QString remembered(int unitId, const QString& checksum) {
-    return SettingsStore::GetSetting(kApp, kFirmwareSection,
-                                     QStringLiteral("Unit%1_Checksum%2").arg(unitId).arg(checksum));
+    return out;
 }
 
 quint16 addressOf(const sim::Frame& f) {
@@ -229,6 +228,7 @@ private slots:
     void init() {
         QFile::remove(LogFilePath(QDate::currentDate())); // each test reads only its own lines
         // No transfer of an earlier test is left to resume, and the unit is waited for a minute.
+        QDir(Paths::StateFolder() + QStringLiteral("/resume")).removeRecursively();
         QSettings(SettingsStore::FilePath(kApp), QSettings::IniFormat).remove(kFirmwareSection);
         open();
     }
@@ -521,30 +521,37 @@ private slots:
         QCOMPARE(w->sbrStatus->currentMessage(), QString());
     }
 
-    // An image whose end address or blocks lie outside the firmware area is
-    // refused after its questions, before anything is sent.
-    void imagesOutsideTheFirmwareAreaAreRefused_data() {
+    // A damaged image, or one whose end address or blocks lie outside the
+    // firmware area, is refused after its questions, before anything is sent.
+    void badImagesAreRefused_data() {
         QTest::addColumn<QByteArray>("image");
         QTest::addColumn<QString>("end");
-        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("refusal");
         QByteArray lines; // plain lines of sixteen bytes, from 0800 up to past FFFF
         for (int line = 0; line < (0x10010 - 0x800) / 16; ++line)
             lines += "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F\r\n";
-        QTest::newRow("no marker lines") << QByteArray("01 02 03\r\n04 05 06\r\n") << "0"
-                                         << "0000";
-        QTest::newRow("end at the image start") << QByteArray("01 02\r\n:A0800\r\n:C1\r\n") << "800"
-                                                << "0800";
+        const auto outside = [](const char* address) {
+            return QStringLiteral("Arquivo de firmware inválido: o endereço %1 está fora da área "
+                                  "de firmware (0800 a FFFF).")
+                .arg(QLatin1String(address));
+        };
+        QTest::newRow("no marker lines")
+            << QByteArray("01 02 03\r\n04 05 06\r\n") << "0" << outside("0000");
+        QTest::newRow("end at the image start")
+            << QByteArray("01 02\r\n:A0800\r\n:C1\r\n") << "800" << outside("0800");
         QTest::newRow("end address past FFFF")
-            << QByteArray("01 02\r\n:A12345\r\n:C1\r\n") << "12345"
-            << "12345";
+            << QByteArray("01 02\r\n:A12345\r\n:C1\r\n") << "12345" << outside("12345");
         QTest::newRow("blocks past FFFF") << lines + ":AFFFF\r\n:C1\r\n"
-                                          << "FFFF"
-                                          << "10000";
+                                          << "FFFF" << outside("10000");
+        QTest::newRow("a damaged byte")
+            << QByteArray("000800 01 02\r\n000810 03 ZZ\r\n:A0803\r\n:C1\r\n") << "803"
+            << QStringLiteral("Arquivo de firmware inválido: linha 2, coluna 11: \"ZZ\" não é um "
+                              "byte hexadecimal.");
     }
-    void imagesOutsideTheFirmwareAreaAreRefused() {
+    void badImagesAreRefused() {
         QFETCH(QByteArray, image);
         QFETCH(QString, end);
-        QFETCH(QString, address);
+        QFETCH(QString, refusal);
         startOn("tcp");
         confirmAll(writeImage(image));
         prompts->answer(Answer::Abort); // in case the blocks were sent after all
@@ -553,9 +560,7 @@ private slots:
         const QString checksum = image.contains(":C1") ? "1" : "0";
         QCOMPARE(prompts->messages(),
                  (QStringList{kConfirm, "Checksum calculado: " + checksum + ". Continuar?",
-                              "Fim do arquivo calculado: " + end + ". Continuar?",
-                              "Arquivo de firmware inválido: o endereço " + address +
-                                  " está fora da área de firmware (0800 a FFFF)."}));
+                              "Fim do arquivo calculado: " + end + ". Continuar?", refusal}));
         QTest::qWait(50);
         QVERIFY(unit->simulator().receivedFrames().isEmpty());
         QCOMPARE(w->ProgressBar1->value(), 0);
@@ -648,26 +653,32 @@ private slots:
         QFETCH(int, firstAddress);
         QFETCH(bool, firstRemembered);
         startOn(transport);
-        interruptAt(writeImage(fourBlockImage("AAAA")), 0x890);
-        QCOMPARE(remembered(1, "AAAA"), QStringLiteral("3"));
+        interruptAt(writeImage(FourBlockImage("AAAA")), 0x890);
+        QCOMPARE(rememberedBlocks(), QStringList{"1:3:4"});
 
         unit->unit().identifier = quint16(unitId);
         w->txtId->setText(QString::number(unitId));
-        confirmAll(writeImage(fourBlockImage(checksum), QStringLiteral("second.hex")));
+        confirmAll(writeImage(FourBlockImage(checksum), QStringLiteral("second.hex")));
         for (int answer : answers)
             prompts->answer(Answer(answer));
         answerStartWindow(0);
         mnuSendFirmware_Click(*w);
 
-        const QString question = QStringLiteral(
-            "A transferência anterior parou no bloco 4 de 4. Continuar a partir dele?");
-        QCOMPARE(prompts->messages().contains(question), asked);
+        const QRegularExpression question(QStringLiteral(
+            "^A transferência anterior parou no bloco 4 de 4 \\(\\d\\d/\\d\\d \\d\\d:\\d\\d\\)\\. "
+            "Continuar a partir dele\\?$"));
+        QCOMPARE(!prompts->messages().filter(question).isEmpty(), asked);
+        if (asked) {
+            const auto box = std::find_if(
+                prompts->shown().begin(), prompts->shown().end(),
+                [&](const Prompts::Record& r) { return question.match(r.text).hasMatch(); });
+            QCOMPARE(box->defaultButton, std::optional<Answer>(Answer::No));
+        }
         QCOMPARE(prompts->messages().last(), kVersions);
         QCOMPARE(slidersShown, answers == QList<int>{int(Answer::Yes)} ? 0 : 1);
         QCOMPARE(firstBlockAddress(), firstAddress);
         QCOMPARE(unit->unit().firmwareMemory.mid(0x800, 192), counting(0, 192));
-        QCOMPARE(remembered(unitId, QString::fromLatin1(checksum)), QString());
-        QCOMPARE(remembered(1, "AAAA").isEmpty(), !firstRemembered);
+        QCOMPARE(rememberedBlocks(), firstRemembered ? QStringList{"1:3:4"} : QStringList());
     }
 };
 

@@ -75,6 +75,7 @@ private slots:
             << QByteArray("01 02\r\n000800 03\r\n") << false;
         QTest::newRow("empty file") << QByteArray() << false;
         QTest::newRow("unix line ends") << QByteArray("000800 01\n02\n") << true;
+        QTest::newRow("checksum line first") << QByteArray(":C1234\r\n000800 01\r\n") << true;
     }
     void addressColumn() {
         QFETCH(QByteArray, content);
@@ -175,6 +176,8 @@ private slots:
             << dataLines(1, 4) + QStringList{":A900", "04 05"} << false << 0x900 << "800:4";
         QTest::newRow("empty and short lines add nothing")
             << QStringList{column + "00", "", "000800", ":A900"} << true << 0x900 << "800:1";
+        QTest::newRow("a checksum line among the data is not data")
+            << QStringList{"00 01", ":C1234", "02 03", ":A900"} << false << 0x900 << "800:4";
     }
     void blocks() {
         QFETCH(QStringList, lines);
@@ -228,6 +231,107 @@ private slots:
             image.append({address, QByteArray(count, '\x55')});
         const std::optional<std::int32_t> outside = AddressOutsideFirmwareArea(image, endAddress);
         QCOMPARE(outside ? OutsideFirmwareAreaMessage(*outside) : QString(), refused);
+    }
+
+    // Every data line must read back as the bytes it shows; the first fault is
+    // named by its line and column.  Empty: a sound image.
+    void damagedImages_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("fault");
+        const QString at = QStringLiteral("Arquivo de firmware inválido: linha %1, coluna %2: ");
+        const QString notByte = QStringLiteral("\"%1\" não é um byte hexadecimal.");
+        const QString notBlank =
+            QStringLiteral("\"%1\" onde deveria haver um espaço entre dois bytes.");
+        QTest::newRow("addressed")
+            << QStringList{"000800 00 01 FF", "000810 a0 0b", ":A900"} << QString();
+        QTest::newRow("plain, a blank at the line end")
+            << QStringList{"00 01 ", "02\t03", ":A900"} << QString();
+        QTest::newRow("checksum line before the end line")
+            << QStringList{":C1234", "00 01", ":A900"} << QString();
+        QTest::newRow("lines after the end line are not data")
+            << QStringList{"00 01", ":A900", "ZZ"} << QString();
+        QTest::newRow("bad digit, addressed")
+            << QStringList{"000800 00 01", "000810 02 ZZ 04", ":A900"}
+            << at.arg(2).arg(11) + notByte.arg("ZZ");
+        QTest::newRow("bad digit, plain")
+            << QStringList{"00 4G 01", ":A900"} << at.arg(1).arg(4) + notByte.arg("4G");
+        QTest::newRow("a lone digit at the line end")
+            << QStringList{"00 01 2", ":A900"} << at.arg(1).arg(7) + notByte.arg("2");
+        QTest::newRow("two blanks between bytes")
+            << QStringList{"00 01  02", ":A900"} << at.arg(1).arg(7) + notByte.arg(" 0");
+        QTest::newRow("no separator between bytes")
+            << QStringList{"0001 02", ":A900"} << at.arg(1).arg(3) + notBlank.arg("0");
+        QTest::newRow("another character as separator")
+            << QStringList{"00,01", ":A900"} << at.arg(1).arg(3) + notBlank.arg(",");
+        QTest::newRow("address column without its blank")
+            << QStringList{"000800 00", "00081001 02", ":A900"}
+            << at.arg(2).arg(7) + QStringLiteral("\"0\" onde deveria haver um espaço.");
+        QTest::newRow("no data line")
+            << QStringList{":A900", ":C1234"}
+            << QStringLiteral("Arquivo de firmware inválido: nenhuma linha de dados antes da "
+                              "linha de fim (:A).");
+        QTest::newRow("only empty lines before the end")
+            << QStringList{"", ":C1", ":A900"}
+            << QStringLiteral("Arquivo de firmware inválido: nenhuma linha de dados antes da "
+                              "linha de fim (:A).");
+    }
+    void damagedImages() {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, fault);
+        QCOMPARE(DataLineFault(lines, HasAddressColumn(lines)).value_or(QString()), fault);
+    }
+
+    // The command line also needs a checksum line with a value.
+    void checksumLine_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<qint32>("declared"); // -1: none
+        QTest::addColumn<QString>("fault");
+        const QString missing =
+            QStringLiteral("Arquivo de firmware inválido: falta a linha de checksum (:C).");
+        const QString empty = QStringLiteral("Arquivo de firmware inválido: a linha de checksum "
+                                             "(:C) não tem o valor em hexadecimal.");
+        QTest::newRow("value") << QStringList{"00", ":A801", ":C1234"} << 0x1234 << QString();
+        QTest::newRow("blanks before the value") << QStringList{":C 1 2"} << 0x12 << QString();
+        QTest::newRow("zero is a value") << QStringList{":C0"} << 0 << QString();
+        QTest::newRow("no checksum line") << QStringList{"00", ":A801"} << -1 << missing;
+        QTest::newRow("nothing after the marker") << QStringList{":C"} << -1 << empty;
+        QTest::newRow("no digit after the marker") << QStringList{":CZZ"} << -1 << empty;
+    }
+    void checksumLine() {
+        QFETCH(QStringList, lines);
+        QFETCH(qint32, declared);
+        QFETCH(QString, fault);
+        QCOMPARE(DeclaredChecksum(lines).value_or(-1), declared);
+        QCOMPARE(ChecksumLineFault(lines).value_or(QString()), fault);
+    }
+
+    // The whole check the command line makes of a file before it reaches the unit.
+    void imageFileFault_data() {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::addColumn<QString>("fault");      // %1: the path
+        QTest::newRow("sound") << QByteArray("000800 00 01\r\n:A0801\r\n:C1\r\n") << QString();
+        QTest::newRow("missing") << QByteArray() << QStringLiteral("O arquivo %1 não existe.");
+        QTest::newRow("damaged first") << QByteArray("00 ZZ\r\n:A0801\r\n")
+                                       << QStringLiteral("Arquivo de firmware inválido: linha 1, "
+                                                         "coluna 4: \"ZZ\" não é um byte "
+                                                         "hexadecimal.");
+        QTest::newRow("then the checksum")
+            << QByteArray("00 01\r\n:A0801\r\n")
+            << QStringLiteral("Arquivo de firmware inválido: falta a linha de checksum (:C).");
+        QTest::newRow("then the firmware area")
+            << QByteArray("00 01\r\n:A0800\r\n:C1\r\n")
+            << QStringLiteral("Arquivo de firmware inválido: o endereço 0800 está fora da área "
+                              "de firmware (0800 a FFFF).");
+    }
+    void imageFileFault() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, fault);
+        const QString path =
+            content.isEmpty() ? dir.filePath(QStringLiteral("missing.hex")) : write(content);
+        const QString expected = fault.contains(QStringLiteral("%1")) ? fault.arg(path) : fault;
+        QCOMPARE(ImageFileFault(path).value_or(QString()), expected);
+        QCOMPARE(ImageFileFault(dir.path()).value_or(QString()),
+                 dir.path() + QStringLiteral(" é uma pasta, não um arquivo de firmware."));
     }
 
     void dataBytes() {

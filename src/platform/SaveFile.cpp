@@ -1,0 +1,23 @@
+#include "SaveFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+std::optional<QString> SaveWholeFile(const QString& path, const QByteArray& bytes, bool ownerOnly) {
+    const auto failed = [&path](const QString& reason) {
+        return QStringLiteral("%1: não foi possível gravar: %2").arg(path, reason);
+    };
+    // Unbuffered, so that a short write shows in its count instead of
+    // surfacing only inside the commit.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        (ownerOnly && !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) ||
+        file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failed(reason);
+    }
+    if (!file.commit())
+        return failed(file.errorString());
+    return std::nullopt;
+}
