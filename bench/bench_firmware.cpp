@@ -3,6 +3,11 @@
 // and tick-paced, each beside the time its bytes take on the wire (115200
 // bit/s nominal for TCP and the plain pty, 9600 for the relay).
 //
+// The unit restarts for half a second after its reset; "found s" is how long
+// after that the tool had it back (the version asked again), events-paced.
+// The settings, error log and resume record are files on the disk of the
+// private folder (bench/run.sh: under build-bench), whose kind is printed.
+//
 // Every figure is for the full image; a run on a smaller image is scaled by
 // the number of frames sent (blocks and the four closing steps) and marked "*".  Options (sizes in
 // KiB, at most 62):
@@ -17,11 +22,13 @@
 #include "firmware/FirmwareImage.h"
 #include "firmware/frmSlider.h"
 #include "platform/Prompts.h"
+#include "sim/Simulator.h"
 #include "sim/UnitState.h"
 #include "support/BenchSupport.h"
 #include "support/UnitOnLine.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,11 +76,40 @@ Image makeImage(int kib) {
     return image;
 }
 
+// How long the unit hears nothing after its reset.
+constexpr int kRestartQuietMs = 500;
+
 struct Run {
     double seconds = -1;
     double wireSeconds = -1;
+    double foundSeconds = -1; // from the end of the unit's restart to the version asked again
     int blocks = 0;
     bool ok = false;
+};
+
+// Times the unit's restart as the unit saw it: its reset, then the first
+// version query after it, which follows the login it answered.
+class RestartClock {
+public:
+    explicit RestartClock(sim::Simulator& unit) {
+        m_clock.start();
+        QObject::connect(&unit, &sim::Simulator::frameReceived, &m_context,
+                         [this](const sim::Frame& f) {
+                             if (f.code() == 11)
+                                 m_resetAt = m_clock.elapsed();
+                             else if (f.code() == 9 && m_resetAt >= 0 && m_backAt < 0)
+                                 m_backAt = m_clock.elapsed();
+                         });
+    }
+    double foundSeconds() const {
+        return m_backAt < 0 ? -1 : (m_backAt - m_resetAt - kRestartQuietMs) / 1000.0;
+    }
+
+private:
+    QObject m_context;
+    QElapsedTimer m_clock;
+    qint64 m_resetAt = -1;
+    qint64 m_backAt = -1;
 };
 
 Run sendImage(const QString& line, Pacing pacing, const Image& image, const QString& path) {
@@ -83,6 +119,8 @@ Run sendImage(const QString& line, Pacing pacing, const Image& image, const QStr
         return {};
     }
     ForcePacing(pacing);
+    unit.fixture().unit().resetQuietMs = kRestartQuietMs;
+    const RestartClock restart(unit.simulator());
     frmTerminal w;
     w.txtId->setText("1");
     w.txtHwPassword->setText("8073");
@@ -105,6 +143,7 @@ Run sendImage(const QString& line, Pacing pacing, const Image& image, const QStr
     Run run;
     run.seconds = WallSeconds([&] { mnuSendFirmware_Click(w); });
     run.wireSeconds = unit.wireSeconds();
+    run.foundSeconds = restart.foundSeconds();
     run.blocks = unit.simulator().receivedCount(3) - 2; // less the end address and checksum
     run.ok = prompts.messages().size() == 4 && unit.simulator().receivedCount(11) == 1 &&
              unit.fixture().unit().firmwareMemory.mid(kImageStart, image.data.size()) == image.data;
@@ -119,6 +158,7 @@ QString ImageText(const Image& image) {
 struct Cell {
     QString seconds = QStringLiteral("-");
     QString ratio = QStringLiteral("-"); // to the wire time, which scaling leaves alone
+    QString found = QStringLiteral("-");  // the restart, which scaling leaves alone
     double wireSeconds = -1;
     double scale = 0;
     bool ok = true;
@@ -134,13 +174,14 @@ Cell measure(const QString& line, Pacing pacing, const Image& image, const Image
     const double scale = double(full.frames()) / image.frames();
     const QString mark = scale != 1 ? QStringLiteral("*") : QString();
     return {Seconds(run.seconds * scale) + mark, Ratio(run.seconds / run.wireSeconds),
-            run.wireSeconds * scale, scale, run.ok && run.blocks == image.blocks()};
+            Seconds(run.foundSeconds), run.wireSeconds * scale, scale,
+            run.ok && run.blocks == image.blocks()};
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    UsePrivateEnvironment();
+    const QString folder = UsePrivateEnvironment();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const auto size = [&](const QString& option, int fallback) {
@@ -164,8 +205,10 @@ int main(int argc, char* argv[]) {
                        "over the relay %3%4")
             .arg(ImageText(events), ticks ? ImageText(tick) : QStringLiteral("not run"),
                  ImageText(relay), ticks ? QString() : QStringLiteral(" (events only)")));
+    Say(QStringLiteral("settings, log and resume record in %1, on %2")
+            .arg(folder, FileSystemOf(folder)));
     Table table({"line", "wire bit/s", "events s", "ticks s", "wire s", "events/wire", "ticks/wire",
-                 "result"});
+                 "found s", "result"});
     for (const QString& line : UnitOnLine::kLines) {
         QList<Cell> cells;
         for (const Pacing pacing : kPacings)
@@ -184,10 +227,13 @@ int main(int argc, char* argv[]) {
         }
         table.add({line, line == "relay" ? "9600" : "115200 nominal", cells[0].seconds,
                    cells[1].seconds, Seconds(wire), cells[0].ratio, cells[1].ratio,
-                   ok ? "ok" : "FAILED"});
+                   cells[0].found, ok ? "ok" : "FAILED"});
     }
     table.print();
     Say(QStringLiteral("* measured on the smaller image above, scaled by the frames sent"));
-    Say(QStringLiteral("goals, event-paced: tcp under 15 s; relay within 1.15 x wire time"));
+    Say(QStringLiteral("found s: the unit back after its %1 ms restart, event-paced")
+            .arg(kRestartQuietMs));
+    Say(QStringLiteral("goals, event-paced: tcp under 15 s; relay within 1.15 x wire time; "
+                       "found within 0.6 s"));
     return 0;
 }

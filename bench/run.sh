@@ -21,6 +21,11 @@ command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release $launcher >/dev/null
 # shellcheck disable=SC2086 # one target per name
 cmake --build "$build" -j2 --target $names >/dev/null
+# Settings, logs and resume records go to the build's disk, not to a /tmp
+# that may live in memory.
+TMPDIR="$build/tmp"
+export TMPDIR
+mkdir -p "$TMPDIR"
 for bench in $names; do
     echo "== $bench"
     QT_QPA_PLATFORM=offscreen "$build/bin/$bench" "$@"

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -24,25 +25,47 @@ void dropPlatformChatter(QtMsgType type, const QMessageLogContext&, const QStrin
 
 } // namespace
 
-void UsePrivateEnvironment() {
-    char pattern[] = "/tmp/quellmar-bench-XXXXXX";
-    const char* home = ::mkdtemp(pattern);
+QString UsePrivateEnvironment() {
+    QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/quellmar-bench-XXXXXX";
+    const char* home = ::mkdtemp(pattern.data());
     if (!home) {
         std::perror("mkdtemp");
         std::exit(1);
     }
     const QString root = QString::fromLocal8Bit(home);
-    for (const char* dir : {"config", "runtime", "work"})
+    for (const char* dir : {"config", "state", "runtime", "work"})
         QDir(root).mkpath(QString::fromLatin1(dir));
     QFile::setPermissions(root + "/runtime",
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_CONFIG_HOME", (root + "/config").toLocal8Bit());
+    qputenv("XDG_STATE_HOME", (root + "/state").toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toLocal8Bit());
     qputenv("HOME", root.toLocal8Bit());
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QDir::setCurrent(root + "/work"); // the error log goes to the current folder
+    QDir::setCurrent(root + "/work");
     qInstallMessageHandler(dropPlatformChatter);
+    return root;
+}
+
+QString FileSystemOf(const QString& path) {
+    struct statfs info {};
+    if (::statfs(path.toLocal8Bit().constData(), &info) != 0)
+        return QStringLiteral("unknown");
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53:
+        return QStringLiteral("ext2/3/4");
+    case 0x01021994:
+        return QStringLiteral("tmpfs (memory, not a disk)");
+    case 0x9123683E:
+        return QStringLiteral("btrfs");
+    case 0x58465342:
+        return QStringLiteral("xfs");
+    case 0x794C7630:
+        return QStringLiteral("overlayfs");
+    default:
+        return QStringLiteral("type %1").arg(static_cast<unsigned long>(info.f_type), 0, 16);
+    }
 }
 
 int IntOption(const QStringList& args, const QString& name, int fallback) {

@@ -13,11 +13,14 @@ class Simulator;
 // What every benchmark program shares: a private settings folder, options,
 // the two pacings, the wire time of what travelled and a plain text table.
 
-// Points the settings store and the error log at a fresh temporary folder and
-// the display at "offscreen" (quieting its warnings), so a benchmark never
-// touches the user's profile.
+// Points the settings store, the error log and the firmware resume records at
+// a fresh folder under the temporary folder ($TMPDIR: bench/run.sh puts it on
+// the disk of the build), and the display at "offscreen" (quieting its
+// warnings), so a benchmark never touches the user's profile.  Returns the folder.
 // Call before the application object is made.
-void UsePrivateEnvironment();
+QString UsePrivateEnvironment();
+// The kind of file system a path lies on ("ext2/3/4", "tmpfs (memory, not a disk)" …).
+QString FileSystemOf(const QString& path);
 
 // "--name N" among the arguments, or fallback.
 int IntOption(const QStringList& args, const QString& name, int fallback);
