@@ -272,6 +272,11 @@ void tiraBytes(QByteArray& buffer, int& count, int start, int n) {
 // declared length does.  A candidate whose end byte is in place has its
 // escapes removed before the CRC check, and they stay removed when the check
 // fails, so a later candidate sees them that way.
+bool FrameUnderWay(const QByteArray& bytes) {
+    const qsizetype start = bytes.lastIndexOf(static_cast<char>(kFrameStart));
+    return start >= 0 && bytes.indexOf(static_cast<char>(kFrameEnd), start) < 0;
+}
+
 void ValidaPacote(QByteArray& buffer, int& count, int& bytesMsg, QByteArray& btNextMsg) {
     bytesMsg = -1;
     if (count < 8)

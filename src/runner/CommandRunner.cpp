@@ -205,10 +205,14 @@ bool CommandRunner::ExamineFrames() {
 }
 
 // The verdict once the line is quiet: true when the step's try is over.
+// A frame still arriving in pieces decides nothing before the time-out.
 // Acknowledge: bytes that held no reply of the job fail the try at once;
 // nothing, or only replies owed by earlier steps, fail it at the time-out.
 // Collect: what came is stored; nothing is stored as 0x00 at the time-out.
 bool CommandRunner::Decide(bool timedOut) {
+    // A frame that has begun is waited for until it is whole or the time-out ends.
+    if (!timedOut && FrameUnderWay(m_buffer))
+        return false;
     if (m_policy == RunnerPolicy::Collect) {
         if (!m_read.data && !timedOut)
             return false;

@@ -35,6 +35,8 @@ private slots:
 
     void frameInPiecesCompletesTheStep_data() { AddPacingRows(); }
     void frameInPiecesCompletesTheStep();
+    void piecesFarApart_data();
+    void piecesFarApart();
     void replyFollowedByNoise_data();
     void replyFollowedByNoise();
     void noReplyIsRetried_data() { AddPacingRows(); }
@@ -114,6 +116,44 @@ void CommandRunnerTest::frameInPiecesCompletesTheStep() {
     QCOMPARE(line->sent.size(), 2);
     QCOMPARE(runner->acknowledged(), 2);
     QCOMPARE(runner->answer(), ack);
+}
+
+// A relay hands the reply over in three pieces this far apart: a frame that
+// has begun keeps the try waiting until it is whole, or until the time-out
+// (1.25 s here) ends it.
+void CommandRunnerTest::piecesFarApart_data() {
+    QTest::addColumn<RunnerPolicy>("policy");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("whole");
+    for (const auto& [name, policy] : {std::pair{"acknowledge", RunnerPolicy::Acknowledge},
+                                       std::pair{"collect", RunnerPolicy::Collect}}) {
+        for (const char* pacing : {"events", "ticks"}) {
+            for (const int gap : {80, 400, 2000})
+                QTest::addRow("%s, %s, %d ms", name, pacing, gap) << policy << gap << (gap < 1000);
+        }
+    }
+}
+void CommandRunnerTest::piecesFarApart() {
+    QFETCH(RunnerPolicy, policy);
+    QFETCH(int, gapMs);
+    QFETCH(bool, whole);
+    settings.waitSeconds = 0.5;
+    settings.retries = 0;
+    const QByteArray ack = Ack(17);
+    line->script = [&](int, const QByteArray&) {
+        return ScriptedTransport::Answer{
+            {0, ack.left(5)}, {gapMs, ack.mid(5, 3)}, {gapMs, ack.mid(8)}};
+    };
+
+    QVERIFY(Run({Step(17)}, policy));
+
+    QCOMPARE(line->sent.size(), 1);
+    if (policy == RunnerPolicy::Acknowledge) {
+        QCOMPARE(runner->ok(), whole);
+        return;
+    }
+    QCOMPARE(runner->collected().size(), 1);
+    QCOMPARE(runner->collected().first() == ack, whole);
 }
 
 void CommandRunnerTest::replyFollowedByNoise_data() {
