@@ -22,6 +22,7 @@ CommandRunner::CommandRunner(Transport& line, QObject* parent) : QObject(parent)
     connect(&m_tickTimer, &QTimer::timeout, this, &CommandRunner::OnTick);
     connect(&m_line, &Transport::readyRead, this, &CommandRunner::OnReadyRead);
     connect(&m_line, &Transport::lineLost, this, &CommandRunner::cancel);
+    m_clock.start();
 }
 
 void CommandRunner::start(const QList<CommandStep>& steps, RunnerPolicy policy, bool compareReplies,
@@ -33,7 +34,7 @@ void CommandRunner::start(const QList<CommandStep>& steps, RunnerPolicy policy, 
     m_hooks = std::move(line);
     m_retries = 0;
     Statement([&] { m_retries = settings.retryCount(); });
-    m_matcher.startJob(compareReplies);
+    m_matcher.startJob(compareReplies, settings.replyTimeoutMs());
     m_index = 0;
     m_tries = 0;
     m_acknowledged = 0;
@@ -135,6 +136,7 @@ void CommandRunner::SendStep() {
         emit stepSent(m_index, step.caption, shown);
         if (run != m_generation)
             return;
+        m_matcher.noteAttemptSent(m_clock.elapsed());
         Statement([&] { m_line.SendData(step.frame); });
     }
     Go(Phase::Waiting);
@@ -185,11 +187,11 @@ bool CommandRunner::ExamineFrames() {
     };
     QByteArray frame;
     while (next(frame)) {
-        switch (m_matcher.examine(frame, expected)) {
+        switch (m_matcher.examine(frame, expected, m_clock.elapsed())) {
         case ReplyMatcher::Verdict::Accepted: {
             const QByteArray accepted = frame;
             while (next(frame))
-                m_matcher.settleOwed(frame);
+                m_matcher.settleOwed(frame, m_clock.elapsed());
             AcceptStep(accepted);
             return true;
         }

@@ -4,6 +4,7 @@
 #include "connection/ConnectionSettings.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -119,6 +120,7 @@ private:
     RunnerLine m_hooks;
     int m_retries = 0;
     ReplyMatcher m_matcher;
+    QElapsedTimer m_clock; // the matcher's time: when attempts went out and replies came
     Phase m_phase = Phase::Idle;
     quint64 m_generation = 0; // changes when a run ends: late calls of it do nothing
 

@@ -32,30 +32,44 @@ bool Answers(const QByteArray& frame, const QByteArray& expected) {
 
 } // namespace
 
-void ReplyMatcher::startJob(bool compareReplies) {
+void ReplyMatcher::startJob(bool compareReplies, qint64 replyTimeoutMs) {
     m_compare = compareReplies;
+    m_timeoutMs = replyTimeoutMs;
     m_owed.clear();
-    m_unanswered = 0;
+    m_failedSends.clear();
+    m_currentSend = 0;
+}
+
+void ReplyMatcher::noteAttemptSent(qint64 nowMs) {
+    m_currentSend = nowMs;
 }
 
 void ReplyMatcher::noteAttemptFailed() {
-    ++m_unanswered;
+    m_failedSends.append(m_currentSend);
 }
 
-ReplyMatcher::Verdict ReplyMatcher::examine(const QByteArray& frame, const QByteArray& expected) {
-    if (settleOwed(frame) == Verdict::Swallowed)
+ReplyMatcher::Verdict ReplyMatcher::examine(const QByteArray& frame, const QByteArray& expected,
+                                            qint64 nowMs) {
+    if (settleOwed(frame, nowMs) == Verdict::Swallowed)
         return Verdict::Swallowed;
     if (!answers(frame, expected))
         return Verdict::Dropped;
-    // This reply answers one of the step's attempts; the others still owe theirs.
-    m_owed = QList<QByteArray>(m_unanswered, expected);
-    m_unanswered = 0;
+    // This reply answers the step's last attempt; the earlier ones still owe
+    // theirs while their time-out lasts.  Debts of earlier steps that it
+    // passed over were lost.
+    m_owed.clear();
+    for (const qint64 sent : std::as_const(m_failedSends)) {
+        if (sent + m_timeoutMs > nowMs)
+            m_owed.append({expected, sent + m_timeoutMs});
+    }
+    m_failedSends.clear();
     return Verdict::Accepted;
 }
 
-ReplyMatcher::Verdict ReplyMatcher::settleOwed(const QByteArray& frame) {
+ReplyMatcher::Verdict ReplyMatcher::settleOwed(const QByteArray& frame, qint64 nowMs) {
+    m_owed.removeIf([nowMs](const Owed& owed) { return owed.expiresAt <= nowMs; });
     for (qsizetype i = 0; i < m_owed.size(); ++i) {
-        if (answers(frame, m_owed[i])) {
+        if (answers(frame, m_owed[i].expected)) {
             m_owed.remove(0, i + 1); // those before it were lost
             return Verdict::Swallowed;
         }

@@ -408,11 +408,13 @@ private slots:
         QCOMPARE(w->sbrStatus->currentMessage(), QString());
     }
 
-    // A relay that answers later than the reply wait: the late acknowledgment
-    // of the first block never passes for the second's, which the unit never
-    // acknowledges, so the transfer stops at its question.
-    void lateAcknowledgmentNeverCompletesAnotherBlock_data() { AddTransportRows(); }
-    void lateAcknowledgmentNeverCompletesAnotherBlock() {
+    // A relay that answers later than the reply wait while the unit misses
+    // the second block's acknowledgments: a reply later than its time-out
+    // counts as lost and may be taken for a later block of the same command,
+    // so the transfer may go on, but it never ends as a success unless the
+    // unit holds the whole image.
+    void lateAcknowledgmentsNeverEndWrong_data() { AddTransportRows(); }
+    void lateAcknowledgmentsNeverEndWrong() {
         QFETCH(QString, transport);
         startOn(transport);
         // From the first block on (the version asked before it is answered in
@@ -424,13 +426,32 @@ private slots:
                         unit->faults().replyDelayMs = 400;
                 });
         confirmAll(writeImage(SmallFirmwareImage()));
-        prompts->answer(Answer::Abort);
+        for (int i = 0; i < 4; ++i)
+            prompts->answer(Answer::Abort);
         answerStartWindow(0);
         failFrom(3, 0x830, 3);
         mnuSendFirmware_Click(*w);
-        QCOMPARE(prompts->messages().mid(3),
-                 QStringList{"Não foi possível gravar firmware. Retentar?"});
-        QVERIFY(trace(unit->simulator()).endsWith(QStringLiteral("3@830 3@830 3@830")));
+        const QStringList told = prompts->messages().mid(3);
+        QVERIFY(!told.isEmpty());
+        if (told.last() == kVersions)
+            QCOMPARE(unit->unit().firmwareMemory.mid(0x800, 64), counting(0, 64));
+        else
+            QVERIFY2(told.last().endsWith(QStringLiteral("Retentar?")), qPrintable(told.last()));
+    }
+
+    // The unit's acknowledgment of one block is lost for good: that block goes
+    // out again after one time-out, every later block once.
+    void lostAcknowledgmentCostsOneRetry_data() { AddTransportRows(); }
+    void lostAcknowledgmentCostsOneRetry() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        confirmAll(writeImage(FourBlockImage("AAAA")));
+        answerStartWindow(0);
+        failFrom(3, 0x830, 1);
+        mnuSendFirmware_Click(*w);
+        QCOMPARE(trace(unit->simulator()),
+                 QStringLiteral("9 3@800 3@830 3@830 3@860 3@890 3@702 3@700 59@3fe 11 12 9"));
+        QCOMPARE(prompts->messages().mid(3), QStringList{kVersions});
     }
 
     // "Cancelar" in the runner fails the running step and brings its question.

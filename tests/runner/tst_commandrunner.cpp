@@ -39,6 +39,8 @@ private slots:
     void piecesFarApart();
     void replyFollowedByNoise_data();
     void replyFollowedByNoise();
+    void lostAcknowledgmentCostsOneRetry_data() { AddPacingRows(); }
+    void lostAcknowledgmentCostsOneRetry();
     void noReplyIsRetried_data() { AddPacingRows(); }
     void noReplyIsRetried();
     void timeOutIsNeverShortened();
@@ -180,6 +182,25 @@ void CommandRunnerTest::replyFollowedByNoise() {
         QCOMPARE(runner->answer(), ack);
     else
         QCOMPARE(runner->collected(), QList<QByteArray>{ack + noise});
+}
+
+// Five block writes; the unit's acknowledgment of the second is lost for
+// good.  That block goes out again after its time-out, every other block once.
+void CommandRunnerTest::lostAcknowledgmentCostsOneRetry() {
+    line->script = [&](int send, const QByteArray&) {
+        return send == 1 ? ScriptedTransport::Answer{} : At(0, Ack(3));
+    };
+    QList<CommandStep> blocks;
+    for (int block = 0; block < 5; ++block)
+        blocks << AcknowledgedStep(kUnit, 3, Vetor(std::uint8_t(block)), QStringLiteral("Bloco"));
+
+    QVERIFY(Run(blocks));
+
+    QVERIFY(runner->ok());
+    QList<int> sendsPerBlock(5, 0);
+    for (const QByteArray& frame : line->sent)
+        ++sendsPerBlock[frame.at(6)];
+    QCOMPARE(sendsPerBlock, (QList<int>{1, 2, 1, 1, 1}));
 }
 
 void CommandRunnerTest::noReplyIsRetried() {

@@ -50,10 +50,12 @@ char letter(ReplyMatcher::Verdict v) {
 class tst_ReplyMatcher : public QObject {
     Q_OBJECT
 private slots:
-    // events: "x" the current attempt failed; "|" a new job; "f>s" frame f
-    // received while the step of command s waits; "f+" frame f read right
-    // after the step's accepted reply.  verdicts: one letter per
-    // frame, A accepted, S swallowed, D dropped.
+    // events, in time order: "@t" the clock reads t ms (0 at the start; the
+    // reply time-out is 100 ms); "x" the current attempt failed and the next
+    // one goes out; "|" a new job; "f>s" frame f received while the step of
+    // command s waits (once it is accepted the next step goes out); "f+"
+    // frame f read right after the step's accepted reply.  verdicts: one
+    // letter per frame, A accepted, S swallowed, D dropped.
     void verdicts_data() {
         QTest::addColumn<bool>("compare");
         QTest::addColumn<QString>("events");
@@ -103,25 +105,52 @@ private slots:
         QTest::newRow("comparison off: a lost reply costs one retry")
             << false << "x 3>3 n>17 x n>17"
             << "ASA";
+        QTest::newRow("a reply lost for good is owed no longer than its time-out")
+            << true << "@100 x @110 3>3 @115 3>3 @120 3>3"
+            << "AAA";
+        QTest::newRow("comparison off: a reply lost for good costs one time-out only")
+            << false << "@100 x @110 n>3 @115 n>17 @120 n>17"
+            << "AAA";
+        QTest::newRow("an attempt failed early holds the next step back inside its time-out")
+            << true << "@10 x @20 3>3 @90 3>3"
+            << "AS";
+        QTest::newRow("and a matching frame after its time-out completes the step")
+            << true << "@10 x @20 3>3 @110 3>3"
+            << "AA";
+        QTest::newRow("a reply more than its time-out late completes a later step")
+            << true << "@100 x @150 3>3 @230 3>3"
+            << "AA";
     }
     void verdicts() {
         QFETCH(bool, compare);
         QFETCH(QString, events);
         QFETCH(QString, verdicts);
+        constexpr qint64 kTimeoutMs = 100;
+        qint64 now = 0;
         ReplyMatcher matcher;
-        matcher.startJob(compare);
+        const auto newJob = [&] {
+            matcher.startJob(compare, kTimeoutMs);
+            matcher.noteAttemptSent(now);
+        };
+        newJob();
         QString seen;
         for (const QString& event : events.split(QLatin1Char(' '))) {
-            if (event == QLatin1String("x")) {
+            if (event.startsWith(QLatin1Char('@'))) {
+                now = event.mid(1).toLongLong();
+            } else if (event == QLatin1String("x")) {
                 matcher.noteAttemptFailed();
+                matcher.noteAttemptSent(now);
             } else if (event == QLatin1String("|")) {
-                matcher.startJob(compare);
+                newJob();
             } else if (event.endsWith(QLatin1Char('+'))) {
-                seen += QLatin1Char(letter(matcher.settleOwed(received(event.chopped(1)))));
+                seen += QLatin1Char(letter(matcher.settleOwed(received(event.chopped(1)), now)));
             } else {
                 const QStringList parts = event.split(QLatin1Char('>'));
-                seen += QLatin1Char(
-                    letter(matcher.examine(received(parts[0]), acknowledgment(parts[1].toInt()))));
+                const ReplyMatcher::Verdict verdict =
+                    matcher.examine(received(parts[0]), acknowledgment(parts[1].toInt()), now);
+                seen += QLatin1Char(letter(verdict));
+                if (verdict == ReplyMatcher::Verdict::Accepted)
+                    matcher.noteAttemptSent(now);
             }
         }
         QCOMPARE(seen, verdicts);
