@@ -1,5 +1,7 @@
 #include "Endpoint.h"
 
+#include <utility>
+
 namespace sim {
 
 Endpoint::Endpoint(QObject* parent) : QObject(parent) {
@@ -23,6 +25,15 @@ void Endpoint::writeDue() {
     writeNow(m_pending.takeFirst().bytes);
     if (!m_pending.isEmpty())
         m_timer.start(m_pending.first().delayMs);
+    else if (std::exchange(m_closeWhenSent, false))
+        close();
+}
+
+void Endpoint::closeWhenSent() {
+    if (m_pending.isEmpty())
+        close();
+    else
+        m_closeWhenSent = true;
 }
 
 } // namespace sim

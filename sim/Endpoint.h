@@ -19,6 +19,8 @@ public:
 
     void send(const QByteArray& bytes, int delayMs = 0);
     virtual void close() = 0;
+    // Closes once everything queued so far has gone out.
+    void closeWhenSent();
 
     FrameReceiver receiver;
     bool modem = false; // the modem dialogue sits between this line and the unit
@@ -38,6 +40,7 @@ private:
     };
     QList<Pending> m_pending;
     QTimer m_timer;
+    bool m_closeWhenSent = false;
 };
 
 } // namespace sim

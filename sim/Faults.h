@@ -20,6 +20,12 @@ struct Faults {
     QSet<int> ignoredWrites;         // parameters by command code that are acknowledged
                                      // as usual but not stored
     bool neverRestarts = false;      // after a reset the unit stays quiet for good
+    int dropNthReply = 0;            // > 0: the Nth reply from now is swallowed, once
+    int closeAfterCommand = -1;      // >= 0: on TCP, the connection is closed once the
+                                     // reply to this command has gone out (a relay that
+                                     // hangs up), each time it is answered
+    int silentAfterCommand = -1;     // >= 0: once this command is answered the unit says
+                                     // nothing more, the connection left open
 };
 
 } // namespace sim

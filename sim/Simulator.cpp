@@ -176,8 +176,17 @@ void Simulator::handleFrame(Endpoint* line, const Frame& frame) {
         sendReply(line, frame.id(), *reply);
         if (frame.code() == kResetCode)
             m_restartedAt = m_clock.elapsed();
+        afterReply(line, frame.code());
     }
     followDebugMode();
+}
+
+// The relay hangs up, or the unit falls silent, once a given command is answered.
+void Simulator::afterReply(Endpoint* line, int code) {
+    if (code == m_faults.closeAfterCommand && line == m_tcp->client())
+        line->closeWhenSent();
+    if (code == m_faults.silentAfterCommand)
+        m_faults.silent = true;
 }
 
 void Simulator::sendReply(Endpoint* line, quint16 id, const Reply& reply) {
@@ -187,6 +196,8 @@ void Simulator::sendReply(Endpoint* line, quint16 id, const Reply& reply) {
         --m_faults.dropReplies;
         return;
     }
+    if (m_faults.dropNthReply > 0 && --m_faults.dropNthReply == 0)
+        return;
     if (!m_faults.replaceReplies.isEmpty()) {
         line->send(m_faults.replaceReplies, m_faults.replyDelayMs);
         return;

@@ -74,6 +74,7 @@ private:
     void escapeModem();
     void handleFrame(Endpoint* line, const Frame& frame);
     bool restarting();
+    void afterReply(Endpoint* line, int code);
     void sendReply(Endpoint* line, quint16 id, const Reply& reply);
     void followDebugMode();
     void writeTraceLine();

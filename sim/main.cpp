@@ -49,6 +49,21 @@ void addOptions(QCommandLineParser& parser) {
          QStringLiteral(
              "Acknowledge parameter N when written but keep the old value (repeatable)."),
          QStringLiteral("N")},
+        {QStringLiteral("pieces"),
+         QStringLiteral("Replies leave in pieces of BYTES bytes, GAP ms apart (a GPRS relay)."),
+         QStringLiteral("BYTES:GAP")},
+        {QStringLiteral("reply-delay-ms"),
+         QStringLiteral("Every reply waits N ms before its first byte (a slow relay)."),
+         QStringLiteral("N")},
+        {QStringLiteral("drop-reply"), QStringLiteral("Swallow the Nth reply, once."),
+         QStringLiteral("N")},
+        {QStringLiteral("close-after"),
+         QStringLiteral("On TCP, hang up once command CODE is answered (a relay closing at "
+                        "a reset: 11)."),
+         QStringLiteral("CODE")},
+        {QStringLiteral("silent-after"),
+         QStringLiteral("Say nothing more once command CODE is answered, the line left open."),
+         QStringLiteral("CODE")},
     });
 }
 
@@ -80,6 +95,29 @@ void applyFaultOptions(const QCommandLineParser& parser, sim::Faults& faults) {
         if (!ok || code > 0xFF)
             fail(QStringLiteral("--ignore-write wants a parameter number from 0 to 255"));
         faults.ignoredWrites.insert(int(code));
+    }
+    const auto number = [&parser](const char* option, int low, int high, int fallback) {
+        const QString name = QString::fromLatin1(option);
+        if (!parser.isSet(name))
+            return fallback;
+        bool ok = false;
+        const int value = parser.value(name).toInt(&ok);
+        if (!ok || value < low || value > high)
+            fail(QStringLiteral("--%1 wants a number from %2 to %3").arg(name).arg(low).arg(high));
+        return value;
+    };
+    faults.replyDelayMs = number("reply-delay-ms", 0, 600000, 0);
+    faults.dropNthReply = number("drop-reply", 1, 1000000, 0);
+    faults.closeAfterCommand = number("close-after", 0, 255, -1);
+    faults.silentAfterCommand = number("silent-after", 0, 255, -1);
+    if (parser.isSet(QStringLiteral("pieces"))) {
+        const QStringList parts = parser.value(QStringLiteral("pieces")).split(QLatin1Char(':'));
+        bool sizeOk = false;
+        bool gapOk = false;
+        faults.burstSize = parts.value(0).toInt(&sizeOk);
+        faults.burstGapMs = parts.value(1).toInt(&gapOk);
+        if (parts.size() != 2 || !sizeOk || !gapOk || faults.burstSize < 1 || faults.burstGapMs < 0)
+            fail(QStringLiteral("--pieces wants BYTES:GAP, for example 5:200"));
     }
 }
 

@@ -28,7 +28,11 @@ JobResult WindowJobRunner::acknowledge(const QList<CommandStep>& steps, bool com
     m_steps.m_iRetries = retries;
     m_steps.b_ComparaRespostas = compareReplies;
     m_steps.exec();
-    return {m_steps.m_bOK, m_steps.b_Answerdata, {}, m_steps.i_acknowledged};
+    return {m_steps.m_bOK,
+            m_steps.b_Answerdata,
+            {},
+            m_steps.i_acknowledged,
+            m_steps.runner().lineLost()};
 }
 
 // Every request goes out once and is not checked: no retries, no comparison.
@@ -43,7 +47,7 @@ JobResult WindowJobRunner::collect(const QList<CommandStep>& requests) {
     m_bulk.i_timeout = static_cast<float>(RunSettings().waitSeconds);
     m_bulk.b_ComparaRespostas = false;
     m_bulk.exec();
-    JobResult result{m_bulk.m_bOK, {}, m_bulk.col_resp, 0};
+    JobResult result{m_bulk.m_bOK, {}, m_bulk.col_resp, 0, m_bulk.runner().lineLost()};
     m_bulk.dados_clean();
     m_bulk.resp_clean();
     m_bulk.string_clean();

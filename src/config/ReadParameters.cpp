@@ -212,8 +212,22 @@ Requests QueueRequests(std::int16_t id, const ReadBands& bands) {
 
 bool isQueued(int number, const QList<QByteArray>& requests) {
     return std::any_of(requests.begin(), requests.end(), [number](const QByteArray& request) {
-        return request.size() > 6 && static_cast<std::uint8_t>(request.at(6)) == number;
+        return RequestedNumber(request) == number;
     });
+}
+
+// Two passes in a row that bring no new reply end the read: a unit or relay
+// that stopped answering is not asked for ever.
+constexpr int kFruitlessPasses = 2;
+
+// The parameters still unanswered are named in the read's report.
+void ReportUnanswered(Read& read, const Requests& requests) {
+    for (const ReadEntry& entry : kEntries) {
+        if (!isQueued(entry.number, requests.frames))
+            continue;
+        for (const ParameterField field : entry.fields)
+            read.report.notChanged({field});
+    }
 }
 
 // Decodes what this pass brought and drops the requests it answered.  Only
@@ -250,6 +264,7 @@ bool ReadPerParameter(Read& read, const ConnectionSettings& settings) {
     if (read.bands.secondProfile)
         read.p.availability.secondProfileFields = true;
     Requests requests = QueueRequests(id, read.bands);
+    int fruitless = 0;
     while (!requests.frames.isEmpty()) {
         // The bulk read takes no retries, but a retry count out of range is still reported.
         ReadStatement(read.view, [&] { settings.retryCount(); });
@@ -259,7 +274,14 @@ bool ReadPerParameter(Read& read, const ConnectionSettings& settings) {
             read.view.endCommand();
             return false;
         }
+        const qsizetype unanswered = requests.frames.size();
         DecodePass(read, requests, pass.collected);
+        fruitless = requests.frames.size() < unanswered ? 0 : fruitless + 1;
+        if (fruitless >= kFruitlessPasses) {
+            ReportUnanswered(read, requests);
+            read.view.endCommand();
+            return false;
+        }
         ReadStatement(read.view, [&] {
             read.view.showFirmwareCaption(
                 FirmwareCaption(FirmwareVersion::FromReply(read.version)));
@@ -427,10 +449,17 @@ QByteArray FindParameterReply(int code, int number, QList<QByteArray>& replies) 
     });
 }
 
+int RequestedNumber(const QByteArray& request) {
+    // An identifier of 125 to 127 goes escaped and moves the payload on the wire.
+    QByteArray frame = request;
+    int count = static_cast<int>(frame.size());
+    TiraCharEsc(frame, count, 0, count - 1);
+    return count > 6 ? static_cast<std::uint8_t>(frame.at(6)) : -1;
+}
+
 void RemoveRequest(int number, QList<QByteArray>& requests, QStringList& captions) {
     for (qsizetype i = 0; i < requests.size(); ++i) {
-        const QByteArray& request = requests.at(i);
-        if (request.size() > 6 && static_cast<std::uint8_t>(request.at(6)) == number) {
+        if (RequestedNumber(requests.at(i)) == number) {
             requests.removeAt(i);
             if (i < captions.size())
                 captions.removeAt(i);

@@ -39,7 +39,9 @@ struct ReadOutcome {
 
 // Reads the unit's parameters into p.  Firmware that answers each parameter
 // on its own is asked parameter by parameter through the bulk read runner, in
-// passes until every parameter has answered or the operator cancels.  Without
+// passes until every parameter has answered, the operator cancels, or two
+// passes in a row bring no new reply (the parameters still unanswered are
+// then named in the report and the read has failed).  Without
 // the firmware version nothing is read.  Fields whose answer lacks their
 // bytes, or holds a check-box value other than 0 or 1, keep their values and
 // are named in one report at the end.  The fields decoded before a failure
@@ -58,6 +60,8 @@ QByteArray FindReply(int code, QList<QByteArray>& replies);
 // The same, but the entry must also end its payload (byte L + 5, L = byte 4)
 // with the parameter number.
 QByteArray FindParameterReply(int code, int number, QList<QByteArray>& replies);
-// Removes the first request for the parameter (its payload byte, at index 6)
-// and its caption.
+// The parameter a read request asks for: its payload byte, at index 6 of the
+// frame with its escapes undone; -1 for a frame too short.
+int RequestedNumber(const QByteArray& request);
+// Removes the first request for the parameter and its caption.
 void RemoveRequest(int number, QList<QByteArray>& requests, QStringList& captions);

@@ -3,6 +3,7 @@
 #include "ModemLine.h"
 #include "PortChannel.h"
 #include "PortSettings.h"
+#include "link/ErrorLog.h"
 #include "platform/Socket.h"
 
 SerialLine::SerialLine(SerialPort& port, const PortChannelOptions& options, QObject* parent)
@@ -53,6 +54,10 @@ int SerialLine::InCount() {
     return m_port.inBufferCount();
 }
 
+bool SerialLine::IsOpen() {
+    return m_port.isOpen() && !m_lost;
+}
+
 int SerialLine::OutCount() {
     return m_port.outBufferCount();
 }
@@ -70,9 +75,17 @@ bool TcpLine::Open(const ConnectionSettings& settings) {
     Socket& socket = m_socketOf();
     if (m_socket != &socket) {
         disconnect(m_arrivals);
+        disconnect(m_closed);
         m_socket = &socket;
         m_arrivals = connect(m_socket, &Socket::dataArrival, this, &ChannelLine::received);
+        // A relay that hangs up is no fault to show: the command opens the
+        // connection again before its next run.  The log keeps it.
+        m_closed = connect(m_socket, &Socket::closedByPeer, this, [this] {
+            LogError(QStringLiteral("TcpLine: conexão encerrada pelo servidor ") + m_address);
+            emit lost(QString());
+        });
     }
+    m_address = settings.host.trimmed() + QLatin1Char(':') + settings.hostPort.trimmed();
     if (m_closesBeforeConnecting)
         socket.close();
     socket.connectTo(settings.host, settings.hostPort);
@@ -93,6 +106,10 @@ QByteArray TcpLine::Read() {
 
 int TcpLine::InCount() {
     return m_socketOf().bytesReceived();
+}
+
+bool TcpLine::IsOpen() {
+    return m_socketOf().state() != Socket::kClosed;
 }
 
 void TcpLine::Discard() {
@@ -123,6 +140,10 @@ QByteArray ModemLink::Read() {
 
 int ModemLink::InCount() {
     return Modem().inBufferCount();
+}
+
+bool ModemLink::IsOpen() {
+    return Modem().isConnected();
 }
 
 int ModemLink::OutCount() {

@@ -27,6 +27,8 @@ public:
     virtual int InCount() = 0;
     virtual int OutCount() { return 0; }
     virtual void Discard() = 0;
+    // Still able to carry traffic: not closed, not lost since it was opened.
+    virtual bool IsOpen() = 0;
 
 signals:
     void received();
@@ -46,6 +48,7 @@ public:
     QByteArray Read() override { return {}; }
     int InCount() override { return 0; }
     void Discard() override {}
+    bool IsOpen() override { return false; }
 };
 
 // The window's own serial port.  Once the device has gone away nothing more
@@ -61,6 +64,7 @@ public:
     int InCount() override;
     int OutCount() override;
     void Discard() override;
+    bool IsOpen() override;
 
 private:
     SerialPort& m_port;
@@ -83,12 +87,15 @@ public:
     QByteArray Read() override;
     int InCount() override;
     void Discard() override;
+    bool IsOpen() override;
 
 private:
     std::function<Socket&()> m_socketOf;
     bool m_closesBeforeConnecting;
     Socket* m_socket = nullptr;
     QMetaObject::Connection m_arrivals;
+    QMetaObject::Connection m_closed;
+    QString m_address; // host:port, for the log
 };
 
 // The program's one modem line (ModemLine), dialled when not connected; the
@@ -105,6 +112,7 @@ public:
     int InCount() override;
     int OutCount() override;
     void Discard() override;
+    bool IsOpen() override;
 
 private:
     bool m_waitsFirst;

@@ -103,6 +103,10 @@ bool PortChannel::OpenPort() {
     }
 }
 
+bool PortChannel::LineOpen() const {
+    return m_inUse && m_line->IsOpen();
+}
+
 void PortChannel::ClosePort() {
     m_inUse = false;
     m_line->Close();

@@ -74,6 +74,8 @@ public:
     int OutBufferCount();
     // Drops whatever waits unread, on any transport.
     void DiscardInput() override;
+    // Opened and still able to carry traffic (not lost, not hung up since).
+    bool LineOpen() const;
 
     SerialPort& serialPort() { return *m_serial; }
     Socket& socket() { return *m_socket; }

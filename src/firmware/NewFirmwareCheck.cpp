@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -45,6 +46,7 @@ public:
 private:
     CommandConnection& m_scope;
     ConnectionSettings m_saved;
+    int m_savedLimit;
 };
 
 // A login acknowledgment answers any try, late or not: each run owes nothing

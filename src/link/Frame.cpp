@@ -169,6 +169,29 @@ private:
     std::vector<int> m_tailPlain;  // the same over the whole array; only differences count
 };
 
+// The payload length of the candidate at j, or -1 when its bytes are not all
+// in yet.  Any of the identifier's two bytes, the code and the length's two
+// bytes may go escaped (an identifier of 125 to 127 or 32000 and more), and
+// each escape moves what follows it by one.
+int PayloadLength(const ReceiveView& view, int j) {
+    int at = j + 1;
+    const auto next = [&view, &at]() -> int {
+        if (at >= view.size())
+            return -1;
+        const int b = view.at(at++);
+        if (b != kFrameEscape)
+            return b;
+        return at < view.size() ? (view.at(at++) ^ 0x20) : -1;
+    };
+    for (int header = 0; header < 3; ++header) {
+        if (next() < 0)
+            return -1;
+    }
+    const int low = next();
+    const int high = next();
+    return low < 0 || high < 0 ? -1 : WordFromBytes(std::uint8_t(high), std::uint8_t(low));
+}
+
 // The CRC window of the receiver: buffer positions 200 and beyond are never fed.
 constexpr int kCrcWindowEnd = 200;
 
@@ -289,11 +312,9 @@ void ValidaPacote(QByteArray& buffer, int& count, int& bytesMsg, QByteArray& btN
             continue;
         if (j == view.size() - 1)
             break;
-        // Only an escape in the identifier's low byte moves the length field.
-        const int lengthAt = view.at(j + 1) == kFrameEscape ? j + 5 : j + 4;
-        if (lengthAt + 1 >= view.size())
+        const int b = PayloadLength(view, j);
+        if (b < 0)
             continue;
-        const int b = WordFromBytes(view.at(lengthAt + 1), view.at(lengthAt));
         const int last = view.windowEnd(j, b + 9);
         if (last < 0 || view.at(last) != kFrameEnd)
             continue;

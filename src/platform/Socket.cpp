@@ -6,6 +6,10 @@
 
 Socket::Socket(QObject* parent) : QObject(parent), m_socket(new QTcpSocket(this)) {
     connect(m_socket, &QTcpSocket::connected, this, &Socket::connected);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        if (!m_closingOwn)
+            emit closedByPeer();
+    });
     connect(m_socket, &QTcpSocket::readyRead, this,
             [this] { emit dataArrival(static_cast<int>(m_socket->bytesAvailable())); });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
@@ -36,7 +40,7 @@ void Socket::connectTo(const QString& host, const QString& port) {
                       QStringLiteral("Porta de serviço inválida: \"%1\"").arg(port));
     if (host.trimmed().isEmpty())
         throw Failure(FailureNumber::InvalidPropertyValue, QStringLiteral("Informe o IP do host."));
-    m_socket->abort();
+    abortOwn();
     m_socket->connectToHost(host.trimmed(), static_cast<quint16>(number));
 }
 
@@ -57,5 +61,11 @@ void Socket::sendData(const QByteArray& bytes) {
 }
 
 void Socket::close() {
+    abortOwn();
+}
+
+void Socket::abortOwn() {
+    m_closingOwn = true;
     m_socket->abort();
+    m_closingOwn = false;
 }

@@ -24,9 +24,15 @@ public:
 
 signals:
     void connected();
+    // The far end closed a connection that was up (not this side's close).
+    void closedByPeer();
     void dataArrival(int bytesTotal);
     void errorOccurred(int number, const QString& description);
 
 private:
+    // Closes without telling closedByPeer.
+    void abortOwn();
+
     QTcpSocket* m_socket;
+    bool m_closingOwn = false;
 };

@@ -2,6 +2,7 @@
 
 #include "CommandRunner.h"
 #include "connection/PortChannel.h"
+#include "link/ErrorLog.h"
 #include "platform/Socket.h"
 
 #include <QEventLoop>
@@ -37,8 +38,19 @@ CommandConnection* CommandConnection::Active() {
 }
 
 void CommandConnection::Open(PortChannel& channel, const CommandRunner& runner) {
-    if (m_held == &channel)
-        return;
+    if (m_held == &channel) {
+        if (channel.LineOpen())
+            return;
+        // The line went away since the last run: open it again, within the limit.
+        if (m_reopenings >= m_reopenLimit) {
+            CloseHeld();
+            return;
+        }
+        if (++m_reopenings <= kReopenings)
+            LogError(QStringLiteral("CommandConnection: linha perdida, aberta de novo (%1): %2")
+                         .arg(m_reopenings)
+                         .arg(LineAddress(m_settings)));
+    }
     CloseHeld();
     if (OpenForRun(channel, m_settings, runner))
         m_held = &channel;

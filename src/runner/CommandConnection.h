@@ -18,10 +18,17 @@ class PortChannel;
 //   CommandConnection connection;   // at the top of the command's handler
 //   RunCommandJob(...); RunCommandJob(...);
 //
+// A held channel whose line went away (a relay that hung up, a device pulled
+// and plugged back, a modem's carrier lost) is opened again before the next
+// run with the command's settings: at most three times in a command, each
+// time written to the error log.
+//
 // Without a scope each run reads the settings itself and closes its channel
 // at its end.
 class CommandConnection {
 public:
+    static constexpr int kReopenings = 3;
+
     CommandConnection();
     // The same with settings given (the command line), not read from the dialog.
     explicit CommandConnection(const ConnectionSettings& settings);
@@ -40,6 +47,10 @@ public:
     void Open(PortChannel& channel, const CommandRunner& runner);
     // The run on channel was cut short: close it, the next run opens it again.
     void Release(PortChannel& channel);
+    // How many times a lost line is opened again (3); a wait that tries a
+    // restarting unit again and again lifts it.
+    int reopenLimit() const { return m_reopenLimit; }
+    void setReopenLimit(int limit) { m_reopenLimit = limit; }
 
 private:
     void CloseHeld();
@@ -47,6 +58,8 @@ private:
     bool m_outermost;
     ConnectionSettings m_settings;
     QPointer<PortChannel> m_held;
+    int m_reopenings = 0;
+    int m_reopenLimit = kReopenings;
 };
 
 // The settings a run reads: the scope's, or the dialog's when no scope lives.

@@ -25,6 +25,7 @@ struct JobResult {
     QByteArray answer;           // Acknowledge: the last step's reply, when every step succeeded
     QList<QByteArray> collected; // Collect: one entry per request, in request order
     int acknowledged = 0;        // Acknowledge: steps acknowledged, from the head
+    bool lineLost = false;       // the line went away under the run (not a cancel)
 };
 
 class CommandView;

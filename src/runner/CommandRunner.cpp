@@ -21,7 +21,7 @@ CommandRunner::CommandRunner(Transport& line, QObject* parent) : QObject(parent)
     connect(&m_quietTimer, &QTimer::timeout, this, &CommandRunner::OnQuiet);
     connect(&m_tickTimer, &QTimer::timeout, this, &CommandRunner::OnTick);
     connect(&m_line, &Transport::readyRead, this, &CommandRunner::OnReadyRead);
-    connect(&m_line, &Transport::lineLost, this, &CommandRunner::cancel);
+    connect(&m_line, &Transport::lineLost, this, &CommandRunner::LoseLine);
     m_clock.start();
 }
 
@@ -40,6 +40,7 @@ void CommandRunner::start(const QList<CommandStep>& steps, RunnerPolicy policy, 
     m_acknowledged = 0;
     m_ok = false;
     m_cancelled = false;
+    m_lineLost = false;
     m_collected.clear();
     m_buffer.clear();
     m_read = {};
@@ -53,6 +54,16 @@ void CommandRunner::cancel() {
         return;
     m_ok = false;
     m_cancelled = true;
+    Finish(false);
+}
+
+// A lost line decides the run at once: nothing more can be sent on it.  Not
+// before the run has opened its line: what an earlier run left open is
+// opened afresh anyway.
+void CommandRunner::LoseLine() {
+    if (m_phase == Phase::Idle || m_phase == Phase::Opening)
+        return;
+    m_lineLost = true;
     Finish(false);
 }
 

@@ -53,6 +53,9 @@ public:
     // Results, kept until the next start.
     bool ok() const { return m_ok; }
     bool cancelled() const { return m_cancelled; }
+    // The line went away under the run (a relay that hung up, a device pulled,
+    // a modem's carrier lost): not the operator's cancel.
+    bool lineLost() const { return m_lineLost; }
     // The reply accepted for the last step; set only when the whole queue succeeded.
     const QByteArray& answer() const { return m_answer; }
     // Collect: one entry per request handled, in request order.
@@ -97,6 +100,7 @@ private:
     void AcceptStep(const QByteArray& frame);
     void StoreReply();
     void Finish(bool ok);
+    void LoseLine();
     void Go(Phase next);
     template <typename Step> static void Statement(Step&& step);
     bool replyExpected() const;
@@ -129,6 +133,7 @@ private:
     int m_acknowledged = 0;
     bool m_ok = false;
     bool m_cancelled = false;
+    bool m_lineLost = false;
     QByteArray m_answer;
     QList<QByteArray> m_collected;
     QByteArray m_buffer; // bytes taken for the step since its last verdict

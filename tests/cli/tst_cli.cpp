@@ -1,5 +1,6 @@
 // quellmar-cli end to end: the program itself, run against the simulated unit
 // over loopback TCP and a pty.
+#include "CliRun.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 #include "sim/UnitState.h"
@@ -17,34 +18,6 @@
 #include <memory>
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-constexpr int kRunMs = 60000;
-
-// Runs the program while this process keeps serving the simulated units.
-CliRun RunCli(const QStringList& arguments, const QString& workDir = {}) {
-    QProcess cli;
-    cli.setWorkingDirectory(workDir);
-    QEventLoop loop;
-    QObject::connect(&cli, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&cli, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    cli.start(QStringLiteral(QUELLMAR_CLI), arguments);
-    QTimer::singleShot(kRunMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (cli.state() != QProcess::NotRunning) {
-        cli.kill();
-        cli.waitForFinished();
-        return {};
-    }
-    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
-            QString::fromUtf8(cli.readAllStandardOutput()),
-            QString::fromUtf8(cli.readAllStandardError())};
-}
 
 // Replaces line number (from 0) of a configuration file.
 void ChangeLine(const QString& file, int number, const QByteArray& value) {

@@ -67,12 +67,24 @@ inline void ValidaPacote(QByteArray& buffer, int& count, int& bytesMsg, QByteArr
             continue;
         if (j == held - 1)
             return;
-        const int lengthAt =
-            static_cast<std::uint8_t>(buffer[j + 1]) == kFrameEscape ? j + 5 : j + 4;
-        if (lengthAt + 1 >= held)
+        // Each escaped byte among the identifier, code and length moves the length on.
+        int at = j + 1;
+        int header[5] = {};
+        bool whole = true;
+        for (int& value : header) {
+            whole = whole && at < held;
+            if (!whole)
+                break;
+            value = static_cast<std::uint8_t>(buffer[at++]);
+            if (value == kFrameEscape) {
+                whole = at < held;
+                if (whole)
+                    value = static_cast<std::uint8_t>(buffer[at++]) ^ 0x20;
+            }
+        }
+        if (!whole)
             continue;
-        const int b = WordFromBytes(static_cast<std::uint8_t>(buffer[lengthAt + 1]),
-                                    static_cast<std::uint8_t>(buffer[lengthAt]));
+        const int b = WordFromBytes(std::uint8_t(header[4]), std::uint8_t(header[3]));
         const int c = reference::ContaCharEsc(buffer, count, j, j + b + 8);
         int L = b + c + 9;
         if (j + L > count || static_cast<std::uint8_t>(buffer[j + L - 1]) != kFrameEnd)

@@ -163,13 +163,16 @@ private slots:
         QTest::newRow("bad frame before good one")
             << hex("7E 01 00 FE 01 00 11 A1 EF 7F") + ack << 10 << ack
             << hex("7E 01 00 FE 01 00 11 A1 EF 7F");
-        QTest::newRow("escaped code not recognised")
-            << wire(hex("7E 01 00 7E 00 00 00 00 7F")) << -1 << untouched
-            << wire(hex("7E 01 00 7E 00 00 00 00 7F"));
-        QTest::newRow("escaped length not recognised")
-            << wire(hex("7E 01 00 03 7D 00") + QByteArray(0x7D, 'a') + hex("00 00 7F")) << -1
-            << untouched
-            << wire(hex("7E 01 00 03 7D 00") + QByteArray(0x7D, 'a') + hex("00 00 7F"));
+        QTest::newRow("escaped code") << wire(hex("7E 01 00 7E 00 00 00 00 7F")) << 9
+                                      << hex("7E 01 00 7E 00 00 00 00 7F") << QByteArray();
+        QTest::newRow("escaped length")
+            << wire(hex("7E 01 00 03 7D 00") + QByteArray(0x7D, 'a') + hex("00 00 7F")) << 134
+            << hex("7E 01 00 03 7D 00") + QByteArray(0x7D, 'a') + hex("00 00 7F") << QByteArray();
+        const QByteArray id32767 = hex("FF 7F FE 01 00 0C");
+        const quint16 crc = Crc16(id32767);
+        QTest::newRow("escaped identifier high byte (32767)")
+            << MontaComando(32767, 254, 1, hex("0C"), false) << 10
+            << hex("7E") + id32767 + char(crc & 0xFF) + char(crc >> 8) + hex("7F") << QByteArray();
     }
     void receiveFrame() {
         QFETCH(QByteArray, buffer);

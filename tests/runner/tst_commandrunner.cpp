@@ -52,8 +52,8 @@ private slots:
     void fewerThanFourBytesNeverCount();
     void staleBytesBeforeTheFirstSendAreDropped_data() { AddPacingRows(); }
     void staleBytesBeforeTheFirstSendAreDropped();
-    void lostLineCancelsTheRun_data() { AddPacingRows(); }
-    void lostLineCancelsTheRun();
+    void lostLineEndsTheRun_data() { AddPacingRows(); }
+    void lostLineEndsTheRun();
     void cancelAskedAfterAStepWins_data() { AddPacingRows(); }
     void cancelAskedAfterAStepWins();
     void zeroTimeoutSendsNothing_data() { AddPacingRows(); }
@@ -274,7 +274,7 @@ void CommandRunnerTest::staleBytesBeforeTheFirstSendAreDropped() {
     QCOMPARE(line->sent.size(), 1);
 }
 
-void CommandRunnerTest::lostLineCancelsTheRun() {
+void CommandRunnerTest::lostLineEndsTheRun() {
     settings.waitSeconds = 100;
     line->script = [&](int, const QByteArray&) -> ScriptedTransport::Answer {
         QTimer::singleShot(5, line.get(), [this] { line->lose(); });
@@ -284,7 +284,8 @@ void CommandRunnerTest::lostLineCancelsTheRun() {
     QVERIFY(Run({Step(17), Step(13)}));
 
     QVERIFY(!runner->ok());
-    QVERIFY(runner->cancelled());
+    QVERIFY(runner->lineLost());
+    QVERIFY(!runner->cancelled()); // the operator's cancel is another thing
     QCOMPARE(line->sent.size(), 1);
     QCOMPARE(closes, 1);
     QVERIFY(!line->open);
