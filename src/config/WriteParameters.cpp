@@ -253,6 +253,13 @@ WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandV
     const CommandConnection connection;
     const QString procedure = QString::fromUtf8(write.procedure);
     const QByteArray reply = GetFirmwareVersion(p, view);
+    // Without the unit's version nothing can be chosen to send: the unit did
+    // not answer, and the operator is told so, not a subscript error.
+    if (CompareRepliesSetting() && !FirmwareVersion::Holds(reply)) {
+        Prompts::MsgBox(kWriteFailed);
+        view.endCommand();
+        return {WriteResult::NotWritten, std::nullopt};
+    }
     QList<CommandStep> steps;
     QList<ParameterField> sent;
     WriteCapabilities caps;

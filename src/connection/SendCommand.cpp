@@ -20,6 +20,9 @@ namespace {
 const QString kProcedure = QStringLiteral("SendCommand");
 const QString kNoFrame = QStringLiteral("Erro de comunicação, por favor repita a operação.");
 constexpr double kConnectSeconds = 10.0;
+// A serial line that does not take its bytes (flow control held off, a modem
+// stuck) is not waited for longer than this.
+constexpr double kDrainSeconds = 10.0;
 constexpr int kLeastReply = 4;
 
 enum class Line { None, Serial, Tcp };
@@ -107,7 +110,9 @@ public:
         if (m_line == Line::Serial) {
             m_channel.SendData(
                 MontaComando(id, cmd, size, Arr, m_channel.settings().bypassChecksum));
-            while (m_channel.OutBufferCount() > 0 && !m_lost)
+            const double start = Clock::MonotonicSeconds();
+            while (m_channel.OutBufferCount() > 0 && !m_lost &&
+                   Clock::MonotonicSeconds() - start <= kDrainSeconds)
                 Clock::PumpEventsAndRest();
             return;
         }

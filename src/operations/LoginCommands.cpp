@@ -43,8 +43,15 @@ CommandOutcome LoginToUnit(const UnitParameters& p, CommandView& view,
         view.showProgress(0, QString());
         return CommandOutcome::Failed;
     }
-    const FirmwareVersion version = FirmwareVersion::FromReply(GetFirmwareVersion(p, view));
-    view.showFirmwareCaption(FirmwareCaption(version));
+    const QByteArray reply = GetFirmwareVersion(p, view);
+    if (!FirmwareVersion::Holds(reply)) {
+        // The unit took the login but did not tell its version (a line that
+        // dropped meanwhile): told as such, not as a run-time error.
+        Prompts::MsgBox(QStringLiteral("A unidade não respondeu à consulta da versão do firmware."));
+        view.showProgress(0, QString());
+        return CommandOutcome::Failed;
+    }
+    view.showFirmwareCaption(FirmwareCaption(FirmwareVersion::FromReply(reply)));
     view.showProgress(100, QStringLiteral("Pronto!"));
     RunWindowStep(loggedIn);
     Wait(1.0, wait);

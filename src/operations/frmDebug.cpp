@@ -18,6 +18,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace {
@@ -178,12 +180,16 @@ bool EndsLine(const QString& text) {
 
 } // namespace
 
+// A line is shown once it has ended; one that has not is waited for up to
+// the reply time-out from its first piece, so a line handed over in pieces is
+// shown whole and an endless one still shows.
 void frmDebug::TakeChunk(const QString& text) {
     m_pending += text;
-    if (m_channel->settings().pacing == Pacing::Ticks || EndsLine(m_pending))
+    if (EndsLine(m_pending))
         ShowPending();
-    else
-        m_quiet->start(m_channel->settings().quietGapMs());
+    else if (!m_quiet->isActive())
+        m_quiet->start(
+            std::max(m_channel->settings().replyTimeoutMs(), m_channel->settings().quietGapMs()));
 }
 
 // The rest of an unfinished line; other arrivals wait for the next tick.

@@ -150,9 +150,8 @@ void frmIO::Timer1_Timer() {
         est_estado = 2;
         break;
     case 2:
-        if (!b_ReplyTaken)
-            Receive();
-        est_estado = 1;
+        // A reply still arriving in pieces keeps the cycle waiting.
+        est_estado = !b_ReplyTaken && Receive() ? 2 : 1;
         break;
     default:
         Close();
@@ -185,14 +184,26 @@ void frmIO::Arrived() {
     });
 }
 
-// Three bytes or fewer stay waiting and are read with the later ones.
-void frmIO::Receive() {
+// Three bytes or fewer stay waiting and are read with the later ones.  A
+// frame that has begun is waited for, a tick at a time, up to the reply
+// time-out; true while it is.
+bool frmIO::Receive() {
     IoFrame frame;
+    bool arriving = false;
     Attempt(kTimerProcedure, ReportVariant::LogAndBox, [&] {
-        if (m_waiting.size() + m_channel->InBufferCount() >= kLeastReply)
-            frame = ReadIoFrame(std::exchange(m_waiting, {}) + m_channel->GetData());
+        if (m_waiting.size() + m_channel->InBufferCount() < kLeastReply)
+            return;
+        m_waiting += m_channel->GetData();
+        const int ticksAllowed = m_channel->settings().replyTimeoutMs() / kTickMs;
+        arriving = FrameUnderWay(m_waiting) && ++m_ticksArriving <= ticksAllowed;
+        if (!arriving)
+            frame = ReadIoFrame(std::exchange(m_waiting, {}));
     });
+    if (arriving)
+        return true;
+    m_ticksArriving = 0;
     Answer(frame);
+    return false;
 }
 
 void frmIO::Answer(const IoFrame& frame) {

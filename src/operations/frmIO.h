@@ -72,7 +72,7 @@ protected:
 private:
     void SendRequest();
     void Arrived();
-    void Receive();
+    bool Receive();
     void Answer(const IoFrame& frame);
     void ShowReading(const QByteArray& payload);
     void ShowNoReply();
@@ -80,7 +80,8 @@ private:
 
     std::function<std::int16_t()> m_unitId;
     PortChannel* m_channel;
-    QByteArray m_waiting; // received on arrival, not yet a whole frame
+    QByteArray m_waiting;    // received on arrival, not yet a whole frame
+    int m_ticksArriving = 0; // ticks the reply under way has been waited for
 };
 
 // Readings in a row without a usable reply; only a usable reply resets it,

@@ -174,19 +174,20 @@ void frmCommunication::AwaitAnswer() {
         return;
     int waiting = 0;
     Statement([&] { waiting = InBufferCount(); });
-    QByteArray content;
-    const bool hasData = !col_resp.isEmpty() && waiting >= 1;
-    if (hasData)
-        Statement([&] { content = GetData(); });
+    if (!col_resp.isEmpty() && waiting >= 1)
+        Statement([&] { m_arrived += GetData(); });
+    const bool hasData = !m_arrived.isEmpty();
     if (!hasData && m_bStop) {
         EndCycle(); // nothing on its way: "Ok" need not wait out the time-out
         return;
     }
-    if (!hasData && i_counter < i_timeout * kTicksPerTimeoutUnit) {
+    // Nothing yet, or a frame still arriving in pieces: wait while the cycle lasts.
+    if ((!hasData || FrameUnderWay(m_arrived)) && i_counter < i_timeout * kTicksPerTimeoutUnit) {
         Timer1->start();
         return;
     }
-    ShowAnswer(content, hasData ? waiting : 0);
+    const int count = int(m_arrived.size());
+    ShowAnswer(std::exchange(m_arrived, {}), count);
 }
 
 // An answer not yet whole when the cycle times out is shown as it is.

@@ -113,6 +113,12 @@ private slots:
         QTest::newRow("read, the unit stops answering mid-read")
             << "read" << LineFault{0, 0, 0, -1, 63} << "0.1" << 3
             << "Resposta incompleta do equipamento; não foram alterados:";
+        QTest::newRow("version, the unit stops answering after the login")
+            << "version" << LineFault{0, 0, 0, -1, 12} << "0.1" << 3
+            << "A unidade não respondeu à consulta da versão do firmware.";
+        QTest::newRow("write, the unit stops answering before the write's version query")
+            << "write" << LineFault{0, 0, 0, -1, 9} << "0.1" << 3
+            << "Não foi possível gravar todas as configurações. Tente novamente.";
         QTest::newRow("firmware, the unit stops answering at a block")
             << "firmware" << LineFault{0, 0, 0, -1, 3} << "0.1" << 3
             << "Não foi possível gravar firmware. Retentar?";

@@ -619,19 +619,23 @@ private slots:
 
     // An answer arriving in pieces ends its cycle the moment the frame is
     // whole, before the next tick; "[Runner] TickPacing=1" brings back the
-    // wait for the byte count to stop growing, ticks later.
+    // wait for the byte count to stop growing, ticks later, and a frame begun
+    // is waited for even when its pieces come further apart than a tick.
     void monitorAnswerInPiecesEndsTheCycle_data() {
         QTest::addColumn<bool>("tickPacing");
-        QTest::newRow("events") << false;
-        QTest::newRow("ticks") << true;
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("events") << false << 20;
+        QTest::newRow("ticks") << true << 20;
+        QTest::newRow("ticks, pieces wider than a tick") << true << 500;
     }
     void monitorAnswerInPiecesEndsTheCycle() {
         QFETCH(bool, tickPacing);
+        QFETCH(int, gapMs);
         startOn("pty");
         SettingsStore::SaveSetting("Quellmar", "Runner", "TickPacing", tickPacing ? "1" : "0");
         unit->unit().signal = 20;
         unit->faults().burstSize = 3;
-        unit->faults().burstGapMs = 20;
+        unit->faults().burstGapMs = gapMs;
         frmCommunication& monitor = CommunicationWindow();
         monitor.dados_add(sim::encodeFrame(1, 83, {}).wire);
         monitor.resp_add(sim::encodeFrame(1, sim::kAckCode, QByteArray(1, 83)).wire);
@@ -649,6 +653,7 @@ private slots:
             }
         });
         WhenShown giveUp([] { return false; }, [&] { monitor.Command1_Click(); });
+        QTimer::singleShot(15000, &monitor, [&] { monitor.Command1_Click(); });
         monitor.exec();
         SettingsStore::SaveSetting("Quellmar", "Runner", "TickPacing", "0");
         UnloadCommunicationWindow();

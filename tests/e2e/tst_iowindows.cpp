@@ -287,6 +287,33 @@ private slots:
         QCOMPARE(unit->simulator().receivedCount(Command::kReadIo), 1);
     }
 
+    // A relay hands the reply over in two pieces further apart than the
+    // window's tick: the receive tick that finds half a frame waits for the
+    // rest, within the reply time-out (2.5 s here), instead of counting a miss.
+    // (Paced by events, the reply is taken the moment it is whole.)
+    void ioReplyInPiecesWiderThanATick_data() { AddTransportRows(); }
+    void ioReplyInPiecesWiderThanATick() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        SettingsStore::SaveSetting("Quellmar", "Runner", "TickPacing", "1");
+        Properties().txtWait->setText(QStringLiteral("1"));
+        unit->unit().inputMask = 0x05;
+        unit->faults().burstSize = 6;
+        unit->faults().burstGapMs = 1200;
+        frmIO window(UnitOne);
+        QVERIFY(opened(window));
+        window.Timer1_Timer(); // the send tick
+        window.Timer1->stop();
+        QVERIFY(WaitUntil([&] { return window.channel().InBufferCount() >= 6; }));
+        window.Timer1_Timer(); // the receive tick: half a frame
+        QCOMPARE(IoMissCount(), 0);
+        QVERIFY(WaitUntil([&] { return window.channel().InBufferCount() > 0; }, 3000));
+        window.Timer1_Timer(); // the next tick: the frame is whole
+        QCOMPARE(states(window.ckEntrada), bits(0x05));
+        QCOMPARE(IoMissCount(), 0);
+        QCOMPARE(unit->simulator().receivedCount(Command::kReadIo), 1);
+    }
+
     // A serial device pulled while the window polls: reported once, and the
     // window ends as "Ok" ends it instead of polling a line that is gone.
     void ioWindowEndsWhenItsLineIsLost() {

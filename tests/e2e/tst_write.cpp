@@ -311,13 +311,16 @@ private slots:
         QCOMPARE(writtenCodes(unit->simulator()), QList<int>());
     }
 
-    void noVersionReplyShowsTheErroBox_data() { AddTransportRows(); }
-    void noVersionReplyShowsTheErroBox() {
+    // A unit that does not tell its version is told as a write that failed,
+    // not as a run-time error; nothing is sent.
+    void noVersionReplyIsAFailedWrite_data() { AddTransportRows(); }
+    void noVersionReplyIsAFailedWrite() {
         QFETCH(QString, transport);
         startOn(transport, "2.2.9.20");
         unit->faults().silent = true;
         run("mnuGravar");
-        QCOMPARE(prompts->messages(), QStringList{"Erro 9, Subscript out of range"});
+        QCOMPARE(prompts->messages(),
+                 QStringList{"Não foi possível gravar todas as configurações. Tente novamente."});
         QCOMPARE(unit->simulator().receivedCount(9), 3);
         QCOMPARE(writtenCodes(unit->simulator()), QList<int>());
         verifyEnded();

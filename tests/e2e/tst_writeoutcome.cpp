@@ -127,15 +127,17 @@ private slots:
         QCOMPARE(view.progress.last(), qMakePair(0, QString()));
     }
 
-    void silentUnitRefusesTheWrite() {
+    void silentUnitIsNotWritten() {
         SimulatorFixture unit;
         QVERIFY2(unit.start("tcp"), qPrintable(unit.errorString()));
         unit.faults().silent = true;
         Prompts::Script prompts;
         RecordingView view;
         const WriteOutcome outcome = WriteParameters(parameterSet(), WriteGroup::All, view);
-        QCOMPARE(outcome.result, WriteResult::ValueRefused);
-        QCOMPARE(prompts.messages(), QStringList{"Erro 9, Subscript out of range"});
+        QCOMPARE(outcome.result, WriteResult::NotWritten);
+        QCOMPARE(prompts.messages(),
+                 QStringList{"Não foi possível gravar todas as configurações. Tente novamente."});
+        QCOMPARE(view.ended, 1);
         QCOMPARE(writtenCodes(unit.simulator()), QList<int>());
     }
 };

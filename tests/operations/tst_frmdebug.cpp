@@ -187,8 +187,7 @@ void DebugWindowTest::lineInPiecesShowsUnderOneStamp_data() {
 }
 
 // A tick that finds half a line waits for the rest of it (its line end, or
-// the quiet gap: 50 ms at 600 bit/s); "[Runner] TickPacing=1" shows what each
-// tick found, under a stamp of its own.
+// the reply time-out), under either pacing: the line shows whole, under one stamp.
 void DebugWindowTest::lineInPiecesShowsUnderOneStamp() {
     QFETCH(bool, tickPacing);
     SimulatorFixture unit;
@@ -211,10 +210,8 @@ void DebugWindowTest::lineInPiecesShowsUnderOneStamp() {
         tick(window);
     SettingsStore::SaveSetting("Quellmar", "Runner", "TickPacing", "0");
 
-    QVERIFY(window.txtRecv1->toPlainText().contains("done"));
-    QCOMPARE(stamps(window), tickPacing ? 2 : 1);
-    if (!tickPacing)
-        QVERIFY(window.txtRecv1->toPlainText().contains("dbg: half done"));
+    QVERIFY(window.txtRecv1->toPlainText().contains("dbg: half done"));
+    QCOMPARE(stamps(window), 1);
 }
 
 // A serial device pulled while the window listens: reported once, and the
