@@ -35,7 +35,8 @@ bool mayReplace(const QString& chosen, const QString& name) {
         return true;
     return Prompts::MsgBox(
                QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?").arg(name),
-               Prompts::Buttons::YesNo, Prompts::Icon::Warning) == Prompts::Answer::Yes;
+               Prompts::Buttons::YesNo, Prompts::Icon::Warning, Prompts::kAppTitle,
+               Prompts::Answer::No) == Prompts::Answer::Yes;
 }
 
 // Loads the file into what the window shows; false when it is no configuration file.

@@ -61,8 +61,10 @@ QByteArray LowHigh(std::int32_t value) {
     return bytes;
 }
 
+// Enter answers "Não": the end address and checksum go into the unit as shown.
 bool Continue(const QString& question) {
-    return Prompts::MsgBox(question, Buttons::YesNo) == Answer::Yes;
+    return Prompts::MsgBox(question, Buttons::YesNo, Prompts::Icon::None, Prompts::kAppTitle,
+                           Answer::No) == Answer::Yes;
 }
 
 // The confirmations and the file: nothing is sent before all are answered.

@@ -59,10 +59,11 @@ CommandResult RunSimCommand(const UnitParameters& p, CommandView& view, const Si
     return result;
 }
 
-// Asked after the report; the counters are reset only on "Sim".
+// Asked after the report; the counters are reset only on "Sim", never on Enter.
 CommandOutcome OfferCounterReset(const UnitParameters& p, CommandView& view) {
-    if (Prompts::MsgBox(QStringLiteral("Deseja resetar contadores?"), Prompts::Buttons::YesNo) !=
-        Prompts::Answer::Yes) {
+    if (Prompts::MsgBox(QStringLiteral("Deseja resetar contadores?"), Prompts::Buttons::YesNo,
+                        Prompts::Icon::None, Prompts::kAppTitle,
+                        Prompts::Answer::No) != Prompts::Answer::Yes) {
         FinishDiagnostic(view);
         return CommandOutcome::Done;
     }

@@ -88,6 +88,7 @@ private slots:
     void saveWritesTheLinesByteForByte();
     void saveThenOpenRestoresEveryField();
     void saveAddsTheDefaultExtension();
+    void completedNameReplacesOnlyOnSim();
     void saveCancelledWritesNothing();
     void failingSaveLeavesTheOldFileIntact();
     void shortFileFillsItsLinesSilently();
@@ -175,6 +176,24 @@ void ConfigFileTest::saveAddsTheDefaultExtension() {
     mnuSave_Click(w);
     QVERIFY(QFile::exists(path("semextensao.k57")));
     QCOMPARE(w.currentFileName, path("semextensao"));
+}
+
+// A name completed with the extension that names an existing file is asked
+// about, with "Não" for Enter; "Não" leaves that file alone.
+void ConfigFileTest::completedNameReplacesOnlyOnSim() {
+    const QByteArray old = "previous contents\r\n";
+    writeFile(path("unit.k57"), old);
+    frmTerminal w;
+    Prompts::Script script;
+    script.text(path("unit"));
+    script.answer(Prompts::Answer::No);
+    mnuSave_Click(w);
+    QCOMPARE(script.shown().size(), 2);
+    QCOMPARE(script.shown()[1].buttons, Prompts::Buttons::YesNo);
+    QCOMPARE(script.shown()[1].defaultButton, std::optional<Prompts::Answer>(Prompts::Answer::No));
+    QFile file(path("unit.k57"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
 }
 
 void ConfigFileTest::saveCancelledWritesNothing() {

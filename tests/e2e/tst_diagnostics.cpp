@@ -209,6 +209,8 @@ private slots:
         QCOMPARE(messages[1], QStringLiteral("Deseja resetar contadores?"));
         QCOMPARE(prompts->shown()[1].buttons, Prompts::Buttons::YesNo);
         QCOMPARE(prompts->shown()[1].title, QStringLiteral("Quellmar"));
+        // Enter never wipes the counters.
+        QCOMPARE(prompts->shown()[1].defaultButton, std::optional<Answer>(Answer::No));
         verifyEnded();
     }
 

@@ -277,6 +277,9 @@ private slots:
         QCOMPARE(confirm.icon, Prompts::Icon::Critical);
         QCOMPARE(confirm.buttons, Prompts::Buttons::YesNo);
         QCOMPARE(confirm.defaultButton, std::optional<Answer>(Answer::No));
+        // Enter never sends an end address or checksum the operator did not accept.
+        for (const int question : {2, 3})
+            QCOMPARE(prompts->shown()[question].defaultButton, std::optional<Answer>(Answer::No));
         QCOMPARE(prompts->shown()[1].kind, Prompts::Kind::OpenFile);
         QCOMPARE(prompts->shown()[1].text, QStringLiteral("*.hex"));
         QCOMPARE(w->dlgCommonDialog.fileName, path);
@@ -528,7 +531,12 @@ private slots:
     // the questions show 0, and the transfer ends before sending anything.
     void missingImageIsReported() {
         startOn("pty");
-        confirmAll(dir.filePath(QStringLiteral("gone.hex")));
+        prompts->answer(Answer::Yes);
+        prompts->text(dir.filePath(QStringLiteral("gone.hex")));
+        for (int question = 0; question < 2; ++question) {
+            prompts->answer(Answer::Ok);  // the failure of the analysis
+            prompts->answer(Answer::Yes); // its value, 0, accepted
+        }
         mnuSendFirmware_Click(*w);
         const QString failure = QStringLiteral(": 53 File not found");
         QCOMPARE(prompts->messages(),

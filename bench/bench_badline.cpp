@@ -1,0 +1,115 @@
+// quellmar-cli, the whole command as a production line runs it (start, login,
+// the work, the restart, its files on disk), over a GPRS-like relay: every
+// reply waits 600 ms (300 ms each way) and leaves in pieces of 8 bytes,
+// 100 ms apart.  Each figure is beside its round-trip floor: the sum, over
+// every reply the unit gave, of that delay and the gaps between its pieces,
+// which a tool that sends the next frame the moment a reply is whole cannot
+// beat.  Options: --kib N (firmware image, default 2).
+#include "sim/Simulator.h"
+#include "sim/UnitState.h"
+#include "support/BenchSupport.h"
+#include "support/SimulatorFixture.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kDelayMs = 600;
+constexpr int kPieceBytes = 8;
+constexpr int kPieceGapMs = 100;
+
+// Addressed lines of sixteen counting bytes, kib KiB of them, with their markers.
+QByteArray image(int kib) {
+    QByteArray file;
+    const int bytes = kib * 1024;
+    for (int at = 0; at < bytes; at += 16) {
+        file += QByteArray::number(0x800 + at, 16).rightJustified(6, '0').toUpper();
+        for (int i = 0; i < 16; ++i)
+            file += ' ' + QByteArray::number((at + i) % 256, 16).rightJustified(2, '0').toUpper();
+        file += "\r\n";
+    }
+    return file + ":A" + QByteArray::number(0x800 + bytes - 1, 16).toUpper() + "\r\n:C1234\r\n";
+}
+
+// The floor: every reply's delay and the gaps between its pieces.
+double floorSeconds(const sim::Simulator& unit) {
+    double ms = 0;
+    for (const sim::Frame& reply : unit.sentFrames()) {
+        const int pieces = int(std::ceil(double(reply.wire.size()) / kPieceBytes));
+        ms += kDelayMs + (pieces - 1) * kPieceGapMs;
+    }
+    return ms / 1000.0;
+}
+
+struct Run {
+    double seconds = -1;
+    double floor = -1;
+    int exitCode = -1;
+};
+
+Run runCli(const QStringList& command) {
+    SimulatorFixture unit;
+    if (!unit.start(QStringLiteral("tcp")))
+        return {};
+    unit.unit().resetQuietMs = 0;
+    unit.faults().replyDelayMs = kDelayMs;
+    unit.faults().burstSize = kPieceBytes;
+    unit.faults().burstGapMs = kPieceGapMs;
+    QProcess cli;
+    QEventLoop loop;
+    QObject::connect(&cli, &QProcess::finished, &loop, &QEventLoop::quit);
+    Run run;
+    run.seconds = WallSeconds([&] {
+        cli.start(
+            QStringLiteral(QUELLMAR_CLI),
+            QStringList{QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(unit.tcpPort()),
+                        QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--password"),
+                        QStringLiteral("8073"), QStringLiteral("--wait"), QStringLiteral("1"),
+                        QStringLiteral("--yes")}
+                << command);
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    run.exitCode = cli.state() == QProcess::NotRunning ? cli.exitCode() : -1;
+    run.floor = floorSeconds(unit.simulator());
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const QString folder = UsePrivateEnvironment();
+    QApplication app(argc, argv);
+    const int kib = std::clamp(IntOption(app.arguments(), "--kib", 2), 1, 62);
+    QFile file(QStringLiteral("image.hex"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(image(kib)) < 0)
+        qFatal("cannot write the image");
+    file.close();
+    Say(QStringLiteral("quellmar-cli over a relay: replies %1 ms late, in pieces of %2 bytes %3 ms "
+                       "apart; files in %4, on %5")
+            .arg(kDelayMs)
+            .arg(kPieceBytes)
+            .arg(kPieceGapMs)
+            .arg(folder, FileSystemOf(folder)));
+    Table table({"command", "seconds", "floor s", "seconds/floor", "result"});
+    const QList<std::pair<QString, QStringList>> commands = {
+        {QStringLiteral("read-all"), {QStringLiteral("read")}},
+        {QStringLiteral("firmware %1 KiB").arg(kib),
+         {QStringLiteral("firmware"), QStringLiteral("image.hex")}},
+    };
+    for (const auto& [name, words] : commands) {
+        const Run run = runCli(words);
+        table.add({name, Seconds(run.seconds), Seconds(run.floor), Ratio(run.seconds / run.floor),
+                   run.exitCode == 0 ? QStringLiteral("ok")
+                                     : QStringLiteral("FAILED (%1)").arg(run.exitCode)});
+    }
+    table.print();
+    Say(QStringLiteral("goal: within 1.3 x the floor"));
+    return 0;
+}
