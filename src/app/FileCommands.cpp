@@ -125,8 +125,12 @@ void mnuSave_Click(frmTerminal& w) {
     if (!mayReplace(chosen, name))
         return;
     w.dlgCommonDialog.fileName = name;
-    if (!WriteConfigFile(name, FormStored(w)))
+    if (const auto reason = WriteConfigFile(name, FormStored(w))) {
+        Prompts::MsgBox(
+            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(name, *reason),
+            Prompts::Buttons::Ok, Prompts::Icon::Critical);
         return;
+    }
     SetCurrentFile(w, name);
     w.unsavedChanges = false;
 }

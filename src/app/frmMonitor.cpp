@@ -3,12 +3,12 @@
 #include "frmTerminal.h"
 #include "link/FrameText.h"
 #include "platform/Prompts.h"
+#include "platform/SaveFile.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -22,18 +22,6 @@ constexpr int kRawBytes = -2;
 QString filterCaption(int code) {
     const QString name = FrameCommandName(code);
     return name.isEmpty() ? QString::number(code) : QStringLiteral("%1 - %2").arg(code).arg(name);
-}
-
-// Writes the whole file or leaves what was there: a failed save never leaves half a file.
-bool writeAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 } // namespace
@@ -159,9 +147,11 @@ void frmMonitor::saveCsv() {
                               QStringLiteral("quadros.csv"));
     if (path.isEmpty())
         return;
-    if (!writeAtomically(path, FramesCsv(m_shown).toUtf8()))
-        Prompts::MsgBox(QStringLiteral("Não foi possível salvar o arquivo %1.").arg(path),
-                        Prompts::Buttons::Ok, Prompts::Icon::Critical);
+    // A failed save never leaves half a file, and keeps what was there.
+    if (const auto reason = SaveWholeFile(path, FramesCsv(m_shown).toUtf8()))
+        Prompts::MsgBox(
+            QStringLiteral("Não foi possível salvar o arquivo %1: %2").arg(path, *reason),
+            Prompts::Buttons::Ok, Prompts::Icon::Critical);
 }
 
 void mnuMonitor_Click(frmTerminal& w) {

@@ -126,9 +126,12 @@ private:
         const std::optional<UnitParameters> unit = readUnit();
         if (!unit)
             return ExitCode::Unit;
-        if (!m_o.out.isEmpty() && !WriteConfigFile(m_o.out, stored(*unit))) {
-            m_view.line(QStringLiteral("%1: não foi possível gravar").arg(m_o.out));
-            return ExitCode::Usage;
+        if (!m_o.out.isEmpty()) {
+            if (const auto reason = WriteConfigFile(m_o.out, stored(*unit))) {
+                m_view.line(
+                    QStringLiteral("%1: não foi possível gravar: %2").arg(m_o.out, *reason));
+                return ExitCode::Usage;
+            }
         }
         if (m_o.json || m_o.out.isEmpty())
             printParameters(*unit, m_o.json);

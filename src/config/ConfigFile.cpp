@@ -1,5 +1,7 @@
 #include "ConfigFile.h"
 
+#include "platform/SaveFile.h"
+
 #include "ParameterFields.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
@@ -7,7 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 
@@ -110,22 +111,10 @@ QByteArray ConfigFileBytes(const StoredParameters& s) {
     return ToCp1252(text);
 }
 
-// Unbuffered, so that a short write (a full disk) shows in the count instead
-// of passing unnoticed.
-bool WriteConfigFile(const QString& fileName, const StoredParameters& s) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    // The file holds the unit password and the PIN; a file it replaces loses
-    // any wider permissions it had.
-    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
-        file.cancelWriting();
-        return false;
-    }
-    const QByteArray bytes = ConfigFileBytes(s);
-    if (file.write(bytes) != bytes.size())
-        file.cancelWriting();
-    return file.commit();
+// The file holds the unit password and the PIN; a file it replaces loses
+// any wider permissions it had.
+std::optional<QString> WriteConfigFile(const QString& fileName, const StoredParameters& s) {
+    return SaveWholeFile(fileName, ConfigFileBytes(s), true);
 }
 
 LoadResult CarregaArquivo(const QString& fileName, StoredParameters& s) {

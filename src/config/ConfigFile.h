@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The configuration file of one unit (extension "k57"): 29 lines in the
 // unit's code page, each ended by CR LF, one value per line.
 
@@ -14,8 +16,8 @@ QByteArray ConfigFileBytes(const StoredParameters& s);
 
 // Writes the file beside the old one and replaces it only when every byte is
 // written, so a failed write leaves the previous file as it was.  The file is
-// made owner-only.  False when it could not be written.
-bool WriteConfigFile(const QString& fileName, const StoredParameters& s);
+// made owner-only.  The reason when it could not be written.
+std::optional<QString> WriteConfigFile(const QString& fileName, const StoredParameters& s);
 
 enum class LoadResult { Loaded, NotAConfigurationFile };
 

@@ -110,8 +110,8 @@ void FirmwareResume::Write() {
     };
     const QString text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
     QDir().mkpath(RecordFolder());
-    if (const auto failure = SaveWholeFile(m_path, text.toUtf8()))
-        LogError(QStringLiteral("FirmwareResume: ") + *failure);
+    if (const auto reason = SaveWholeFile(m_path, text.toUtf8()))
+        LogError(QStringLiteral("FirmwareResume: %1: %2").arg(m_path, *reason));
 }
 
 QByteArray ImageDigest(const QList<ImageBlock>& blocks, std::int32_t endAddress,

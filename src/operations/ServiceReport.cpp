@@ -1,12 +1,12 @@
 #include "ServiceReport.h"
 
+#include "platform/SaveFile.h"
+
 #include "buildinfo.h"
 #include "link/FrameText.h"
 #include "link/LogTail.h"
 #include "platform/Clock.h"
 #include "unit/ParameterDiff.h"
-
-#include <QSaveFile>
 
 namespace {
 
@@ -197,9 +197,7 @@ QString ServiceReportFileName(const QString& unitId, const QDateTime& at) {
 }
 
 bool SaveServiceReport(const QString& path, const QString& html, QString& error) {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(html.toUtf8()) >= 0 && file.commit())
-        return true;
-    error = file.errorString();
-    return false;
+    const std::optional<QString> reason = SaveWholeFile(path, html.toUtf8());
+    error = reason.value_or(QString());
+    return !reason;
 }

@@ -4,9 +4,6 @@
 #include <QSaveFile>
 
 std::optional<QString> SaveWholeFile(const QString& path, const QByteArray& bytes, bool ownerOnly) {
-    const auto failed = [&path](const QString& reason) {
-        return QStringLiteral("%1: não foi possível gravar: %2").arg(path, reason);
-    };
     // Unbuffered, so that a short write shows in its count instead of
     // surfacing only inside the commit.
     QSaveFile file(path);
@@ -15,9 +12,9 @@ std::optional<QString> SaveWholeFile(const QString& path, const QByteArray& byte
         file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return failed(reason);
+        return reason;
     }
     if (!file.commit())
-        return failed(file.errorString());
+        return file.errorString();
     return std::nullopt;
 }

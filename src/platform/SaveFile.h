@@ -6,8 +6,9 @@
 
 // Saves a whole file: afterwards it holds exactly bytes, or, on any failure
 // (a full disk, a folder that cannot be written), it is as it was before and
-// the message names the path and the reason.  The bytes go to a file beside
-// the target and take its place only once all of them were written; each
-// write and that last step are checked.  ownerOnly: the file holds secrets.
+// the reason is returned for the caller to tell with the path.  The bytes go
+// to a file beside the target and take its place only once all of them were
+// written; each write and that last step are checked.  ownerOnly: the file
+// holds secrets.
 std::optional<QString> SaveWholeFile(const QString& path, const QByteArray& bytes,
                                      bool ownerOnly = false);

@@ -6,6 +6,7 @@
 #include "connection/frmProperties.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
+#include "support/FileSizeLimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,9 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
@@ -127,7 +126,7 @@ void ConfigFileTest::bytesOfEveryField() {
 }
 
 void ConfigFileTest::writeThenLoadRestoresEveryField() {
-    QVERIFY(WriteConfigFile(path("unit.k57"), everyField()));
+    QVERIFY(!WriteConfigFile(path("unit.k57"), everyField()));
     StoredParameters loaded;
     Prompts::Script script;
     QCOMPARE(CarregaArquivo(path("unit.k57"), loaded), LoadResult::Loaded);
@@ -218,24 +217,26 @@ void ConfigFileTest::failingSaveLeavesTheOldFileIntact() {
     w.currentFileName = QStringLiteral("before");
     w.unsavedChanges = true;
 
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     Prompts::Script script;
     script.text(path("unit.k57"));
-    mnuSave_Click(w);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const FileSizeLimit fullDisk(1024);
+        mnuSave_Click(w);
+    }
 
     QCOMPARE(readFile(path("unit.k57")), old);
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files),
              QStringList{QStringLiteral("unit.k57")});
     QCOMPARE(w.currentFileName, QStringLiteral("before"));
     QVERIFY(w.unsavedChanges);
-    QVERIFY(script.messages().isEmpty());
+    // Said, with the path and the reason.
+    QCOMPARE(script.messages().size(), 1);
+    QVERIFY2(script.messages()[0].startsWith(
+                 QStringLiteral("Não foi possível gravar o arquivo %1: ").arg(path("unit.k57"))),
+             qPrintable(script.messages()[0]));
+    QVERIFY(script.messages()[0].size() >
+            QStringLiteral("Não foi possível gravar o arquivo : ").size() +
+                path("unit.k57").size());
 }
 
 void ConfigFileTest::shortFileFillsItsLinesSilently() {
@@ -519,7 +520,7 @@ void ConfigFileTest::savedFileIsOwnerOnly() {
         QVERIFY(QFile::setPermissions(path("unit.k57"), QFile::ReadOwner | QFile::WriteOwner |
                                                             QFile::ReadGroup | QFile::ReadOther));
     }
-    QVERIFY(WriteConfigFile(path("unit.k57"), everyField()));
+    QVERIFY(!WriteConfigFile(path("unit.k57"), everyField()));
 
     QCOMPARE(readFile(path("unit.k57")), kEveryFieldFile);
     QCOMPARE(QFile::permissions(path("unit.k57")) &

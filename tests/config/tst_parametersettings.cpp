@@ -282,7 +282,7 @@ void ParameterSettingsTest::startupLoadsTheRecordedFileThenTheStore() {
     StoredParameters fromFile;
     fromFile.unit.apn = QStringLiteral("from file");
     fromFile.unit.fone1 = QStringLiteral("from file");
-    QVERIFY(WriteConfigFile(file, fromFile));
+    QVERIFY(!WriteConfigFile(file, fromFile));
     store(kProperties, "File", file);
     store(kUnit, "APN", QStringLiteral("from store"));
     frmTerminal w;

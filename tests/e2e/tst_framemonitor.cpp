@@ -9,11 +9,13 @@
 #include "link/FrameText.h"
 #include "platform/Prompts.h"
 #include "sim/Faults.h"
+#include "support/FileSizeLimit.h"
 #include "support/SimulatorFixture.h"
 #include "support/TerminalSession.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,12 +145,38 @@ private slots:
         QCOMPARE(lines.at(3), QString());
     }
 
-    void aFailedSaveIsReported() {
+    // A save that fails says so, with the path and the reason, and leaves
+    // the file that was there (a file-size limit stands in for a full disk).
+    void aFailedSaveIsReportedAndKeepsTheOldFile_data() {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("no such folder") << false;
+        QTest::newRow("full disk") << true;
+    }
+    void aFailedSaveIsReportedAndKeepsTheOldFile() {
+        QFETCH(bool, fullDisk);
         startOn(QStringLiteral("pty"));
-        prompts->text(QStringLiteral("/nonexistent-folder/quadros.csv"));
-        monitor->cmdSave->click();
-        QCOMPARE(prompts->messages(),
-                 QStringList{"Não foi possível salvar o arquivo /nonexistent-folder/quadros.csv."});
+        mnuLogin_Click(*w);
+        QTemporaryDir dir;
+        const QString path = fullDisk ? dir.filePath("quadros.csv")
+                                      : QStringLiteral("/nonexistent-folder/quadros.csv");
+        QFile old(path);
+        if (fullDisk)
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old\r\n") == 5);
+        old.close();
+        prompts->text(path);
+        {
+            const FileSizeLimit disk(fullDisk ? 16 : RLIM_INFINITY);
+            monitor->cmdSave->click();
+        }
+        QCOMPARE(prompts->messages().size(), 1);
+        QVERIFY2(prompts->messages()[0].startsWith(
+                     QStringLiteral("Não foi possível salvar o arquivo %1: ").arg(path)),
+                 qPrintable(prompts->messages()[0]));
+        if (fullDisk) {
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("old\r\n"));
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"quadros.csv"});
+        }
     }
 
     void oneMonitorPerWindow() {

@@ -9,6 +9,7 @@
 #include "operations/LoginCommands.h"
 #include "operations/ServiceReport.h"
 #include "platform/Text.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -269,6 +270,18 @@ private slots:
         QVERIFY(!SaveServiceReport(missing, html, error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(missing));
+        // A full disk (a file-size limit stands in for it): the report saved
+        // before stays whole, and nothing else is left beside it.
+        error.clear();
+        {
+            const FileSizeLimit fullDisk(64);
+            QVERIFY(!SaveServiceReport(path, html + QStringLiteral("<!-- newer -->"), error));
+        }
+        QVERIFY(!error.isEmpty());
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(kept.readAll()), html);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"r.html"});
     }
 };
 
