@@ -34,7 +34,7 @@ void mnContent_Click(frmTerminal&) {
 void mnuLogFolder_Click(frmTerminal&) {
     const QString folder = Paths::StateFolder();
     // The folder exists before the first log, so the file manager has something to show.
-    QDir().mkpath(folder);
+    Paths::MakePrivateFolder(folder);
     if (!Desktop::OpenFolder(folder))
         Prompts::MsgBox(QStringLiteral("Não foi possível abrir a pasta \"%1\".").arg(folder),
                         Prompts::Buttons::Ok, Prompts::Icon::Warning);

@@ -109,7 +109,7 @@ void FirmwareResume::Write() {
         QStringLiteral("written=") + QDateTime::currentDateTime().toString(Qt::ISODate),
     };
     const QString text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    QDir().mkpath(RecordFolder());
+    Paths::MakePrivateFolder(RecordFolder());
     if (const auto reason = SaveWholeFile(m_path, text.toUtf8()))
         LogError(QStringLiteral("FirmwareResume: %1: %2").arg(m_path, *reason));
 }

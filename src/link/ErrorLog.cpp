@@ -63,7 +63,7 @@ QString LogLine(const QDateTime& at, const QString& text) {
 }
 
 void AppendToLogFile(const QDateTime& at, const QString& text) {
-    QDir().mkpath(Paths::StateFolder());
+    Paths::MakePrivateFolder(Paths::StateFolder());
     QFile file(LogFilePath(at.date()));
     // The reports may name the unit's settings: the file is the owner's alone.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append,

@@ -13,6 +13,11 @@ QString DataFile(const QString& name);
 // ~/.local/state/Quellmar.  Not created here.
 QString StateFolder();
 
+// Makes a folder of the program's own (settings, logs, resume records) with
+// every level it has to make owner-only (0700), whatever the umask: they hold
+// or name the unit's secrets.  True when the folder is there.
+bool MakePrivateFolder(const QString& path);
+
 // Where a file dialog starts for the start it was given: an absolute path as
 // it is; a bare name, "." or nothing inside the folder of the last file chosen
 // in a dialog, else ~/Documents (the desktop's documents folder), else home.

@@ -26,7 +26,7 @@ QString valueText(const QVariant& v) {
 // Creates the file owner-only before the first write, so no other user can
 // ever read it, and keeps it that way when the store rewrites it.
 void ensurePrivateFile(const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    Paths::MakePrivateFolder(QFileInfo(path).absolutePath());
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (fd >= 0)

@@ -16,6 +16,8 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -448,6 +450,36 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(unit->simulator().unheardCount() >= 2,
                  qPrintable(QString::number(unit->simulator().unheardCount())));
+    }
+
+    // The program holds the unit password: a crash writes no core file.
+    void noCoreFileHoldsThePassword() {
+        if (geteuid() != 0)
+            QSKIP("reading the limits of a process that forbids core dumps needs root");
+        const QString fifo = file("password");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcess cli;
+        cli.start(QStringLiteral(QUELLMAR_CLI),
+                  {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:1"), QStringLiteral("--id"),
+                   QStringLiteral("1"), QStringLiteral("--password-file"), fifo,
+                   QStringLiteral("version")});
+        QVERIFY(cli.waitForStarted());
+        // The program waits for its password on the pipe meanwhile.
+        QByteArray line;
+        const bool forbidden = WaitUntil([&] {
+            QFile proc(QStringLiteral("/proc/%1/limits").arg(cli.processId()));
+            if (!proc.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray limits = proc.readAll();
+            line = limits.mid(limits.indexOf("Max core file size")).split('\n').first();
+            return line.simplified().startsWith("Max core file size 0 0");
+        });
+        QFile pipe(fifo);
+        QVERIFY(pipe.open(QIODevice::WriteOnly));
+        pipe.write("8073\n");
+        pipe.close();
+        QVERIFY(cli.waitForFinished(30000));
+        QVERIFY2(forbidden, line.constData());
     }
 
     // Three units, the second silent, two at a time: the others still run.
