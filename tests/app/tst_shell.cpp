@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -88,6 +89,8 @@ private slots:
     void helpContentsJumpToTheirSection();
     void helpViewerRefusesAMissingManual();
     void logFolderOpensInTheFileManager();
+    void helpAndVersionNeedNoDisplay_data();
+    void helpAndVersionNeedNoDisplay();
     void startupEndsLoggedOutWithFileThenStore();
     void startupWithoutRecordedFile();
 };
@@ -265,6 +268,35 @@ void ShellTest::startupWithoutRecordedFile() {
     QCOMPARE(w.currentFileName, QString());
     QCOMPARE(w.txtId->text(), QStringLiteral("31"));
     QCOMPARE(w.dlgCommonDialog.fileName, QString());
+}
+
+void ShellTest::helpAndVersionNeedNoDisplay_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("--help") << "--help"
+                            << "Usage: quellmar [--tick-pacing]";
+    QTest::newRow("-h") << "-h"
+                        << "Usage: quellmar [--tick-pacing]";
+    QTest::newRow("--version") << "--version"
+                               << "quellmar 1.";
+}
+
+// Asked on a machine without a display (a script, a package check), the
+// window program answers and ends instead of aborting.
+void ShellTest::helpAndVersionNeedNoDisplay() {
+    QFETCH(QString, option);
+    QFETCH(QString, start);
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    app.setProcessEnvironment(environment);
+    app.start(QStringLiteral(QUELLMAR_APP), {option});
+    QVERIFY(app.waitForFinished(30000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    QVERIFY2(QString::fromUtf8(app.readAllStandardOutput()).startsWith(start),
+             qPrintable(app.readAllStandardError()));
 }
 
 QTEST_MAIN(ShellTest)
