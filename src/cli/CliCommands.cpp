@@ -23,6 +23,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -272,6 +273,13 @@ ExitCode RunCliCommand(const CliOptions& o, Interrupt& interrupt) {
     const std::optional<QString> password = ResolvePassword(o.password, error);
     if (!password) {
         view.line(QStringLiteral("quellmar-cli: ") + error);
+        return ExitCode::Usage;
+    }
+    // The unit's password is digits, one byte each on the wire: anything else
+    // is told before the unit is reached.
+    if (password->isEmpty() ||
+        !std::all_of(password->begin(), password->end(), [](QChar c) { return c.isDigit(); })) {
+        view.line(QStringLiteral("quellmar-cli: A senha deve ter só dígitos."));
         return ExitCode::Usage;
     }
     UnitParameters login;

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -67,11 +68,18 @@ int wholeNumber(const QString& text, const char* option, int low, int high) {
     return value;
 }
 
+// The reply wait: a reply time-out (the wait × 50 ticks of 50 ms) of at
+// least one tick, at most an hour's wait.
 double seconds(const QString& text) {
+    constexpr double kLeast = 0.02;
+    constexpr double kMost = 3600;
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (!ok || value <= 0 || value > 3600)
-        throw Invalid{QStringLiteral("--wait: %1 is not a number of seconds").arg(text)};
+    if (!ok || !std::isfinite(value) || value < kLeast || value > kMost)
+        throw Invalid{QStringLiteral("--wait: %1 is not a number of seconds from %2 to %3")
+                          .arg(text)
+                          .arg(kLeast)
+                          .arg(kMost)};
     return value;
 }
 
@@ -114,6 +122,10 @@ void transport(const QCommandLineParser& parser, CliOptions& o) {
             throw Invalid{QStringLiteral("--tcp: HOST:PORT")};
         o.connection.transport = TransportKind::Tcp;
         o.connection.host = target.left(colon);
+        // An IPv6 address goes in brackets, as in [::1]:4001.
+        if (o.connection.host.startsWith(QLatin1Char('[')) &&
+            o.connection.host.endsWith(QLatin1Char(']')))
+            o.connection.host = o.connection.host.mid(1, o.connection.host.size() - 2);
         o.connection.hostPort =
             QString::number(wholeNumber(target.mid(colon + 1), "tcp", 1, 65535));
         return;
@@ -179,8 +191,11 @@ void unitOptions(const QCommandLineParser& parser, CliOptions& o) {
     o.id = parser.value(QStringLiteral("id"));
     o.password.digits = parser.value(QStringLiteral("password"));
     o.password.file = parser.value(QStringLiteral("password-file"));
-    if (!o.units.isEmpty())
+    if (!o.units.isEmpty()) {
+        if (!o.password.digits.isEmpty() || !o.password.file.isEmpty())
+            throw Invalid{QStringLiteral("with --units, the list gives each unit's password")};
         return;
+    }
     if (o.id.isEmpty())
         throw Invalid{QStringLiteral("--id is needed")};
     wholeNumber(o.id, "id", 0, 32767);

@@ -19,7 +19,8 @@ std::optional<QString> fromFile(const QString& name, QString& error) {
         return std::nullopt;
     }
     const QByteArray line = file.readLine(1024);
-    return QString::fromUtf8(line).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    // Blanks around the digits (an editor's trailing space or newline) are not the password's.
+    return QString::fromUtf8(line).trimmed();
 }
 
 // Asks on the terminal; what is typed is not echoed.

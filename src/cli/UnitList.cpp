@@ -147,7 +147,11 @@ QList<UnitOutcome> RunUnits(const QList<UnitEntry>& units, const QString& progra
     auto arguments = [&](int index) {
         const UnitEntry& unit = outcomes.at(index).unit;
         QStringList words = common;
-        words << QStringLiteral("--tcp") << unit.host + QLatin1Char(':') + unit.port
+        // An IPv6 address goes in brackets, so that its colons are not the port's.
+        const QString host = unit.host.contains(QLatin1Char(':'))
+                                 ? QLatin1Char('[') + unit.host + QLatin1Char(']')
+                                 : unit.host;
+        words << QStringLiteral("--tcp") << host + QLatin1Char(':') + unit.port
               << QStringLiteral("--id") << unit.id << commandWords;
         if (!unit.file.isEmpty())
             words << (fileIsOut ? QStringList{QStringLiteral("--out"), unit.file}

@@ -452,6 +452,34 @@ private slots:
                  qPrintable(QString::number(unit->simulator().unheardCount())));
     }
 
+    // The password is checked before the unit is reached; a password file's
+    // surrounding blanks are not the password's.
+    void passwordIsDigits_data() {
+        QTest::addColumn<QStringList>("source");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("letters") << QStringList{"--password", "80a3"} << 2;
+        QTest::newRow("a file with blanks around the digits")
+            << QStringList{"--password-file"} << 0;
+    }
+    void passwordIsDigits() {
+        QFETCH(QStringList, source);
+        QFETCH(int, exitCode);
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        if (source == QStringList{"--password-file"})
+            source << writeFile("password.txt", " 8073 \r\n");
+        const CliRun run = RunCli(QStringList{QStringLiteral("--tcp"),
+                                              QStringLiteral("127.0.0.1:%1").arg(unit->tcpPort()),
+                                              QStringLiteral("--id"), QStringLiteral("1")}
+                                  << source << QStringLiteral("version"));
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == 2) {
+            QVERIFY2(run.err.contains(QStringLiteral("A senha deve ter só dígitos.")),
+                     qPrintable(run.err));
+            QTest::qWait(50);
+            QVERIFY(unit->simulator().receivedFrames().isEmpty());
+        }
+    }
+
     // The program holds the unit password: a crash writes no core file.
     void noCoreFileHoldsThePassword() {
         if (geteuid() != 0)

@@ -69,8 +69,24 @@ private slots:
                                       << "with --units, --out is each unit's file column";
         QTest::newRow("unknown option") << tcp + "--colour version"
                                         << "Unknown option 'colour'.";
-        QTest::newRow("wait not a number") << tcp + "--wait soon version"
-                                           << "--wait: soon is not a number of seconds";
+        QTest::newRow("wait not a number")
+            << tcp + "--wait soon version"
+            << "--wait: soon is not a number of seconds from 0.02 to 3600";
+        QTest::newRow("wait nan") << tcp + "--wait nan version"
+                                  << "--wait: nan is not a number of seconds from 0.02 to 3600";
+        QTest::newRow("wait too short for one tick")
+            << tcp + "--wait 1e-300 version"
+            << "--wait: 1e-300 is not a number of seconds from 0.02 to 3600";
+        QTest::newRow("wait inf") << tcp + "--wait inf version"
+                                  << "--wait: inf is not a number of seconds from 0.02 to 3600";
+        QTest::newRow("ipv6 relay") << "--tcp [::1]:4001 --id 1 version"
+                                    << "";
+        QTest::newRow("units give the passwords")
+            << "--units f.csv --password 8073 version"
+            << "with --units, the list gives each unit's password";
+        QTest::newRow("units give the password files")
+            << "--units f.csv --password-file p version"
+            << "with --units, the list gives each unit's password";
     }
     void parses() {
         QFETCH(QString, arguments);
@@ -79,6 +95,14 @@ private slots:
                                                  arguments.split(QLatin1Char(' ')));
         QCOMPARE(parse.error, error);
         QCOMPARE(parse.options.has_value(), error.isEmpty());
+    }
+
+    void ipv6RelayHost() {
+        const CliParse parse =
+            ParseCliArguments({"quellmar-cli", "--tcp", "[::1]:4001", "--id", "1", "version"});
+        QVERIFY(parse.options);
+        QCOMPARE(parse.options->connection.host, QStringLiteral("::1"));
+        QCOMPARE(parse.options->connection.hostPort, QStringLiteral("4001"));
     }
 
     void serialLineSettings_data() {
