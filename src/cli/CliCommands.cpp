@@ -309,7 +309,7 @@ ExitCode RunCliCommand(const CliOptions& o, Interrupt& interrupt) {
     QObject::disconnect(stop);
     if (interrupt.raised()) {
         view.line(QStringLiteral("quellmar-cli: interrompido"));
-        return ExitCode::Unit;
+        return InterruptedExit(interrupt);
     }
     if (prompts.confirmationRefused() && code != ExitCode::Done)
         return ExitCode::Usage;

@@ -47,6 +47,8 @@ int runUnitList(const CliOptions& o, const QStringList& arguments, Interrupt& in
         print(stdout, UnitLine(outcome) + QLatin1Char('\n'));
         print(stdout, QString::fromUtf8(outcome.output));
     }
+    if (interrupt.raised())
+        return static_cast<int>(InterruptedExit(interrupt));
     return UnitListExitCode(outcomes);
 }
 

@@ -267,7 +267,8 @@ QString CliUsage() {
         "Exit codes: 0 done, 1 diff found differences, 2 bad usage or a check failed,\n"
         "            3 the unit did not answer, refused, a step failed, a verified\n"
         "            write found fields the unit did not keep, or the unit came back\n"
-        "            from a firmware update with its version unchanged\n\nOptions:\n");
+        "            from a firmware update with its version unchanged,\n"
+        "            130 / 143 ended by SIGINT (Ctrl-C) / SIGTERM\n\nOptions:\n");
     for (const OptionRow& row : kOptions) {
         QString name = QStringLiteral("--") + QLatin1String(row.name);
         if (row.valueName)

@@ -9,9 +9,11 @@
 // What quellmar-cli ends with.
 enum class ExitCode {
     Done = 0,
-    Differences = 1, // diff found fields that differ
-    Usage = 2,       // bad usage, a check rule failed, or a confirmation needs --yes
-    Unit = 3,        // the unit did not answer, refused, or a step failed
+    Differences = 1,   // diff found fields that differ
+    Usage = 2,         // bad usage, a check rule failed, or a confirmation needs --yes
+    Unit = 3,          // the unit did not answer, refused, or a step failed
+    Interrupted = 130, // SIGINT (Ctrl-C), as shells count it: 128 + the signal
+    Terminated = 143,  // SIGTERM
 };
 
 enum class CliCommand { Version, Read, Write, Diff, Firmware, Status, Signal, Report };

@@ -1,5 +1,7 @@
 #include "Interrupt.h"
 
+#include "CliOptions.h"
+
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -10,8 +12,8 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 
-void onSignal(int) {
-    const char byte = 1;
+void onSignal(int number) {
+    const char byte = static_cast<char>(number);
     // Only async-signal-safe work here: the event loop does the rest.
     [[maybe_unused]] const auto written = ::write(g_pipe[0], &byte, 1);
 }
@@ -24,7 +26,8 @@ Interrupt::Interrupt(QObject* parent) : QObject(parent) {
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
         [[maybe_unused]] const auto got = ::read(g_pipe[1], &byte, 1);
-        m_raised = true;
+        if (m_signal == 0)
+            m_signal = byte;
         emit interrupted();
     });
     struct sigaction action {};
@@ -41,4 +44,8 @@ Interrupt::~Interrupt() {
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+}
+
+ExitCode InterruptedExit(const Interrupt& interrupt) {
+    return interrupt.signalNumber() == SIGTERM ? ExitCode::Terminated : ExitCode::Interrupted;
 }

@@ -12,12 +12,18 @@ public:
     explicit Interrupt(QObject* parent = nullptr);
     ~Interrupt() override;
 
-    bool raised() const { return m_raised; }
+    bool raised() const { return m_signal != 0; }
+    // The signal that was raised (SIGINT, SIGTERM), 0 while none was.
+    int signalNumber() const { return m_signal; }
 
 signals:
     void interrupted();
 
 private:
     QSocketNotifier* m_notifier;
-    bool m_raised = false;
+    int m_signal = 0;
 };
+
+enum class ExitCode;
+// How a program ends that a signal stopped: 130 for SIGINT, 143 for SIGTERM.
+ExitCode InterruptedExit(const Interrupt& interrupt);

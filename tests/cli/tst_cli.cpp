@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -478,6 +479,31 @@ private slots:
             QTest::qWait(50);
             QVERIFY(unit->simulator().receivedFrames().isEmpty());
         }
+    }
+
+    // Ctrl-C and SIGTERM end a running command cleanly, with the exit codes
+    // shells expect.
+    void signalsEndWithTheShellsCodes_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    }
+    void signalsEndWithTheShellsCodes() {
+        QFETCH(int, signal);
+        QFETCH(int, exitCode);
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        unit->faults().silent = true;
+        QProcess cli;
+        cli.start(QStringLiteral(QUELLMAR_CLI), reachPort(unit->tcpPort(), QStringLiteral("100"))
+                                                    << QStringLiteral("version"));
+        QVERIFY(cli.waitForStarted());
+        QVERIFY(WaitUntil([&] { return unit->simulator().receivedCount(12) > 0; }, 20000));
+        ::kill(pid_t(cli.processId()), signal);
+        QVERIFY(WaitUntil([&] { return cli.state() == QProcess::NotRunning; }, 20000));
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(cli.exitCode(), exitCode);
+        QVERIFY(cli.readAllStandardError().contains("quellmar-cli: interrompido"));
     }
 
     // The program holds the unit password: a crash writes no core file.
