@@ -24,8 +24,11 @@ struct Faults {
     int closeAfterCommand = -1;      // >= 0: on TCP, the connection is closed once the
                                      // reply to this command has gone out (a relay that
                                      // hangs up), each time it is answered
-    int silentAfterCommand = -1;     // >= 0: once this command is answered the unit says
-                                     // nothing more, the connection left open
+    bool hangUpWhileRestarting = false; // on TCP, every frame heard during a restart
+                                        // closes the connection (a relay that drops
+                                        // the tool until the unit is back)
+    int silentAfterCommand = -1;        // >= 0: once this command is answered the unit says
+                                        // nothing more, the connection left open
 };
 
 } // namespace sim

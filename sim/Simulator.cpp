@@ -158,6 +158,8 @@ bool Simulator::restarting() {
 void Simulator::handleFrame(Endpoint* line, const Frame& frame) {
     if (restarting()) {
         ++m_unheard;
+        if (m_faults.hangUpWhileRestarting && line == m_tcp->client())
+            line->close();
         return;
     }
     m_received.append(frame);

@@ -29,17 +29,24 @@ constexpr int kLeastTryMs = 500;
 enum class Restart { Back, Silent, Cancelled };
 
 // While it lives, the runs of the command wait tryMs for a reply and never
-// retry: the restart wait makes its own tries.
+// retry: the restart wait makes its own tries.  A relay that hangs up while
+// the unit restarts is connected again for every try, beyond the command's
+// usual limit of reopenings.
 class TryWait {
 public:
     explicit TryWait(int tryMs)
-        : m_scope(*CommandConnection::Active()), m_saved(m_scope.settings()) {
+        : m_scope(*CommandConnection::Active()), m_saved(m_scope.settings()),
+          m_savedLimit(m_scope.reopenLimit()) {
         ConnectionSettings tries = m_saved;
         tries.setReplyTimeoutMs(tryMs);
         tries.retries = 0;
         m_scope.setSettings(tries);
+        m_scope.setReopenLimit(INT_MAX);
     }
-    ~TryWait() { m_scope.setSettings(m_saved); }
+    ~TryWait() {
+        m_scope.setSettings(m_saved);
+        m_scope.setReopenLimit(m_savedLimit);
+    }
     TryWait(const TryWait&) = delete;
     TryWait& operator=(const TryWait&) = delete;
 
@@ -83,7 +90,7 @@ Restart AwaitRestart(const UnitParameters& p, CommandView& view, UnitWaitState& 
 // Times the reply to the next step sent on runner.
 class ReplyClock {
 public:
-    explicit ReplyClock(CommandRunner& runner) : m_runner(runner) {
+    explicit ReplyClock(CommandRunner& runner) {
         m_sent = QObject::connect(&runner, &CommandRunner::stepSent, &runner,
                                   [this] { m_clock.start(); });
         m_done = QObject::connect(&runner, &CommandRunner::stepDone, &runner, [this] {
@@ -101,7 +108,6 @@ public:
     std::optional<int> elapsed() const { return m_elapsed; }
 
 private:
-    CommandRunner& m_runner;
     QMetaObject::Connection m_sent;
     QMetaObject::Connection m_done;
     QElapsedTimer m_clock;

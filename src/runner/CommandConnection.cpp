@@ -38,11 +38,16 @@ CommandConnection* CommandConnection::Active() {
 }
 
 void CommandConnection::Open(PortChannel& channel, const CommandRunner& runner) {
+    // A line lost more often than the command allows stays closed for the
+    // rest of the command: its runs fail at once.
+    if (m_gaveUp)
+        return;
     if (m_held == &channel) {
         if (channel.LineOpen())
             return;
         // The line went away since the last run: open it again, within the limit.
         if (m_reopenings >= m_reopenLimit) {
+            m_gaveUp = true;
             CloseHeld();
             return;
         }

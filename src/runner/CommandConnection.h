@@ -59,6 +59,7 @@ private:
     ConnectionSettings m_settings;
     QPointer<PortChannel> m_held;
     int m_reopenings = 0;
+    bool m_gaveUp = false; // the limit was passed: nothing more is opened
     int m_reopenLimit = kReopenings;
 };
 

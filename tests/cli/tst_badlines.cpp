@@ -24,6 +24,7 @@ struct LineFault {
     int dropReply = 0;  // the Nth reply from the login on is lost
     int closeAfter = -1;
     int silentAfter = -1;
+    bool hangUpWhileRestarting = false;
 };
 
 } // namespace
@@ -107,6 +108,8 @@ private slots:
             << "version" << LineFault{0, 0, 0, 12} << "0.2" << 0 << QString();
         QTest::newRow("firmware, the relay hangs up at the reset")
             << "firmware" << LineFault{0, 0, 0, 11} << "0.2" << 0 << versions;
+        QTest::newRow("firmware, the relay hangs up at every try while the unit restarts")
+            << "firmware" << LineFault{0, 0, 0, 11, -1, true} << "0.2" << 0 << versions;
         QTest::newRow("read, the relay hangs up mid-read")
             << "read" << LineFault{0, 0, 0, 63} << "0.2" << 3
             << "Não foi possível ler as configurações!";
@@ -137,6 +140,8 @@ private slots:
         f.dropNthReply = fault.dropReply;
         f.closeAfterCommand = fault.closeAfter;
         f.silentAfterCommand = fault.silentAfter;
+        f.hangUpWhileRestarting = fault.hangUpWhileRestarting;
+        unit->unit().resetQuietMs = fault.hangUpWhileRestarting ? 3000 : 0;
 
         const CliRun run =
             RunCli(reach(QStringLiteral("tcp"), QStringLiteral("1"), wait) << words, {}, 120000);
