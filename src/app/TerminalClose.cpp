@@ -15,6 +15,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 namespace {
 
 // Waits, serving events, until the serial port has sent everything; asks
@@ -22,7 +24,7 @@ namespace {
 bool drainSerialOutput(const frmTerminal& w) {
     double start = Clock::MonotonicSeconds();
     while (w.comTerminal->outBufferCount() > 0) {
-        Clock::PumpEventsAndRest();
+        Clock::AwaitEvents(std::max(0.0, w.drainSeconds - (Clock::MonotonicSeconds() - start)));
         if (Clock::MonotonicSeconds() - start <= w.drainSeconds)
             continue;
         switch (Prompts::MsgBox(QStringLiteral("Data cannot be sent"),

@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 
+#include "CommandInputs.h"
 #include "ConsolePrompts.h"
 #include "ConsoleView.h"
 #include "Interrupt.h"
@@ -10,7 +11,6 @@
 #include "config/ReadParameters.h"
 #include "config/WriteParameters.h"
 #include "connection/ModemLine.h"
-#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareTransfer.h"
 #include "link/Wait.h"
 #include "operations/Diagnostics.h"
@@ -21,9 +21,6 @@
 #include "runner/DirectJobRunner.h"
 #include "unit/ParameterDiff.h"
 
-#include <QFileInfo>
-
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -109,6 +106,8 @@ public:
             return shown(ReadSignalLevel(m_login, m_view));
         case CliCommand::Report:
             return report();
+        case CliCommand::Check:
+            break;
         }
         return ExitCode::Usage;
     }
@@ -139,17 +138,14 @@ private:
         return ExitCode::Done;
     }
 
-    // The file's parameter set, addressed and logged in as the command line says.
+    // The file's parameter set (with the values over it), addressed and
+    // logged in as the command line says.
     std::optional<UnitParameters> fileParameters() {
-        if (!QFileInfo(m_o.file).isReadable()) {
-            m_view.line(QStringLiteral("%1: arquivo não encontrado").arg(m_o.file));
+        StoredParameters s;
+        if (const auto fault = LoadCommandFile(m_o, m_login.hwPassword, s)) {
+            m_view.line(QStringLiteral("quellmar-cli: ") + *fault);
             return std::nullopt;
         }
-        StoredParameters s;
-        if (CarregaArquivo(m_o.file, s) != LoadResult::Loaded)
-            return std::nullopt;
-        s.unit.id = m_login.id;
-        s.unit.hwPassword = m_login.hwPassword;
         return s.unit;
     }
 
@@ -253,33 +249,25 @@ private:
     UnitWaitState& m_wait; // Ctrl-C ends the wait for the unit after a firmware reset
 };
 
-// What the command needs besides the unit, checked before the unit is
-// reached: the message, or none.
-std::optional<QString> inputFault(const CliOptions& o) {
-    if (o.command == CliCommand::Firmware)
-        return ImageFileFault(o.file);
-    return std::nullopt;
-}
-
 } // namespace
 
 ExitCode RunCliCommand(const CliOptions& o, Interrupt& interrupt) {
-    ConsoleView view;
-    if (const std::optional<QString> fault = inputFault(o)) {
-        view.line(QStringLiteral("quellmar-cli: ") + *fault);
-        return ExitCode::Usage;
-    }
+    ConsoleView view(stderr, o.quiet);
     QString error;
-    const std::optional<QString> password = ResolvePassword(o.password, error);
+    const std::optional<QString> password = ResolvePassword(o.password, error, interrupt);
     if (!password) {
+        if (interrupt.raised())
+            return InterruptedExit(interrupt);
         view.line(QStringLiteral("quellmar-cli: ") + error);
         return ExitCode::Usage;
     }
-    // The unit's password is digits, one byte each on the wire: anything else
-    // is told before the unit is reached.
-    if (password->isEmpty() ||
-        !std::all_of(password->begin(), password->end(), [](QChar c) { return c.isDigit(); })) {
-        view.line(QStringLiteral("quellmar-cli: A senha deve ter só dígitos."));
+    // Everything the command needs is checked before the unit is reached.
+    if (const std::optional<QString> fault = PasswordFault(*password)) {
+        view.line(QStringLiteral("quellmar-cli: ") + *fault);
+        return ExitCode::Usage;
+    }
+    if (const std::optional<QString> fault = CommandInputFault(o, *password)) {
+        view.line(QStringLiteral("quellmar-cli: ") + *fault);
         return ExitCode::Usage;
     }
     UnitParameters login;

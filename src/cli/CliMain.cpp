@@ -2,8 +2,11 @@
 
 #include "CliCommands.h"
 #include "CliOptions.h"
+#include "CommandInputs.h"
 #include "Interrupt.h"
 #include "UnitList.h"
+#include "UnitRecord.h"
+#include "UnitRun.h"
 
 #include <QCoreApplication>
 
@@ -16,14 +19,16 @@ void print(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-// The words every unit's run repeats: the command and the options that are not the unit's own.
+// The words every unit's run repeats: the command and the options that are not the list's.
 QStringList commonWords(const QStringList& arguments) {
-    static const QStringList perUnit = {QStringLiteral("--units"), QStringLiteral("--jobs")};
+    static const QStringList listOnly = {QStringLiteral("--units"), QStringLiteral("--jobs"),
+                                         QStringLiteral("--results"),
+                                         QStringLiteral("--skip-done")};
     QStringList words;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& word = arguments.at(i);
         const QString name = word.section(QLatin1Char('='), 0, 0);
-        if (perUnit.contains(name)) {
+        if (listOnly.contains(name)) {
             if (!word.contains(QLatin1Char('=')))
                 ++i;
             continue;
@@ -33,30 +38,78 @@ QStringList commonWords(const QStringList& arguments) {
     return words;
 }
 
+// The units, each marked skipped when the --skip-done record shows it done.
+std::optional<QList<UnitOutcome>> plannedUnits(const CliOptions& o, QString& error) {
+    const std::optional<QList<UnitEntry>> units = ReadUnitList(o.units, error);
+    if (!units)
+        return std::nullopt;
+    if (const QStringList faults = UnitListFaults(*units, o); !faults.isEmpty()) {
+        error = faults.join(QLatin1Char('\n'));
+        return std::nullopt;
+    }
+    QSet<QString> done;
+    if (!o.skipDone.isEmpty())
+        if (const auto fault = DoneUnits(o.skipDone, done)) {
+            error = *fault;
+            return std::nullopt;
+        }
+    const QString command = CliCommandName(o.command);
+    QList<UnitOutcome> outcomes;
+    for (const UnitEntry& unit : *units) {
+        UnitOutcome outcome;
+        outcome.unit = unit;
+        outcome.skipped = done.contains(DoneKey(unit.address(), unit.id, command));
+        outcomes << outcome;
+    }
+    return outcomes;
+}
+
+// Every row is checked before any unit is reached; each unit's line and
+// record are written the moment it ends.
 int runUnitList(const CliOptions& o, const QStringList& arguments, Interrupt& interrupt) {
     QString error;
-    const QList<UnitEntry> units = ReadUnitList(o.units, error);
-    if (units.isEmpty()) {
+    std::optional<QList<UnitOutcome>> outcomes = plannedUnits(o, error);
+    if (!outcomes) {
         print(stderr, QStringLiteral("quellmar-cli: %1\n").arg(error));
         return static_cast<int>(ExitCode::Usage);
     }
-    const QList<UnitOutcome> outcomes = RunUnits(
-        units, QCoreApplication::applicationFilePath(), {}, commonWords(arguments),
-        o.command == CliCommand::Read || o.command == CliCommand::Report, o.jobs, &interrupt);
-    for (const UnitOutcome& outcome : outcomes) {
-        print(stdout, UnitLine(outcome) + QLatin1Char('\n'));
-        print(stdout, QString::fromUtf8(outcome.output));
+    if (o.checkOnly) {
+        print(stdout, QStringLiteral("%1 unidades: a lista passou.\n").arg(outcomes->size()));
+        return static_cast<int>(ExitCode::Done);
     }
+    UnitRecord record;
+    if (!o.results.isEmpty())
+        if (const auto fault = record.open(o.results)) {
+            print(stderr, QStringLiteral("quellmar-cli: %1\n").arg(*fault));
+            return static_cast<int>(ExitCode::Usage);
+        }
+    for (const UnitOutcome& outcome : std::as_const(*outcomes))
+        if (outcome.skipped)
+            print(stdout, UnitLine(outcome) + QLatin1Char('\n'));
+    const QString command = CliCommandName(o.command);
+    bool recordFailed = false;
+    const UnitRunPlan plan{QCoreApplication::applicationFilePath(), commonWords(arguments),
+                           o.command, o.jobs};
+    RunUnits(*outcomes, plan, &interrupt, [&](const UnitOutcome& outcome) {
+        print(stdout, UnitLine(outcome) + QLatin1Char('\n') + QString::fromUtf8(outcome.output));
+        if (o.results.isEmpty() || recordFailed)
+            return;
+        if (const auto fault = record.append(outcome, command)) {
+            recordFailed = true;
+            print(stderr, QStringLiteral("quellmar-cli: %1\n").arg(*fault));
+        }
+    });
+    print(stdout, UnitSummary(*outcomes) + QLatin1Char('\n'));
     if (interrupt.raised())
         return static_cast<int>(InterruptedExit(interrupt));
-    return UnitListExitCode(outcomes);
+    return recordFailed ? static_cast<int>(ExitCode::Unit) : UnitListExitCode(*outcomes);
 }
 
 } // namespace
 
 int RunQuellmarCli(QCoreApplication& app) {
     const QStringList arguments = app.arguments();
-    const CliParse parse = ParseCliArguments(arguments);
+    CliParse parse = ParseCliArguments(arguments);
     if (parse.help) {
         print(stdout, CliUsage());
         return static_cast<int>(ExitCode::Done);
@@ -67,7 +120,10 @@ int RunQuellmarCli(QCoreApplication& app) {
         return static_cast<int>(ExitCode::Usage);
     }
     Interrupt interrupt;
-    if (!parse.options->units.isEmpty())
-        return runUnitList(*parse.options, arguments, interrupt);
-    return static_cast<int>(RunCliCommand(*parse.options, interrupt));
+    CliOptions& o = *parse.options;
+    if (!o.units.isEmpty())
+        return runUnitList(o, arguments, interrupt);
+    // A unit list's row hands its parameter values over in the environment.
+    o.values = ValuesFromEnvironment();
+    return static_cast<int>(RunCliCommand(o, interrupt));
 }

@@ -14,7 +14,7 @@ struct OptionRow {
     const char* help;
 };
 
-constexpr std::array<OptionRow, 22> kOptions = {{
+constexpr std::array<OptionRow, 25> kOptions = {{
     {"tcp", "HOST:PORT", "reach the unit through a TCP relay"},
     {"serial", "DEVICE", "reach the unit on a serial port"},
     {"baud", "N", "serial speed (default 9600)"},
@@ -37,8 +37,11 @@ constexpr std::array<OptionRow, 22> kOptions = {{
      "stopped (none: the whole image)"},
     {"same-version-ok", nullptr,
      "firmware: a unit that comes back with its version unchanged is no failure"},
-    {"units", "FILE.csv", "run the command for every unit of the list (TCP)"},
+    {"quiet", nullptr, "print no progress, only results and messages"},
+    {"units", "FILE.csv", "run the command for every unit of the list"},
     {"jobs", "N", "with --units: units at a time (default 1)"},
+    {"results", "FILE", "with --units: append one JSON record per unit as it ends"},
+    {"skip-done", "FILE", "with --units: skip the units that record shows done"},
     {"help", nullptr, "show this help"},
 }};
 
@@ -140,7 +143,17 @@ void transport(const QCommandLineParser& parser, CliOptions& o) {
     }
 }
 
-void command(const QStringList& positional, CliOptions& o) {
+void command(QStringList positional, CliOptions& o) {
+    if (!positional.isEmpty() && positional.first() == QLatin1String("check")) {
+        if (o.units.isEmpty())
+            throw Invalid{QStringLiteral("check goes with --units")};
+        o.checkOnly = true;
+        positional.removeFirst();
+        if (positional.isEmpty()) {
+            o.command = CliCommand::Check;
+            return;
+        }
+    }
     if (positional.isEmpty())
         throw Invalid{QStringLiteral("no command given")};
     const auto* found = std::find_if(kCommands.begin(), kCommands.end(), [&](const auto& row) {
@@ -211,15 +224,26 @@ void runOptions(const QCommandLineParser& parser, CliOptions& o) {
             ? wholeNumber(parser.value(QStringLiteral("retries")), "retries", 0, 100)
             : 2.0;
     o.yes = parser.isSet(QStringLiteral("yes"));
+    o.quiet = parser.isSet(QStringLiteral("quiet"));
     o.units = parser.value(QStringLiteral("units"));
     o.jobs = parser.isSet(QStringLiteral("jobs"))
                  ? wholeNumber(parser.value(QStringLiteral("jobs")), "jobs", 1, 64)
                  : 1;
-    if (parser.isSet(QStringLiteral("jobs")) && o.units.isEmpty())
-        throw Invalid{QStringLiteral("--jobs goes with --units")};
+    o.results = parser.value(QStringLiteral("results"));
+    o.skipDone = parser.value(QStringLiteral("skip-done"));
+    for (const char* listOnly : {"jobs", "results", "skip-done"}) {
+        if (parser.isSet(QLatin1String(listOnly)) && o.units.isEmpty())
+            throw Invalid{QStringLiteral("--%1 goes with --units").arg(QLatin1String(listOnly))};
+    }
 }
 
 } // namespace
+
+QString CliCommandName(CliCommand command) {
+    const auto* found = std::find_if(kCommands.begin(), kCommands.end(),
+                                     [command](const auto& row) { return row.second == command; });
+    return found == kCommands.end() ? QStringLiteral("check") : QLatin1String(found->first);
+}
 
 CliParse ParseCliArguments(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -259,8 +283,9 @@ QString CliUsage() {
         "none|even|odd] [--stop-bits 1|2] | --modem DEVICE --phone NUMBER) --id N (--password "
         "DIGITS | --password-file FILE | env QUELLMAR_PASSWORD | a prompt) [--wait S] "
         "[--retries N] [--yes] COMMAND\n"
-        "       quellmar-cli --units FILE.csv [--jobs N] [--wait S] [--retries N] [--yes] "
-        "COMMAND\n\n"
+        "       quellmar-cli --units FILE.csv [--jobs N] [--results FILE] [--skip-done FILE]\n"
+        "                    [--wait S] [--retries N] [--yes] [check] COMMAND\n"
+        "       quellmar-cli --units FILE.csv check\n\n"
         "Commands: version, read [--out FILE.k57] [--json], write FILE.k57 [--verify],\n"
         "          diff FILE.k57, firmware IMAGE.hex [--start PERCENT | --resume]\n"
         "          [--same-version-ok], status, signal, report [--out FILE.html]\n\n"

@@ -1,6 +1,8 @@
 #pragma once
 #include "connection/ConnectionSettings.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,11 @@ enum class ExitCode {
     Terminated = 143,  // SIGTERM
 };
 
-enum class CliCommand { Version, Read, Write, Diff, Firmware, Status, Signal, Report };
+// Check: a unit list's checks alone, for no command in particular.
+enum class CliCommand { Version, Read, Write, Diff, Firmware, Status, Signal, Report, Check };
+
+// Parameters given beside the configuration file, by their read --json keys.
+using ParameterValues = QList<QPair<QString, QString>>;
 
 // Where the unit password comes from, in the order they are tried.
 struct PasswordSource {
@@ -41,8 +47,13 @@ struct CliOptions {
     std::optional<int> startPercent; // firmware --start
     bool resume = false;             // firmware --resume
     bool sameVersionOk = false;      // firmware --same-version-ok
+    bool quiet = false;              // --quiet: no progress lines
+    ParameterValues values;          // over the file's values (a unit list's row)
     QString units;                   // --units FILE.csv
     int jobs = 1;
+    bool checkOnly = false; // --units FILE check [COMMAND]: the checks, no unit touched
+    QString results;        // --results FILE: one record per unit
+    QString skipDone;       // --skip-done FILE: the units that record shows done are skipped
 };
 
 // The parse: options, or the message that says what is wrong with the arguments.
@@ -53,4 +64,6 @@ struct CliParse {
 };
 
 CliParse ParseCliArguments(const QStringList& arguments);
+// The command's word on the command line ("version", "read" …).
+QString CliCommandName(CliCommand command);
 QString CliUsage();

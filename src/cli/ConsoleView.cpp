@@ -15,12 +15,14 @@ QString bar(int value) {
 
 } // namespace
 
-ConsoleView::ConsoleView(std::FILE* stream)
-    : m_stream(stream), m_terminal(isatty(fileno(stream)) != 0) {}
+ConsoleView::ConsoleView(std::FILE* stream, bool quiet)
+    : m_stream(stream), m_terminal(isatty(fileno(stream)) != 0), m_quiet(quiet) {}
 
 void ConsoleView::showProgress(int value, const QString& status) {
     m_value = value;
     m_status = status;
+    if (m_quiet)
+        return;
     if (value == 0 && status.isEmpty()) {
         clearBar();
         return;

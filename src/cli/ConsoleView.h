@@ -10,7 +10,8 @@
 // terminal, one plain line per change otherwise (logs, pipes).
 class ConsoleView : public CommandView {
 public:
-    explicit ConsoleView(std::FILE* stream = stderr);
+    // quiet: no progress at all, only the lines of line().
+    explicit ConsoleView(std::FILE* stream = stderr, bool quiet = false);
 
     void showProgress(int value, const QString& status) override;
     QString statusText() const override { return m_status; }
@@ -20,6 +21,7 @@ public:
     void showFirmwareCaption(const QString& caption) override { m_firmware = caption; }
     // The signal command prints its reading as its result.
     void showSignalCaption(const QString&) override {}
+    double readySeconds() const override { return 0.0; }
 
     // Writes one line of its own (a message, a result) below the bar.
     void line(const QString& text);
@@ -31,6 +33,7 @@ private:
 
     std::FILE* m_stream;
     bool m_terminal;
+    bool m_quiet;
     bool m_barShown = false;
     int m_value = 0;
     QString m_status;

@@ -46,6 +46,10 @@ Interrupt::~Interrupt() {
     g_pipe[0] = g_pipe[1] = -1;
 }
 
+int Interrupt::descriptor() const {
+    return g_pipe[1];
+}
+
 ExitCode InterruptedExit(const Interrupt& interrupt) {
     return interrupt.signalNumber() == SIGTERM ? ExitCode::Terminated : ExitCode::Interrupted;
 }

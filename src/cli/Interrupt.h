@@ -15,6 +15,8 @@ public:
     bool raised() const { return m_signal != 0; }
     // The signal that was raised (SIGINT, SIGTERM), 0 while none was.
     int signalNumber() const { return m_signal; }
+    // Readable once a signal arrived, for a wait outside the event loop (poll).
+    int descriptor() const;
 
 signals:
     void interrupted();

@@ -1,9 +1,14 @@
 #include "Password.h"
 
+#include "Interrupt.h"
+
+#include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
+#include <poll.h>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -23,10 +28,30 @@ std::optional<QString> fromFile(const QString& name, QString& error) {
     return QString::fromUtf8(line).trimmed();
 }
 
+// One line typed on the terminal, or none when the interrupt's descriptor
+// became readable (a signal) or the input ended first.
+std::optional<std::string> typedLine(int interrupt) {
+    std::string line;
+    for (;;) {
+        pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {interrupt, POLLIN, 0}};
+        if (::poll(watched, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (watched[1].revents != 0)
+            return std::nullopt;
+        char c = 0;
+        if (::read(STDIN_FILENO, &c, 1) != 1)
+            return std::nullopt;
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+}
+
 // Asks on the terminal; what is typed is not echoed.
-std::optional<QString> fromTerminal() {
-    if (!isatty(STDIN_FILENO))
-        return std::nullopt;
+std::optional<QString> fromTerminal(int interrupt) {
     std::fputs("Senha da unidade: ", stderr);
     std::fflush(stderr);
     termios saved{};
@@ -36,27 +61,41 @@ std::optional<QString> fromTerminal() {
         silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &silent);
     }
-    std::string line;
-    const bool read = static_cast<bool>(std::getline(std::cin, line));
+    const std::optional<std::string> line = typedLine(interrupt);
     if (quiet)
         tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     std::fputs("\n", stderr);
-    if (!read)
+    if (!line)
         return std::nullopt;
-    return QString::fromStdString(line);
+    return QString::fromStdString(*line);
 }
 
 } // namespace
 
-std::optional<QString> ResolvePassword(const PasswordSource& source, QString& error) {
+std::optional<QString> ResolvePassword(const PasswordSource& source, QString& error,
+                                       const Interrupt& interrupt) {
     if (!source.digits.isEmpty())
         return source.digits;
     if (!source.file.isEmpty())
         return fromFile(source.file, error);
     if (qEnvironmentVariableIsSet(kEnvironment))
         return qEnvironmentVariable(kEnvironment);
-    if (auto typed = fromTerminal())
-        return typed;
+    if (isatty(STDIN_FILENO)) {
+        if (auto typed = fromTerminal(interrupt.descriptor()))
+            return typed;
+        // The signal is taken by the event loop: the caller ends as it says.
+        QCoreApplication::processEvents();
+        if (interrupt.raised())
+            return std::nullopt;
+    }
     error = QStringLiteral("no password: give --password, --password-file or QUELLMAR_PASSWORD");
+    return std::nullopt;
+}
+
+std::optional<QString> PasswordFault(const QString& password) {
+    if (password.isEmpty())
+        return QStringLiteral("falta a senha");
+    if (!std::all_of(password.begin(), password.end(), [](QChar c) { return c.isDigit(); }))
+        return QStringLiteral("A senha deve ter só dígitos.");
     return std::nullopt;
 }

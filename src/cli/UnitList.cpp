@@ -1,197 +1,205 @@
 #include "UnitList.h"
 
-#include "CliOptions.h"
-#include "Interrupt.h"
+#include "CommandInputs.h"
+#include "CsvTable.h"
+#include "Password.h"
+#include "config/ParameterSettings.h"
 
-#include <QEventLoop>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QHash>
 
-#include <QPointer>
-
-#include <functional>
+#include <algorithm>
+#include <array>
 
 namespace {
 
-constexpr int kColumns = 5;
+// The list's own columns; the rest are parameter keys or ignored.
+constexpr std::array<const char*, 9> kColumns = {"id",     "host",  "port",     "device", "baud",
+                                                 "parity", "phone", "password", "file"};
+// The columns of a list without a header row.
+const QStringList kHeaderless = {QStringLiteral("id"), QStringLiteral("host"),
+                                 QStringLiteral("port"), QStringLiteral("password"),
+                                 QStringLiteral("file")};
 
+QString* columnOf(UnitEntry& unit, const QString& name) {
+    static const QHash<QString, QString UnitEntry::*> members = {
+        {QStringLiteral("id"), &UnitEntry::id},
+        {QStringLiteral("host"), &UnitEntry::host},
+        {QStringLiteral("port"), &UnitEntry::port},
+        {QStringLiteral("device"), &UnitEntry::device},
+        {QStringLiteral("baud"), &UnitEntry::baud},
+        {QStringLiteral("parity"), &UnitEntry::parity},
+        {QStringLiteral("phone"), &UnitEntry::phone},
+        {QStringLiteral("password"), &UnitEntry::password},
+        {QStringLiteral("file"), &UnitEntry::file},
+    };
+    const auto member = members.constFind(name);
+    return member == members.cend() ? nullptr : &(unit.*(*member));
+}
+
+// A first row naming any of the list's columns is its header.
 bool isHeader(const QStringList& cells) {
-    return cells.first().trimmed().compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
-}
-
-QString lastLine(const QByteArray& text) {
-    const QList<QByteArray> lines = text.trimmed().split('\n');
-    return lines.isEmpty() ? QString() : QString::fromUtf8(lines.last()).trimmed();
-}
-
-// The running children and the queue they are fed from.
-class Scheduler {
-public:
-    Scheduler(QList<UnitOutcome>& outcomes, QString program,
-              std::function<QStringList(int)> arguments, int jobs)
-        : m_outcomes(outcomes), m_program(std::move(program)), m_arguments(std::move(arguments)),
-          m_jobs(jobs) {}
-
-    void run(Interrupt* interrupt) {
-        if (interrupt)
-            QObject::connect(interrupt, &Interrupt::interrupted, &m_loop, [this] { stop(); });
-        fill();
-        if (m_running > 0)
-            m_loop.exec();
-    }
-
-private:
-    void fill() {
-        while (!m_stopped && m_running < m_jobs && m_next < m_outcomes.size())
-            start(m_next++);
-        if (m_running == 0)
-            m_loop.quit();
-    }
-
-    void start(int index) {
-        auto* child = new QProcess(&m_loop);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUELLMAR_PASSWORD"), m_outcomes[index].unit.password);
-        child->setProcessEnvironment(environment);
-        QObject::connect(child, &QProcess::finished, &m_loop, [this, child, index](int code) {
-            UnitOutcome& outcome = m_outcomes[index];
-            outcome.exitCode = child->exitStatus() == QProcess::NormalExit ? code : 3;
-            outcome.output = child->readAllStandardOutput();
-            outcome.reason = lastLine(child->readAllStandardError());
-            child->deleteLater();
-            --m_running;
-            fill();
+    return std::any_of(cells.begin(), cells.end(), [](const QString& cell) {
+        return std::any_of(kColumns.begin(), kColumns.end(), [&](const char* column) {
+            return cell.compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
         });
-        QObject::connect(child, &QProcess::errorOccurred, &m_loop,
-                         [this, child, index](QProcess::ProcessError error) {
-                             if (error != QProcess::FailedToStart)
-                                 return;
-                             m_outcomes[index].exitCode = 3;
-                             m_outcomes[index].reason = child->errorString();
-                             child->deleteLater();
-                             --m_running;
-                             fill();
-                         });
-        ++m_running;
-        m_children << child;
-        child->start(m_program, m_arguments(index));
-    }
+    });
+}
 
-    // Ctrl-C: no unit more is started; the running ones end their steps.
-    void stop() {
-        m_stopped = true;
-        for (QProcess* child : std::as_const(m_children))
-            if (child && child->state() != QProcess::NotRunning)
-                child->terminate();
-    }
+// A list column by its name in any case; a parameter key as read --json spells it.
+QString columnName(const QString& cell) {
+    const QString lower = cell.toLower();
+    for (const char* column : kColumns)
+        if (lower == QLatin1String(column))
+            return lower;
+    return cell;
+}
 
-    QList<UnitOutcome>& m_outcomes;
-    QString m_program;
-    std::function<QStringList(int)> m_arguments;
-    int m_jobs;
-    int m_next = 0;
-    int m_running = 0;
-    bool m_stopped = false;
-    QList<QPointer<QProcess>> m_children;
-    QEventLoop m_loop;
-};
+UnitEntry entryOf(const CsvRow& row, const QStringList& header) {
+    UnitEntry unit;
+    unit.line = row.line;
+    for (qsizetype i = 0; i < header.size() && i < row.cells.size(); ++i) {
+        if (QString* cell = columnOf(unit, header.at(i)))
+            *cell = row.cells.at(i);
+        else if (IsStoredUnitKey(header.at(i)) && !row.cells.at(i).isEmpty())
+            unit.values.append({header.at(i), row.cells.at(i)});
+    }
+    return unit;
+}
+
+std::optional<QString> numberFault(const QString& name, const QString& text, int low, int high) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok)
+        return QStringLiteral("%1 \"%2\" não é um número").arg(name, text);
+    if (value < low || value > high)
+        return QStringLiteral("%1 %2 fora do intervalo %3 a %4").arg(name, text).arg(low).arg(high);
+    return std::nullopt;
+}
+
+// How the row reaches its unit: a relay, or a device with its speed and parity.
+std::optional<QString> lineFault(const UnitEntry& unit) {
+    const bool relay = !unit.host.isEmpty() || !unit.port.isEmpty();
+    if (relay && !unit.device.isEmpty())
+        return QStringLiteral("dê host e port ou device, não os dois");
+    if (!unit.device.isEmpty()) {
+        if (!unit.baud.isEmpty())
+            if (auto fault = numberFault(QStringLiteral("baud"), unit.baud, 50, 4000000))
+                return fault;
+        static const QStringList parities = {QString(), QStringLiteral("none"),
+                                             QStringLiteral("even"), QStringLiteral("odd")};
+        if (!parities.contains(unit.parity.toLower()))
+            return QStringLiteral("parity \"%1\": none, even ou odd").arg(unit.parity);
+        return std::nullopt;
+    }
+    if (unit.host.isEmpty())
+        return QStringLiteral("falta host e port, ou device");
+    if (unit.port.isEmpty())
+        return QStringLiteral("falta port");
+    return numberFault(QStringLiteral("port"), unit.port, 1, 65535);
+}
+
+// The row's first fault, or none.
+std::optional<QString> rowFault(const UnitEntry& unit, const CliOptions& o) {
+    if (unit.id.isEmpty())
+        return QStringLiteral("falta id");
+    if (auto fault = numberFault(QStringLiteral("id"), unit.id, 0, 32767))
+        return fault;
+    if (auto fault = lineFault(unit))
+        return fault;
+    if (auto fault = PasswordFault(unit.password))
+        return fault;
+    if (o.command == CliCommand::Check)
+        return std::nullopt;
+    const CliOptions unitOptions = UnitOptions(o, unit);
+    const bool takesFile = o.command == CliCommand::Write || o.command == CliCommand::Diff ||
+                           o.command == CliCommand::Firmware;
+    if (takesFile && unit.file.isEmpty())
+        return QStringLiteral("falta o arquivo (coluna file)");
+    return CommandInputFault(unitOptions, unit.password);
+}
 
 } // namespace
 
-QList<UnitEntry> ReadUnitList(const QString& fileName, QString& error) {
+QString UnitEntry::address() const {
+    if (!device.isEmpty())
+        return phone.isEmpty() ? device : device + QLatin1Char(' ') + phone;
+    // An IPv6 address goes in brackets, so that its colons are not the port's.
+    const QString shownHost =
+        host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return shownHost + QLatin1Char(':') + port;
+}
+
+QStringList UnitEntry::lineArguments() const {
+    QStringList words;
+    if (device.isEmpty()) {
+        words << QStringLiteral("--tcp") << address();
+    } else {
+        words << (phone.isEmpty() ? QStringLiteral("--serial") : QStringLiteral("--modem"))
+              << device;
+        if (!phone.isEmpty())
+            words << QStringLiteral("--phone") << phone;
+        if (!baud.isEmpty())
+            words << QStringLiteral("--baud") << baud;
+        if (!parity.isEmpty())
+            words << QStringLiteral("--parity") << parity.toLower();
+    }
+    return words << QStringLiteral("--id") << id;
+}
+
+std::optional<QList<UnitEntry>> ReadUnitList(const QString& fileName, QString& error) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("--units: %1: %2").arg(fileName, file.errorString());
-        return {};
+        return std::nullopt;
+    }
+    const std::optional<CsvTable> table = ReadCsv(file.readAll(), error);
+    if (!table) {
+        error = QStringLiteral("--units: %1: %2").arg(fileName, error);
+        return std::nullopt;
+    }
+    QList<CsvRow> rows = table->rows;
+    QStringList header;
+    if (isHeader(table->header.cells)) {
+        for (const QString& cell : table->header.cells)
+            header << columnName(cell);
+    } else {
+        header = kHeaderless;
+        rows.prepend(table->header);
+    }
+    if (!header.contains(QLatin1String("id"))) {
+        error = QStringLiteral("--units: %1: o cabeçalho não tem a coluna id").arg(fileName);
+        return std::nullopt;
+    }
+    if (!header.contains(QLatin1String("host")) && !header.contains(QLatin1String("device"))) {
+        error =
+            QStringLiteral("--units: %1: o cabeçalho não tem host e port nem device").arg(fileName);
+        return std::nullopt;
     }
     QList<UnitEntry> units;
-    int number = 0;
-    while (!file.atEnd()) {
-        ++number;
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty())
-            continue;
-        QStringList cells = line.split(QLatin1Char(','));
-        if (number == 1 && isHeader(cells))
-            continue;
-        for (QString& cell : cells)
-            cell = cell.trimmed();
-        bool idOk = false;
-        bool portOk = false;
-        cells.value(0).toInt(&idOk);
-        const int port = cells.value(2).toInt(&portOk);
-        if (cells.size() < kColumns - 1 || cells.size() > kColumns || !idOk || !portOk ||
-            port < 1 || port > 65535 || cells.at(1).isEmpty()) {
-            error = QStringLiteral("--units: %1, line %2: id, host, port, password, file")
-                        .arg(fileName)
-                        .arg(number);
-            return {};
-        }
-        units << UnitEntry{cells.at(0), cells.at(1), cells.at(2), cells.at(3), cells.value(4)};
+    for (const CsvRow& row : rows)
+        units << entryOf(row, header);
+    if (units.isEmpty()) {
+        error = QStringLiteral("--units: %1: a lista não tem nenhuma unidade").arg(fileName);
+        return std::nullopt;
     }
-    if (units.isEmpty())
-        error = QStringLiteral("--units: %1 lists no unit").arg(fileName);
     return units;
 }
 
-QList<UnitOutcome> RunUnits(const QList<UnitEntry>& units, const QString& program,
-                            const QStringList& common, const QStringList& commandWords,
-                            bool fileIsOut, int jobs, Interrupt* interrupt) {
-    QList<UnitOutcome> outcomes;
-    for (const UnitEntry& unit : units) {
-        UnitOutcome outcome;
-        outcome.unit = unit;
-        outcomes << outcome;
-    }
-    auto arguments = [&](int index) {
-        const UnitEntry& unit = outcomes.at(index).unit;
-        QStringList words = common;
-        // An IPv6 address goes in brackets, so that its colons are not the port's.
-        const QString host = unit.host.contains(QLatin1Char(':'))
-                                 ? QLatin1Char('[') + unit.host + QLatin1Char(']')
-                                 : unit.host;
-        words << QStringLiteral("--tcp") << host + QLatin1Char(':') + unit.port
-              << QStringLiteral("--id") << unit.id << commandWords;
-        if (!unit.file.isEmpty())
-            words << (fileIsOut ? QStringList{QStringLiteral("--out"), unit.file}
-                                : QStringList{unit.file});
-        return words;
-    };
-    Scheduler(outcomes, program, arguments, jobs).run(interrupt);
-    return outcomes;
+QStringList UnitListFaults(const QList<UnitEntry>& units, const CliOptions& o) {
+    QStringList faults;
+    for (const UnitEntry& unit : units)
+        if (const std::optional<QString> fault = rowFault(unit, o))
+            faults << QStringLiteral("linha %1: %2").arg(unit.line).arg(*fault);
+    return faults;
 }
 
-int UnitListExitCode(const QList<UnitOutcome>& outcomes) {
-    int code = static_cast<int>(ExitCode::Done);
-    for (const UnitOutcome& outcome : outcomes) {
-        if (outcome.exitCode == static_cast<int>(ExitCode::Done))
-            continue;
-        if (outcome.exitCode != static_cast<int>(ExitCode::Differences))
-            return static_cast<int>(ExitCode::Unit);
-        code = static_cast<int>(ExitCode::Differences);
-    }
-    return code;
-}
-
-QString UnitLine(const UnitOutcome& outcome) {
-    const UnitEntry& unit = outcome.unit;
-    QString result;
-    switch (outcome.exitCode) {
-    case -1:
-        result = QStringLiteral("não executado");
-        break;
-    case 0:
-        result = QStringLiteral("ok");
-        break;
-    case 1:
-        result = QStringLiteral("diferenças");
-        break;
-    default:
-        result = QStringLiteral("falhou (%1)").arg(outcome.exitCode);
-        break;
-    }
-    if (outcome.exitCode > 1 && !outcome.reason.isEmpty())
-        result += QStringLiteral(": ") + outcome.reason;
-    return QStringLiteral("%1 %2:%3 %4").arg(unit.id, unit.host, unit.port, result);
+CliOptions UnitOptions(const CliOptions& o, const UnitEntry& unit) {
+    CliOptions own = o;
+    own.units.clear();
+    own.id = unit.id;
+    own.values = unit.values;
+    const bool writesOut = o.command == CliCommand::Read || o.command == CliCommand::Report;
+    (writesOut ? own.out : own.file) = unit.file;
+    return own;
 }

@@ -1,43 +1,47 @@
 #pragma once
+#include "CliOptions.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-class Interrupt;
+#include <optional>
 
-// One row of a --units list: a unit behind a TCP relay.
+// One row of a --units list: a unit behind a TCP relay (host, port), on a
+// serial device (device, baud, parity) or dialled through the modem on a
+// device (device, phone).
 struct UnitEntry {
+    int line = 0; // the row's line in the list
     QString id;
     QString host;
     QString port;
+    QString device;
+    QString baud;
+    QString parity;
+    QString phone;
     QString password;
-    QString file; // write, diff: the unit's configuration file; read: where --out goes
+    QString file;           // write, diff, firmware: the unit's file; read, report: --out
+    ParameterValues values; // columns named by read --json keys: over the file's values
+
+    // How the unit is reached, as the results name it: "host:port", "device"
+    // or "device phone".
+    QString address() const;
+    // The options that reach the unit and address it.
+    QStringList lineArguments() const;
 };
 
-// Reads a list of units: comma-separated columns id, host, port, password,
-// file; a first line naming the columns and blank lines are skipped.  On a
-// malformed row, error names its line and the list is empty.
-QList<UnitEntry> ReadUnitList(const QString& fileName, QString& error);
+// Reads a list of units, comma- or semicolon-separated (see ReadCsv).  Its
+// first row names the columns in any order: id, host, port, device, baud,
+// parity, phone, password, file, and any key of read --json (NewId, APN …);
+// other columns are ignored.  A list whose first row is no header has the
+// columns id, host, port, password, file.  None, with error, when the list
+// cannot be read, names no way to the units or lists no unit.
+std::optional<QList<UnitEntry>> ReadUnitList(const QString& fileName, QString& error);
 
-// How one unit's run ended.
-struct UnitOutcome {
-    UnitEntry unit;
-    int exitCode = -1; // -1: not started (the run was interrupted)
-    QString reason;    // the last line the unit's run reported
-    QByteArray output; // what it printed on standard output
-};
+// Every fault of every row for the command o runs, "linha N: …", in the
+// list's order; empty when every row passes.  Rows are checked as the
+// command would check its own options and files, before any unit is reached.
+QStringList UnitListFaults(const QList<UnitEntry>& units, const CliOptions& o);
 
-// Runs the command for every unit, jobs at a time, each in a child process
-// of this program (program, with arguments common to every unit) that gets
-// its relay, identifier and file on its command line and its password in
-// its environment.  One unit's failure does not stop the others.  An
-// interrupt stops starting units and ends the running ones.
-QList<UnitOutcome> RunUnits(const QList<UnitEntry>& units, const QString& program,
-                            const QStringList& common, const QStringList& commandWords,
-                            bool fileIsOut, int jobs, Interrupt* interrupt);
-
-// The program's exit code for a list of outcomes: 0 when every unit is done,
-// 1 when the only failures are differences found by diff, else 3.
-int UnitListExitCode(const QList<UnitOutcome>& outcomes);
-// One line per unit: identifier, relay and result.
-QString UnitLine(const UnitOutcome& outcome);
+// The options of the unit's own run: o with the row's unit, file and values.
+CliOptions UnitOptions(const CliOptions& o, const UnitEntry& unit);

@@ -4,6 +4,7 @@
 
 #include "ParameterFields.h"
 #include "link/Report.h"
+#include "platform/InputFile.h"
 #include "platform/Prompts.h"
 #include "platform/Text.h"
 
@@ -47,39 +48,46 @@ constexpr FieldBinding kPortNumber = {
     [](const StoredParameters& s) { return spacedNumber(QString::number(s.connection.commPort)); },
     [](StoredParameters& s, const QString& v) { TakeCommPort(s.connection, v); }};
 
-const std::array<FieldBinding, kConfigFileLines> kLines = {
-    TextOf<&UnitParameters::hwPassword>(),
-    TextOf<&UnitParameters::pin>(),
-    TextOf<&UnitParameters::apn>(),
-    TextOf<&UnitParameters::username>(),
-    TextOf<&UnitParameters::password>(),
-    TextOf<&UnitParameters::ip>(),
-    TextOf<&UnitParameters::port>(),
-    kLineSettings,
-    TextOf<&UnitParameters::id>(),
-    SpeedEntry(),
-    kParity,
-    TextOf<&UnitParameters::delay>(),
-    kPortNumber,
-    TextOf<&StoredConnection::wait>(),
-    TextOf<&UnitParameters::tmpAutentica>(),
-    TextOf<&StoredConnection::retry>(),
-    TextOf<&UnitParameters::fone1>(),
-    TextOf<&UnitParameters::fone2>(),
-    TextOf<&UnitParameters::newId>(),
-    TextOf<&UnitParameters::ip2>(),
-    TextOf<&UnitParameters::port2>(),
-    StopBitEntry(),
-    TextOf<&UnitParameters::apn2>(),
-    TextOf<&UnitParameters::username2>(),
-    TextOf<&UnitParameters::password2>(),
-    CheckAsNumber<&UnitParameters::criptografia>(),
-    CheckAsNumber<&UnitParameters::enableDutyCicle>(),
-    TextOf<&UnitParameters::dutyCicleOn>(),
-    TextOf<&UnitParameters::dutyCicleTotal>(),
+// One line of the file: its value, named as the settings store names it.
+struct FileLine {
+    const char* name;
+    FieldBinding binding;
 };
 
-// Reads lines that end at CR or at CR LF; a lone LF belongs to the value.
+const std::array<FileLine, kConfigFileLines> kLines = {{
+    {"HwPassword", TextOf<&UnitParameters::hwPassword>()},
+    {"PIN", TextOf<&UnitParameters::pin>()},
+    {"APN", TextOf<&UnitParameters::apn>()},
+    {"Username", TextOf<&UnitParameters::username>()},
+    {"Password", TextOf<&UnitParameters::password>()},
+    {"IP", TextOf<&UnitParameters::ip>()},
+    {"Port", TextOf<&UnitParameters::port>()},
+    {"Settings", kLineSettings},
+    {"Id", TextOf<&UnitParameters::id>()},
+    {"Speed", SpeedEntry()},
+    {"Parity", kParity},
+    {"Delay", TextOf<&UnitParameters::delay>()},
+    {"CommPort", kPortNumber},
+    {"Wait", TextOf<&StoredConnection::wait>()},
+    {"TmpAutentica", TextOf<&UnitParameters::tmpAutentica>()},
+    {"Retry", TextOf<&StoredConnection::retry>()},
+    {"Fone1", TextOf<&UnitParameters::fone1>()},
+    {"Fone2", TextOf<&UnitParameters::fone2>()},
+    {"NewId", TextOf<&UnitParameters::newId>()},
+    {"IP2", TextOf<&UnitParameters::ip2>()},
+    {"Port2", TextOf<&UnitParameters::port2>()},
+    {"StopBit", StopBitEntry()},
+    {"APN2", TextOf<&UnitParameters::apn2>()},
+    {"Username2", TextOf<&UnitParameters::username2>()},
+    {"Password2", TextOf<&UnitParameters::password2>()},
+    {"Criptografia", CheckAsNumber<&UnitParameters::criptografia>()},
+    {"EnableDutyCicle", CheckAsNumber<&UnitParameters::enableDutyCicle>()},
+    {"DutyCicleOn", TextOf<&UnitParameters::dutyCicleOn>()},
+    {"DutyCicleTotal", TextOf<&UnitParameters::dutyCicleTotal>()},
+}};
+
+// Reads lines that end at CR LF, CR or LF: a file saved where lines end at
+// LF reads the same as one saved here.
 class LineReader {
 public:
     explicit LineReader(QString text) : m_text(std::move(text)) {}
@@ -87,12 +95,14 @@ public:
     bool next(QString& line) {
         if (m_pos >= m_text.size())
             return false;
-        qsizetype end = m_text.indexOf(QLatin1Char('\r'), m_pos);
-        if (end < 0)
-            end = m_text.size();
+        qsizetype end = m_pos;
+        while (end < m_text.size() && m_text[end] != QLatin1Char('\r') &&
+               m_text[end] != QLatin1Char('\n'))
+            ++end;
         line = m_text.mid(m_pos, end - m_pos);
         m_pos = end + 1;
-        if (m_pos < m_text.size() && m_text[m_pos] == QLatin1Char('\n'))
+        if (end < m_text.size() && m_text[end] == QLatin1Char('\r') && m_pos < m_text.size() &&
+            m_text[m_pos] == QLatin1Char('\n'))
             ++m_pos;
         return true;
     }
@@ -102,12 +112,38 @@ private:
     qsizetype m_pos = 0;
 };
 
+bool isConfigurationBytes(const QByteArray& bytes) {
+    return bytes.size() <= kLargestConfigFile && !bytes.contains('\0');
+}
+
+// How far a load got: every line, or the line (from 1) that was missing or
+// could not be taken.
+struct LoadStop {
+    int line = 0; // 0: every line was taken
+    bool missing = false;
+};
+
+// Takes the file's lines in order until one is missing or cannot be taken;
+// values already taken stay.
+LoadStop takeLines(const QByteArray& bytes, StoredParameters& s, ReportVariant report) {
+    LineReader reader(FromCp1252(bytes));
+    QString value;
+    for (int i = 0; i < kConfigFileLines; ++i) {
+        const FieldBinding& binding = kLines.at(static_cast<std::size_t>(i)).binding;
+        if (!reader.next(value))
+            return {i + 1, true};
+        if (!Attempt(QStringLiteral("CarregaArquivo"), report, [&] { binding.set(s, value); }))
+            return {i + 1, false};
+    }
+    return {};
+}
+
 } // namespace
 
 QByteArray ConfigFileBytes(const StoredParameters& s) {
     QString text;
-    for (const FieldBinding& line : kLines)
-        text += line.get(s) + QStringLiteral("\r\n");
+    for (const FileLine& line : kLines)
+        text += line.binding.get(s) + QStringLiteral("\r\n");
     return ToCp1252(text);
 }
 
@@ -123,20 +159,38 @@ LoadResult CarregaArquivo(const QString& fileName, StoredParameters& s) {
         return LoadResult::Loaded;
     const QByteArray bytes = file.read(kLargestConfigFile + 1);
     file.close();
-    if (bytes.size() > kLargestConfigFile || bytes.contains('\0')) {
+    if (!isConfigurationBytes(bytes)) {
         Prompts::MsgBox(QStringLiteral("O arquivo %1 não é um arquivo de configuração.")
                             .arg(QFileInfo(fileName).fileName()),
                         Prompts::Buttons::Ok, Prompts::Icon::Warning);
         return LoadResult::NotAConfigurationFile;
     }
-    LineReader reader(FromCp1252(bytes));
-    QString value;
-    for (const FieldBinding& line : kLines) {
-        if (!reader.next(value) || !Attempt(QStringLiteral("CarregaArquivo"), ReportVariant::Silent,
-                                            [&] { line.set(s, value); }))
-            break;
-    }
+    takeLines(bytes, s, ReportVariant::Silent);
     return LoadResult::Loaded;
+}
+
+std::optional<QString> ConfigFileFault(const QString& fileName, StoredParameters& s) {
+    QByteArray bytes;
+    if (auto fault =
+            InputFileFault(fileName, QStringLiteral("de configuração"), &bytes, kLargestConfigFile))
+        return fault;
+    if (!isConfigurationBytes(bytes))
+        return QStringLiteral("O arquivo %1 não é um arquivo de configuração.").arg(fileName);
+    StoredParameters loaded = s;
+    const LoadStop stop = takeLines(bytes, loaded, ReportVariant::Silent);
+    if (stop.line != 0) {
+        const char* name = kLines.at(static_cast<std::size_t>(stop.line - 1)).name;
+        return QStringLiteral("%1, linha %2 (%3): %4")
+            .arg(fileName)
+            .arg(stop.line)
+            .arg(QLatin1String(name),
+                 stop.missing ? QStringLiteral("falta a linha; o arquivo tem %1 de %2 linhas.")
+                                    .arg(stop.line - 1)
+                                    .arg(kConfigFileLines)
+                              : QStringLiteral("o valor não pôde ser lido."));
+    }
+    s = loaded;
+    return std::nullopt;
 }
 
 QString RetiraExtensao(const QString& text) {

@@ -7,7 +7,8 @@
 #include <optional>
 
 // The configuration file of one unit (extension "k57"): 29 lines in the
-// unit's code page, each ended by CR LF, one value per line.
+// unit's code page, each ended by CR LF (CR or LF alone are read too), one
+// value per line.
 
 inline constexpr int kConfigFileLines = 29;
 
@@ -27,6 +28,12 @@ enum class LoadResult { Loaded, NotAConfigurationFile };
 // Loaded.  A file larger than 64 KiB or holding a NUL byte is no
 // configuration file: said so, s is not changed.
 LoadResult CarregaArquivo(const QString& fileName, StoredParameters& s);
+
+// The command line's strict load: why the file cannot be taken whole — not
+// readable, not a configuration file, a line missing or a value that cannot
+// be taken, named by its line and its name — or none, and s then holds the
+// file's values.  Nothing is shown.
+std::optional<QString> ConfigFileFault(const QString& fileName, StoredParameters& s);
 
 // The text cut before its first ".k57" (any case): the file's name without
 // its extension.  Without ".k57" the cut fails: reported, and the whole text is the result.

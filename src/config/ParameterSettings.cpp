@@ -133,6 +133,33 @@ QList<QPair<QString, QString>> StoredUnitValues(const UnitParameters& p) {
     return values;
 }
 
+namespace {
+
+const StoredKey* storedUnitKey(const QString& key) {
+    for (const StoredKey& k : storedKeys())
+        if (&k.section == &kUnit && key == QLatin1String(k.key))
+            return &k;
+    return nullptr;
+}
+
+} // namespace
+
+bool IsStoredUnitKey(const QString& key) {
+    return storedUnitKey(key) != nullptr;
+}
+
+bool TakeStoredUnitValue(StoredParameters& s, const QString& key, const QString& value) {
+    const StoredKey* k = storedUnitKey(key);
+    if (!k)
+        return false;
+    try {
+        k->binding.set(s, value);
+    } catch (const Failure&) {
+        return false;
+    }
+    return true;
+}
+
 QString StartupFileName() {
     return SettingsStore::GetSetting(kApp, kProperties, QStringLiteral("File"),
                                      FirstStartValue(kProperties, "File"));

@@ -15,6 +15,12 @@ void SaveSettings(const StoredParameters& s);
 // The "Fieldbeacon" keys with the texts the store would hold for p, in the store's order.
 QList<QPair<QString, QString>> StoredUnitValues(const UnitParameters& p);
 
+// Whether key is one of the "Fieldbeacon" keys (as spelt there).
+bool IsStoredUnitKey(const QString& key);
+// Takes value for that key as the store would; false when there is no such
+// key or the text cannot be taken (s is then as it was for that key).
+bool TakeStoredUnitValue(StoredParameters& s, const QString& key, const QString& value);
+
 // The configuration file to load at start-up, as recorded under "File".
 QString StartupFileName();
 // Records the current file name (without extension) as the file to load at

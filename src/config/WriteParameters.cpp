@@ -282,6 +282,25 @@ WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandV
             asWritten(p, caps)};
 }
 
+std::optional<QString> WriteFault(const UnitParameters& p) {
+    const WriteDefinition& write = definition(WriteGroup::All);
+    if (const auto failed = FirstFailedRule(p, write.rules, true))
+        return FieldCaption(failed->field) + QStringLiteral(": ") + failed->message;
+    const WriteCapabilities newest{true, true, true, true};
+    for (int number : write.entries) {
+        const WriteEntry& entry = kEntries.at(static_cast<std::size_t>(number - 1));
+        if (!entry.applies(newest, p) || entry.fields.isEmpty())
+            continue;
+        try {
+            entry.payload(p);
+        } catch (const Failure& f) {
+            return QStringLiteral("%1: o valor não pode ser gravado (%2).")
+                .arg(FieldCaption(entry.fields.first()), f.description());
+        }
+    }
+    return std::nullopt;
+}
+
 QString WrittenParameterName(int code) {
     for (const WriteEntry& entry : kEntries) {
         if (entry.code != code || code == Command::kMemoryWrite)

@@ -53,6 +53,12 @@ struct WriteOutcome {
 // refused value ends the command on the view.
 WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandView& view);
 
+// Why the whole write of p cannot go out, found before any unit is reached:
+// the first check rule that fails or the first value that cannot be
+// converted, with its field's caption.  The unit's firmware is not known yet,
+// so the address rules (a unit may take host names) wait for the write.
+std::optional<QString> WriteFault(const UnitParameters& p);
+
 // The parameter a write sends under this code, as its progress caption names
 // it ("Gravando PIN Number..." gives "PIN Number"); empty for a code no
 // parameter write uses (the memory writes have their own name).

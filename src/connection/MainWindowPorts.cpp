@@ -32,8 +32,9 @@ void AttachMainWindowPortEvents(SerialPort& port, Socket& socket, UnitWaitState&
     QObject::connect(&socket, &Socket::errorOccurred, &socket, [&socket](int, const QString&) {
         socket.close();
         const double start = Clock::MonotonicSeconds();
-        while (socket.state() != Socket::kClosed &&
-               Clock::MonotonicSeconds() - start < kCloseAfterErrorSeconds)
-            Clock::PumpEventsAndRest();
+        for (double elapsed = 0.0;
+             socket.state() != Socket::kClosed && elapsed < kCloseAfterErrorSeconds;
+             elapsed = Clock::MonotonicSeconds() - start)
+            Clock::AwaitEvents(kCloseAfterErrorSeconds - elapsed);
     });
 }

@@ -115,7 +115,7 @@ ModemLine::Answer ModemLine::awaitAnswer(const QByteArray& expected, double seco
         if (Clock::MonotonicSeconds() - start > seconds || (cancelled && cancelled()) ||
             !m_port->isOpen())
             return Answer::None;
-        Clock::PumpEventsAndRest();
+        Clock::AwaitEvents(seconds - (Clock::MonotonicSeconds() - start));
     }
 }
 

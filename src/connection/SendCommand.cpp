@@ -44,9 +44,10 @@ Line SelectedLine(TransportKind transport) {
 bool ConnectedWithin(Socket& socket, double seconds) {
     const double start = Clock::MonotonicSeconds();
     while (socket.state() != Socket::kConnected) {
-        if (Clock::MonotonicSeconds() - start > seconds)
+        const double elapsed = Clock::MonotonicSeconds() - start;
+        if (elapsed > seconds)
             return false;
-        Clock::PumpEventsAndRest();
+        Clock::AwaitEvents(seconds - elapsed);
     }
     return true;
 }
@@ -111,9 +112,10 @@ public:
             m_channel.SendData(
                 MontaComando(id, cmd, size, Arr, m_channel.settings().bypassChecksum));
             const double start = Clock::MonotonicSeconds();
-            while (m_channel.OutBufferCount() > 0 && !m_lost &&
-                   Clock::MonotonicSeconds() - start <= kDrainSeconds)
-                Clock::PumpEventsAndRest();
+            for (double elapsed = 0.0;
+                 m_channel.OutBufferCount() > 0 && !m_lost && elapsed <= kDrainSeconds;
+                 elapsed = Clock::MonotonicSeconds() - start)
+                Clock::AwaitEvents(kDrainSeconds - elapsed);
             return;
         }
         // Not connected within the time: nothing goes out this attempt.
@@ -132,8 +134,9 @@ public:
             return;
         }
         const double start = Clock::MonotonicSeconds();
-        while (Clock::MonotonicSeconds() - start <= seconds && !m_lost) {
-            Clock::PumpEventsAndRest();
+        for (double elapsed = 0.0; elapsed <= seconds && !m_lost;
+             elapsed = Clock::MonotonicSeconds() - start) {
+            Clock::AwaitEvents(seconds - elapsed);
             if (std::exchange(m_arrivals, false) && Settled())
                 return;
         }

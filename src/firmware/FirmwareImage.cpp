@@ -2,6 +2,7 @@
 
 #include "link/Failure.h"
 #include "link/Report.h"
+#include "platform/InputFile.h"
 #include "platform/Text.h"
 
 #include <QFile>
@@ -263,16 +264,8 @@ std::optional<QString> ImageFault(const QStringList& lines, bool checksumRequire
 }
 
 std::optional<QString> ImageFileFault(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("O arquivo %1 não existe.").arg(path);
-    if (info.isDir())
-        return QStringLiteral("%1 é uma pasta, não um arquivo de firmware.").arg(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("O arquivo %1 não pode ser lido: %2").arg(path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("O arquivo %1 não pode ser lido: %2").arg(path, file.errorString());
+    QByteArray bytes;
+    if (auto fault = InputFileFault(path, QStringLiteral("de firmware"), &bytes))
+        return fault;
     return ImageFault(ImageLines(bytes), true);
 }

@@ -2,25 +2,25 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
+
 void Wait(double seconds) {
     const double start = Clock::MonotonicSeconds();
-    double elapsed = 0.0;
-    while (elapsed <= seconds) {
-        Clock::PumpEventsAndRest();
-        elapsed = Clock::MonotonicSeconds() - start;
-    }
+    for (double elapsed = 0.0; elapsed <= seconds; elapsed = Clock::MonotonicSeconds() - start)
+        Clock::AwaitEvents(seconds - elapsed);
 }
 
 void Wait(double seconds, UnitWaitState& state) {
     constexpr double kQuietAfterArrival = 0.5;
     const double start = Clock::MonotonicSeconds();
     state.lastArrival = 0.0;
-    double elapsed = 0.0;
-    while (!state.cancel && elapsed <= seconds) {
-        Clock::PumpEventsAndRest();
+    while (!state.cancel) {
         const double now = Clock::MonotonicSeconds();
-        elapsed = now - start;
-        if (state.lastArrival != 0.0 && now - state.lastArrival > kQuietAfterArrival)
-            elapsed = seconds + 1.0;
+        double left = seconds - (now - start);
+        if (state.lastArrival != 0.0)
+            left = std::min(left, kQuietAfterArrival - (now - state.lastArrival));
+        if (left < 0.0)
+            return;
+        Clock::AwaitEvents(left);
     }
 }

@@ -47,14 +47,15 @@ CommandOutcome LoginToUnit(const UnitParameters& p, CommandView& view,
     if (!FirmwareVersion::Holds(reply)) {
         // The unit took the login but did not tell its version (a line that
         // dropped meanwhile): told as such, not as a run-time error.
-        Prompts::MsgBox(QStringLiteral("A unidade não respondeu à consulta da versão do firmware."));
+        Prompts::MsgBox(
+            QStringLiteral("A unidade não respondeu à consulta da versão do firmware."));
         view.showProgress(0, QString());
         return CommandOutcome::Failed;
     }
     view.showFirmwareCaption(FirmwareCaption(FirmwareVersion::FromReply(reply)));
     view.showProgress(100, QStringLiteral("Pronto!"));
     RunWindowStep(loggedIn);
-    Wait(1.0, wait);
+    Wait(view.readySeconds(), wait);
     view.endCommand();
     return CommandOutcome::Done;
 }
@@ -178,7 +179,7 @@ CommandOutcome DebugMode(const UnitParameters& p, CommandView& view, UnitWaitSta
         return CommandOutcome::Failed;
     }
     view.showProgress(100, QStringLiteral("Pronto!"));
-    Wait(1.0, wait);
+    Wait(view.readySeconds(), wait);
     view.showProgress(0, QString());
     RunWindowStep(window.watch);
 

@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace Clock {
 
@@ -24,9 +28,14 @@ void PumpEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void PumpEventsAndRest() {
-    PumpEvents();
-    QThread::usleep(500);
+void AwaitEvents(double atMostSeconds) {
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [] {});
+    deadline.start(static_cast<int>(std::ceil(std::max(0.0, atMostSeconds) * 1000.0)));
+    loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace Clock

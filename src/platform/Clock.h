@@ -8,6 +8,8 @@ double MonotonicSeconds();
 QDateTime Now();
 // Serves pending window, timer and port events.
 void PumpEvents();
-// Serves pending events, then rests a moment, for loops that wait on the clock.
-void PumpEventsAndRest();
+// Serves the events that arrive within at most the given seconds, returning
+// once some were served or the time is up: a loop that waits on the clock
+// sleeps in the event loop instead of waking on its own.
+void AwaitEvents(double atMostSeconds);
 } // namespace Clock

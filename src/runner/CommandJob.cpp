@@ -6,6 +6,13 @@
 #include "link/Commands.h"
 #include "link/Frame.h"
 
+namespace {
+
+// How many times the steps a lost line took go again.
+constexpr int kLostLineRuns = 3;
+
+} // namespace
+
 CommandStep AcknowledgedStep(std::int16_t id, std::uint8_t cmd, const QByteArray& payload,
                              const QString& caption) {
     const bool bypass = BypassChecksumSetting();
@@ -16,7 +23,16 @@ CommandStep AcknowledgedStep(std::int16_t id, std::uint8_t cmd, const QByteArray
 JobResult RunCommandJob(CommandView& view, const QList<CommandStep>& steps, bool compareReplies) {
     // The settings are read first: a retry count out of range leaves no frames queued.
     RunSettings().retryCount();
-    return view.jobs().run(steps, RunnerPolicy::Acknowledge, compareReplies);
+    JobResult result = view.jobs().run(steps, RunnerPolicy::Acknowledge, compareReplies);
+    // A relay that hangs up between a reply and the next step takes that step
+    // with it: the steps not yet acknowledged go again on the line opened
+    // afresh, as often as the command's connection reopens a lost line.
+    for (int again = 0; !result.ok && result.lineLost && again < kLostLineRuns; ++again) {
+        const int done = result.acknowledged;
+        result = view.jobs().run(steps.mid(done), RunnerPolicy::Acknowledge, compareReplies);
+        result.acknowledged += done;
+    }
+    return result;
 }
 
 bool CompareRepliesSetting() {

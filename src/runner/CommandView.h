@@ -22,6 +22,10 @@ public:
     // The firmware caption ("Firmware: …") and the signal caption ("Sinal: … dB").
     virtual void showFirmwareCaption(const QString& caption) = 0;
     virtual void showSignalCaption(const QString& caption) = 0;
+    // How long a finished login's "Pronto!" stays in sight before the command
+    // goes on: a second for a person watching the window; nobody watches a
+    // console's line, so it does not wait.
+    virtual double readySeconds() const { return 1.0; }
 
     // Who runs the command's jobs: set by whoever runs the command (the main
     // window its runner windows, the command line its own step machine).

@@ -1,8 +1,6 @@
 // The command line's arguments and unit lists, without a unit.
 #include "cli/CliOptions.h"
-#include "cli/UnitList.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 class tst_CliOptions : public QObject {
@@ -65,6 +63,17 @@ private slots:
                                                  << "--units takes each unit's relay from the list";
         QTest::newRow("units write from the list") << "--units f.csv --jobs 2 write"
                                                    << "";
+        QTest::newRow("units check alone") << "--units f.csv check"
+                                           << "";
+        QTest::newRow("units check for write") << "--units f.csv check write --verify"
+                                               << "";
+        QTest::newRow("check needs units") << tcp + "check"
+                                           << "check goes with --units";
+        QTest::newRow("results with units")
+            << "--units f.csv --results r.jsonl --skip-done r.jsonl version"
+            << "";
+        QTest::newRow("results need units") << tcp + "--results r.jsonl version"
+                                            << "--results goes with --units";
         QTest::newRow("units no out") << "--units f.csv read --out x.k57"
                                       << "with --units, --out is each unit's file column";
         QTest::newRow("unknown option") << tcp + "--colour version"
@@ -127,58 +136,6 @@ private slots:
         QCOMPARE(parse.options->connection.lineSettings, settings);
         QCOMPARE(parse.options->serialDevice, QStringLiteral("/dev/ttyUSB0"));
         QCOMPARE(parse.options->connection.transport, TransportKind::Serial);
-    }
-
-    void unitList_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("units");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("header and blank lines")
-            << "id,host,port,password,file\n1,127.0.0.1,4001,8073,a.k57\n\n2,h,4002,1,\n"
-            << 2 << "";
-        QTest::newRow("file column optional") << "3,h,4003,8073\n" << 1 << "";
-        QTest::newRow("port not a number")
-            << "1,h,x,8073,a\n"
-            << 0 << "--units: %1, line 1: id, host, port, password, file";
-        QTest::newRow("too many columns")
-            << "1,h,1,8,a,b\n"
-            << 0 << "--units: %1, line 1: id, host, port, password, file";
-        QTest::newRow("empty list") << "id,host,port,password,file\n"
-                                    << 0 << "--units: %1 lists no unit";
-    }
-    void unitList() {
-        QFETCH(QString, text);
-        QFETCH(int, units);
-        QFETCH(QString, error);
-        QTemporaryDir dir;
-        const QString name = dir.filePath(QStringLiteral("units.csv"));
-        QFile file(name);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        file.close();
-        QString message;
-        QCOMPARE(ReadUnitList(name, message).size(), units);
-        QCOMPARE(message, error.contains(QLatin1String("%1")) ? error.arg(name) : error);
-    }
-
-    void unitListExitCode_data() {
-        QTest::addColumn<QList<int>>("codes");
-        QTest::addColumn<int>("exit");
-        QTest::newRow("all done") << QList<int>{0, 0} << 0;
-        QTest::newRow("differences only") << QList<int>{0, 1} << 1;
-        QTest::newRow("one failed") << QList<int>{1, 3, 0} << 3;
-        QTest::newRow("one not run") << QList<int>{0, -1} << 3;
-    }
-    void unitListExitCode() {
-        QFETCH(QList<int>, codes);
-        QFETCH(int, exit);
-        QList<UnitOutcome> outcomes;
-        for (int code : codes) {
-            UnitOutcome outcome;
-            outcome.exitCode = code;
-            outcomes << outcome;
-        }
-        QCOMPARE(UnitListExitCode(outcomes), exit);
     }
 };
 

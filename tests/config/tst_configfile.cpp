@@ -91,7 +91,10 @@ private slots:
     void saveCancelledWritesNothing();
     void failingSaveLeavesTheOldFileIntact();
     void shortFileFillsItsLinesSilently();
-    void lfOnlyFileGivesOneValue();
+    void otherLineEndsReadTheSame_data();
+    void otherLineEndsReadTheSame();
+    void strictLoadNamesWhatItCannotTake_data();
+    void strictLoadNamesWhatItCannotTake();
     void unknownSpeedEndsTheLoad();
     void emptyParityLineLoadsAsNoSelection();
     void missingFileEndsSilently();
@@ -258,13 +261,54 @@ void ConfigFileTest::shortFileFillsItsLinesSilently() {
     QVERIFY(script.shown().isEmpty());
 }
 
-void ConfigFileTest::lfOnlyFileGivesOneValue() {
-    writeFile(path("lf.k57"), "4321\n1111\napn\n");
+// A file saved where lines end at LF (or CR) holds the same values.
+void ConfigFileTest::otherLineEndsReadTheSame_data() {
+    QTest::addColumn<QByteArray>("end");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR") << QByteArray("\r");
+}
+
+void ConfigFileTest::otherLineEndsReadTheSame() {
+    QFETCH(QByteArray, end);
+    writeFile(path("ends.k57"), QByteArray(kEveryFieldFile).replace("\r\n", end));
+    StoredParameters s;
+    Prompts::Script script;
+    QCOMPARE(CarregaArquivo(path("ends.k57"), s), LoadResult::Loaded);
+    QCOMPARE(ConfigFileBytes(s), kEveryFieldFile);
+    StoredParameters strict;
+    QCOMPARE(ConfigFileFault(path("ends.k57"), strict), std::optional<QString>());
+    QCOMPARE(ConfigFileBytes(strict), kEveryFieldFile);
+}
+
+// The command line refuses a file it cannot take whole, naming the line and
+// the value's name; the set is left as it was.
+void ConfigFileTest::strictLoadNamesWhatItCannotTake_data() {
+    QTest::addColumn<QByteArray>("bytes"); // empty: no file at all
+    QTest::addColumn<QString>("fault");
+    const QByteArray speed = QByteArray(kEveryFieldFile).replace("\r\n19200\r\n", "\r\n14400\r\n");
+    QTest::newRow("missing") << QByteArray() << QStringLiteral("não existe.");
+    QTest::newRow("short")
+        << QByteArray("4321\r\n1111\r\napn\r\n")
+        << QStringLiteral("linha 4 (Username): falta a linha; o arquivo tem 3 de 29 linhas.");
+    QTest::newRow("unknown speed")
+        << speed << QStringLiteral("linha 10 (Speed): o valor não pôde ser lido.");
+    QTest::newRow("NUL") << QByteArray("4321\r\n\0\r\n", 9)
+                         << QStringLiteral("não é um arquivo de configuração.");
+}
+
+void ConfigFileTest::strictLoadNamesWhatItCannotTake() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, fault);
+    if (!bytes.isEmpty())
+        writeFile(path("bad.k57"), bytes);
     StoredParameters s;
     s.unit.pin = QStringLiteral("kept");
     Prompts::Script script;
-    CarregaArquivo(path("lf.k57"), s);
-    QCOMPARE(s.unit.hwPassword, QStringLiteral("4321\n1111\napn\n"));
+    const std::optional<QString> found = ConfigFileFault(path("bad.k57"), s);
+    QVERIFY(found);
+    QVERIFY2(found->startsWith(path("bad.k57")) || found->contains(path("bad.k57")),
+             qPrintable(*found));
+    QVERIFY2(found->endsWith(fault), qPrintable(*found));
     QCOMPARE(s.unit.pin, QStringLiteral("kept"));
     QVERIFY(script.shown().isEmpty());
 }

@@ -1,0 +1,86 @@
+#include "UnitRecord.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// "Firmware anterior: …" and "Firmware atual: …" as firmware prints them.
+QString printed(const QByteArray& output, QLatin1String label) {
+    for (const QByteArray& line : output.split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (text.startsWith(label))
+            return text.mid(label.size()).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<QString> UnitRecord::open(const QString& path) {
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return QStringLiteral("--results: %1: %2").arg(path, m_file.errorString());
+    return std::nullopt;
+}
+
+std::optional<QString> UnitRecord::append(const UnitOutcome& outcome, const QString& command) {
+    const UnitEntry& unit = outcome.unit;
+    QJsonObject record{
+        {QStringLiteral("row"), unit.line},
+        {QStringLiteral("id"), unit.id},
+        {QStringLiteral("address"), unit.address()},
+        {QStringLiteral("command"), command},
+        {QStringLiteral("exit"), outcome.exitCode},
+        {QStringLiteral("result"), outcome.exitCode == -1  ? QStringLiteral("não executado")
+                                   : outcome.exitCode == 0 ? QStringLiteral("ok")
+                                   : outcome.exitCode == 1 ? QStringLiteral("diferenças")
+                                                           : QStringLiteral("falhou")},
+        {QStringLiteral("reason"), outcome.reason},
+        {QStringLiteral("start"),
+         outcome.start.isValid() ? outcome.start.toString(Qt::ISODateWithMs) : QString()},
+        {QStringLiteral("seconds"), outcome.seconds},
+    };
+    if (command == QLatin1String("firmware")) {
+        record.insert(QStringLiteral("firmwareBefore"),
+                      printed(outcome.output, QLatin1String("Firmware anterior:")));
+        record.insert(QStringLiteral("firmwareAfter"),
+                      printed(outcome.output, QLatin1String("Firmware atual:")));
+    }
+    const QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+    if (m_file.write(line) != line.size() || !m_file.flush())
+        return QStringLiteral("--results: %1: %2").arg(m_file.fileName(), m_file.errorString());
+    return std::nullopt;
+}
+
+std::optional<QString> DoneUnits(const QString& path, QSet<QString>& done) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("--skip-done: %1: %2").arg(path, file.errorString());
+    int number = 0;
+    while (!file.atEnd()) {
+        ++number;
+        const QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error{};
+        const QJsonObject record = QJsonDocument::fromJson(line, &error).object();
+        // A last line cut off by a power cut is no record; any other is a fault.
+        if (error.error != QJsonParseError::NoError) {
+            if (file.atEnd())
+                break;
+            return QStringLiteral("--skip-done: %1, linha %2: não é um registro")
+                .arg(path)
+                .arg(number);
+        }
+        if (record.value(QStringLiteral("exit")).toInt(-1) == 0)
+            done << DoneKey(record.value(QStringLiteral("address")).toString(),
+                            record.value(QStringLiteral("id")).toString(),
+                            record.value(QStringLiteral("command")).toString());
+    }
+    return std::nullopt;
+}
+
+QString DoneKey(const QString& address, const QString& id, const QString& command) {
+    return address + QLatin1Char('\n') + id + QLatin1Char('\n') + command;
+}

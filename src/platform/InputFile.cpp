@@ -1,0 +1,34 @@
+#include "InputFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+std::optional<QString> InputFileFault(const QString& path, const QString& kind, QByteArray* bytes,
+                                      qint64 limit) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("O arquivo %1 não existe.").arg(path);
+    if (info.isDir())
+        return QStringLiteral("%1 é uma pasta, não um arquivo %2.").arg(path, kind);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("O arquivo %1 não pode ser lido: %2").arg(path, file.errorString());
+    const QByteArray read = limit < 0 ? file.readAll() : file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("O arquivo %1 não pode ser lido: %2").arg(path, file.errorString());
+    if (bytes)
+        *bytes = read;
+    return std::nullopt;
+}
+
+std::optional<QString> OutputFileFault(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("%1 é uma pasta, não um arquivo.").arg(path);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("A pasta %1 não existe.").arg(folder.filePath());
+    if (!folder.isWritable())
+        return QStringLiteral("A pasta %1 não pode ser gravada.").arg(folder.filePath());
+    return std::nullopt;
+}

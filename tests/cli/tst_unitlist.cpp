@@ -1,0 +1,448 @@
+// A list of units as a production line runs it: read and checked before any
+// unit is touched, then run with each unit's line and record written as it ends.
+#include "CliRun.h"
+#include "cli/CliOptions.h"
+#include "cli/UnitList.h"
+#include "cli/UnitRun.h"
+#include "config/ConfigFile.h"
+#include "config/WriteParameters.h"
+#include "support/FirmwareImages.h"
+#include "support/SimulatorFixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A set every check of the whole write passes.
+StoredParameters templateSet() {
+    StoredParameters s;
+    UnitParameters& p = s.unit;
+    p.hwPassword = QStringLiteral("8073");
+    p.id = QStringLiteral("1");
+    p.newId = QStringLiteral("1");
+    p.pin = QStringLiteral("1234");
+    p.apn = QStringLiteral("gprs.net");
+    p.ip = QStringLiteral("10.0.0.1");
+    p.port = QStringLiteral("8000");
+    p.tmpAutentica = QStringLiteral("15");
+    p.delay = QStringLiteral("5");
+    p.speed = 0;
+    p.setParity(0);
+    return s;
+}
+
+CliOptions optionsFor(const QString& command) {
+    CliOptions o;
+    o.units = QStringLiteral("list.csv");
+    const QStringList words = command.split(QLatin1Char(' '));
+    const CliParse parse = ParseCliArguments(
+        QStringList{QStringLiteral("quellmar-cli"), QStringLiteral("--units"), o.units} + words);
+    return parse.options ? *parse.options : o;
+}
+
+// Simulated units on loopback TCP (or their ptys), one per row.
+struct Units {
+    std::vector<std::unique_ptr<SimulatorFixture>> units;
+
+    bool start(int count, const QString& transport = QStringLiteral("tcp")) {
+        for (int i = 0; i < count; ++i) {
+            units.push_back(std::make_unique<SimulatorFixture>());
+            if (!units.back()->start(transport))
+                return false;
+        }
+        return true;
+    }
+    SimulatorFixture& operator[](std::size_t i) { return *units.at(i); }
+    // One row per unit: id 1, the relay or device, password 8073, then the
+    // given extra cells.
+    QString rows(const QStringList& extra = {}) const {
+        QString text;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            const SimulatorFixture& unit = *units.at(i);
+            const QString line = unit.ptyPath().isEmpty()
+                                     ? QStringLiteral("127.0.0.1,%1").arg(unit.tcpPort())
+                                     : unit.ptyPath();
+            text += QStringLiteral("1,%1,8073,%2\n").arg(line, extra.value(qsizetype(i)));
+        }
+        return text;
+    }
+    bool untouched() const {
+        return std::all_of(units.begin(), units.end(), [](const auto& unit) {
+            return unit->simulator().receivedFrames().isEmpty();
+        });
+    }
+};
+
+QStringList listWords(const QString& list, const QStringList& more) {
+    return QStringList{QStringLiteral("--units"), list, QStringLiteral("--wait"),
+                       QStringLiteral("0.3")} +
+           more;
+}
+
+QList<QJsonObject> records(const QString& path) {
+    QFile file(path);
+    QList<QJsonObject> out;
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            out << QJsonDocument::fromJson(line).object();
+    return out;
+}
+
+} // namespace
+
+class tst_UnitList : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString file(const QString& name) const { return dir.filePath(name); }
+    QString writeFile(const QString& name, const QByteArray& content) const {
+        const QString path = file(name);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(content) < 0)
+            qFatal("cannot write %s", qPrintable(name));
+        return path;
+    }
+    // The list's text with %D standing for the test's folder.
+    QString writeList(QString text) const {
+        return writeFile(QStringLiteral("list.csv"),
+                         text.replace(QLatin1String("%D"), dir.path()).toUtf8());
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(!WriteConfigFile(file(QStringLiteral("t.k57")), templateSet()));
+        QCOMPARE(WriteFault(templateSet().unit), std::optional<QString>());
+        writeFile(QStringLiteral("fw.hex"), SmallFirmwareImage());
+    }
+
+    // What the reader takes from a list: the rows' addresses in order, or its error.
+    void reads_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("header in any order")
+            << QByteArray("password,port,id,host\n8073,4001,1,relay\n") << QStringList{"relay:4001"}
+            << "";
+        QTest::newRow("semicolons, quotes, BOM, CRLF")
+            << QByteArray(
+                   "\xEF\xBB\xBFid;host;port;password\r\n\"7\";\"relay;a\";4001;\"8073\"\r\n")
+            << QStringList{"relay;a:4001"} << "";
+        QTest::newRow("extra columns and blank lines")
+            << QByteArray("id,host,port,password,notes\n\n1,a,1,8073,\"say "
+                          "\"\"hi\"\",\nthen\"\n2,b,2,8073,\n")
+            << QStringList{"a:1", "b:2"} << "";
+        QTest::newRow("no header: id, host, port, password, file")
+            << QByteArray("3,h,4003,8073\n") << QStringList{"h:4003"} << "";
+        QTest::newRow("serial devices")
+            << QByteArray("id,device,baud,password\n1,/dev/ttyUSB0,19200,8073\n")
+            << QStringList{"/dev/ttyUSB0"} << "";
+        QTest::newRow("IPv6 relay") << QByteArray("id,host,port,password\n1,::1,4001,8073\n")
+                                    << QStringList{"[::1]:4001"} << "";
+        QTest::newRow("quote not closed") << QByteArray("id,host,port,password\n1,\"a,1,8073\n")
+                                          << QStringList() << "linha 2: aspas sem fim";
+        QTest::newRow("no id column") << QByteArray("host,port,password\na,1,8073\n")
+                                      << QStringList() << "o cabeçalho não tem a coluna id";
+        QTest::newRow("no way to the units") << QByteArray("id,password\n1,8073\n") << QStringList()
+                                             << "o cabeçalho não tem host e port nem device";
+        QTest::newRow("no unit") << QByteArray("id,host,port,password\n") << QStringList()
+                                 << "a lista não tem nenhuma unidade";
+    }
+    void reads() {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, addresses);
+        QFETCH(QString, error);
+        const QString path = writeFile(QStringLiteral("read.csv"), text);
+        QString message;
+        const std::optional<QList<UnitEntry>> units = ReadUnitList(path, message);
+        QCOMPARE(bool(units), error.isEmpty());
+        QVERIFY2(error.isEmpty() ? message.isEmpty() : message.endsWith(error),
+                 qPrintable(message));
+        QStringList read;
+        for (const UnitEntry& unit : units.value_or(QList<UnitEntry>()))
+            read << unit.address();
+        QCOMPARE(read, addresses);
+    }
+
+    // Every row is checked as its command would check it; each fault names its line.
+    void checks_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("faults");
+        const QString head = QStringLiteral("id,host,port,password,file\n");
+        QTest::newRow("a good list") << "version" << head + "1,h,1,8073,\n2,h,2,8073,x.k57\n"
+                                     << QStringList();
+        QTest::newRow("every bad row, in order")
+            << "check"
+            << head + "99999,h,1,8073,\nx,h,1,8073,\n1,h,70000,8073,\n1,h,1,80a3,\n1,h,1,,\n"
+            << QStringList{"linha 2: id 99999 fora do intervalo 0 a 32767",
+                           "linha 3: id \"x\" não é um número",
+                           "linha 4: port 70000 fora do intervalo 1 a 65535",
+                           "linha 5: A senha deve ter só dígitos.", "linha 6: falta a senha"};
+        QTest::newRow("device and relay both")
+            << "check"
+            << "id,host,port,device,password\n1,h,1,/dev/ttyS0,8073\n"
+            << QStringList{"linha 2: dê host e port ou device, não os dois"};
+        QTest::newRow("neither") << "check"
+                                 << "id,host,port,device,password\n1,,,,8073\n"
+                                 << QStringList{"linha 2: falta host e port, ou device"};
+        QTest::newRow("bad serial settings")
+            << "check"
+            << "id,device,baud,parity,password\n1,/dev/a,fast,,8073\n2,/dev/b,,mark,8073\n"
+            << QStringList{"linha 2: baud \"fast\" não é um número",
+                           "linha 3: parity \"mark\": none, even ou odd"};
+        QTest::newRow("write without its file")
+            << "write" << head + "1,h,1,8073,\n"
+            << QStringList{"linha 2: falta o arquivo (coluna file)"};
+        QTest::newRow("write with a missing file")
+            << "write" << head + "1,h,1,8073,%D/none.k57\n"
+            << QStringList{"linha 2: O arquivo %D/none.k57 não existe."};
+        QTest::newRow("write with a folder")
+            << "diff" << head + "1,h,1,8073,%D\n"
+            << QStringList{"linha 2: %D é uma pasta, não um arquivo de configuração."};
+        QTest::newRow("firmware with a missing image")
+            << "firmware" << head + "1,h,1,8073,%D/none.hex\n"
+            << QStringList{"linha 2: O arquivo %D/none.hex não existe."};
+        QTest::newRow("firmware with its image") << "firmware" << head + "1,h,1,8073,%D/fw.hex\n"
+                                                 << QStringList();
+        QTest::newRow("read into a missing folder")
+            << "read" << head + "1,h,1,8073,%D/no/u.k57\n"
+            << QStringList{"linha 2: A pasta %D/no não existe."};
+        QTest::newRow("a template value that cannot be taken")
+            << "write"
+            << "id,host,port,password,file,Speed\n1,h,1,8073,%D/t.k57,12345\n"
+            << QStringList{"linha 2: Speed: o valor não pôde ser lido."};
+        QTest::newRow("a new id the write cannot send")
+            << "write"
+            << "id,host,port,password,file,NewId\n1,h,1,8073,%D/t.k57,99999\n"
+            << QStringList{"linha 2: Id a ser gravado: o valor não pode ser gravado (Overflow)."};
+        QTest::newRow("a template value the write refuses")
+            << "write"
+            << "id,host,port,password,file,PIN\n1,h,1,8073,%D/t.k57,12\n"
+            << QStringList{"linha 2: PIN Number: Campo PIN invalido!"};
+        QTest::newRow("template values that pass")
+            << "write"
+            << "id;host;port;password;file;NewId;APN\n1;h;1;8073;%D/t.k57;77;x.net\n"
+            << QStringList();
+    }
+    void checks() {
+        QFETCH(QString, command);
+        QFETCH(QString, list);
+        QFETCH(QStringList, faults);
+        QString error;
+        const std::optional<QList<UnitEntry>> units = ReadUnitList(writeList(list), error);
+        QVERIFY2(units, qPrintable(error));
+        QStringList expected;
+        for (const QString& fault : faults)
+            expected << QString(fault).replace(QLatin1String("%D"), dir.path());
+        QCOMPARE(UnitListFaults(*units, optionsFor(command)), expected);
+    }
+
+    // A fault anywhere in the list: exit 2, the fault named, no unit touched.
+    void faultyListTouchesNoUnit_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("badRow");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("an id out of range") << "version"
+                                            << "99999,127.0.0.1,1,8073,\n"
+                                            << "linha 4: id 99999 fora do intervalo 0 a 32767";
+        QTest::newRow("a password with a letter") << "version"
+                                                  << "1,127.0.0.1,1,8O73,\n"
+                                                  << "linha 4: A senha deve ter só dígitos.";
+        QTest::newRow("a missing file") << "write"
+                                        << "1,127.0.0.1,1,8073,none.k57\n"
+                                        << "linha 4: O arquivo none.k57 não existe.";
+        QTest::newRow("an image that is no image") << "firmware"
+                                                   << "1,127.0.0.1,1,8073,t.k57\n"
+                                                   << "linha 4: Arquivo de firmware inválido";
+        QTest::newRow("an unclosed quote") << "version"
+                                           << "1,\"127.0.0.1,1,8073,\n"
+                                           << "linha 4: aspas sem fim";
+    }
+    void faultyListTouchesNoUnit() {
+        QFETCH(QString, command);
+        QFETCH(QString, badRow);
+        QFETCH(QString, message);
+        Units units;
+        QVERIFY(units.start(2));
+        const QString list = writeList(QStringLiteral("id,host,port,password,file\n") +
+                                       units.rows({"t.k57", "t.k57"}) + badRow);
+        const CliRun run = RunCli(listWords(list, {command, QStringLiteral("--yes")}), dir.path());
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(units.untouched());
+        const CliRun check =
+            RunCli(listWords(list, {QStringLiteral("check"), command}), dir.path());
+        QCOMPARE(check.exitCode, 2);
+        QVERIFY2(check.err.contains(message), qPrintable(check.err));
+    }
+
+    void checkTouchesNoUnit() {
+        Units units;
+        QVERIFY(units.start(2));
+        const QString list =
+            writeList(QStringLiteral("file;password;id;port;host\n") +
+                      QStringLiteral("t.k57;8073;1;%1;127.0.0.1\n-x.k57;8073;2;%2;127.0.0.1\n")
+                          .arg(units[0].tcpPort())
+                          .arg(units[1].tcpPort()));
+        const CliRun run = RunCli(listWords(list, {QStringLiteral("check")}), dir.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("2 unidades: a lista passou.\n"));
+        QVERIFY(units.untouched());
+    }
+
+    // One list, its file column filled, serves every command; a file named
+    // like an option is still a file.
+    void oneListServesEveryCommand() {
+        Units units;
+        QVERIFY(units.start(2));
+        const QString list = writeList(QStringLiteral("id,host,port,password,file\n") +
+                                       units.rows({"a.k57", "-x.k57"}));
+        const QStringList commands = {"read", "diff", "write", "version", "status", "signal"};
+        for (const QString& command : commands) {
+            const CliRun run = RunCli(listWords(list, {command}), dir.path());
+            QVERIFY2(run.exitCode == 0, qPrintable(command + ": " + run.out + run.err));
+            QCOMPARE(run.out.count(QRegularExpression(QStringLiteral("^linha \\d id 1 .* ok$"),
+                                                      QRegularExpression::MultilineOption)),
+                     2);
+            QVERIFY(run.out.endsWith(QStringLiteral("2 unidades: 2 ok, 0 falharam\n")));
+        }
+        QVERIFY(QFile::exists(file(QStringLiteral("-x.k57"))));
+    }
+
+    // Each unit's line and record are out the moment it ends: the slow unit
+    // is still running when the first line arrives.
+    void resultsStreamAsUnitsEnd() {
+        Units units;
+        QVERIFY(units.start(3));
+        units[2].faults().replyDelayMs = 250;
+        const QString list = writeList(QStringLiteral("id,host,port,password\n") + units.rows());
+        const QString results = file(QStringLiteral("results.jsonl"));
+        QFile::remove(results);
+        QProcess cli;
+        cli.setWorkingDirectory(dir.path());
+        cli.start(
+            QStringLiteral(QUELLMAR_CLI),
+            listWords(list, {QStringLiteral("--jobs"), QStringLiteral("3"),
+                             QStringLiteral("--wait"), QStringLiteral("2"),
+                             QStringLiteral("--results"), results, QStringLiteral("version")}));
+        QVERIFY(WaitUntil([&] { return cli.canReadLine(); }, 20000));
+        QVERIFY2(cli.state() == QProcess::Running, "the first line came only at the end");
+        QCOMPARE(records(results).size(), 1);
+        QVERIFY(WaitUntil([&] { return cli.state() == QProcess::NotRunning; }, 20000));
+        QCOMPARE(cli.exitCode(), 0);
+        const QList<QJsonObject> written = records(results);
+        QCOMPARE(written.size(), 3);
+        for (const QJsonObject& record : written) {
+            QCOMPARE(record.value(QStringLiteral("exit")).toInt(-2), 0);
+            QCOMPARE(record.value(QStringLiteral("command")).toString(), QStringLiteral("version"));
+            QVERIFY(record.value(QStringLiteral("address")).toString().startsWith("127.0.0.1:"));
+            QVERIFY(QDateTime::fromString(record.value(QStringLiteral("start")).toString(),
+                                          Qt::ISODateWithMs)
+                        .isValid());
+            QVERIFY(record.value(QStringLiteral("seconds")).toDouble() > 0.0);
+            QVERIFY(!record.contains(QStringLiteral("password")));
+        }
+        QCOMPARE(written.last().value(QStringLiteral("row")).toInt(), 4);
+    }
+
+    // A batch cut by a silent unit runs again with only that unit.
+    void skipDoneRunsOnlyTheFailures() {
+        Units units;
+        QVERIFY(units.start(3));
+        units[1].faults().silent = true;
+        const QString list = writeList(QStringLiteral("id,host,port,password\n") + units.rows());
+        const QString results = file(QStringLiteral("batch.jsonl"));
+        QFile::remove(results);
+        const QStringList words = {QStringLiteral("--results"), results,
+                                   QStringLiteral("--skip-done"), results,
+                                   QStringLiteral("version")};
+        QFile(results).open(QIODevice::WriteOnly); // a batch starts with an empty record
+        const CliRun first = RunCli(listWords(list, words), dir.path());
+        QCOMPARE(first.exitCode, 3);
+        QVERIFY2(first.out.contains(QStringLiteral("3 unidades: 2 ok, 1 falharam")),
+                 qPrintable(first.out));
+        units[1].faults().silent = false;
+        std::vector<qsizetype> heard;
+        for (std::size_t i = 0; i < 3; ++i)
+            heard.push_back(units[i].simulator().receivedFrames().size());
+        const CliRun again = RunCli(listWords(list, words), dir.path());
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY2(again.out.contains(QStringLiteral("3 unidades: 1 ok, 0 falharam, 2 já feitas")),
+                 qPrintable(again.out));
+        QCOMPARE(units[0].simulator().receivedFrames().size(), heard[0]);
+        QVERIFY(units[1].simulator().receivedFrames().size() > heard[1]);
+        QCOMPARE(units[2].simulator().receivedFrames().size(), heard[2]);
+        QCOMPARE(records(results).size(), 4);
+    }
+
+    // Units on serial devices, each with its own pty, run side by side.
+    void serialDevices() {
+        Units units;
+        QVERIFY(units.start(2, QStringLiteral("pty")));
+        const QString list =
+            writeList(QStringLiteral("id,device,password,baud\n") + units.rows({"9600", "9600"}));
+        const CliRun run = RunCli(listWords(list, {QStringLiteral("--jobs"), QStringLiteral("2"),
+                                                   QStringLiteral("version")}),
+                                  dir.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        QVERIFY(run.out.contains(units[0].ptyPath() + QStringLiteral(" ok")));
+        QVERIFY(run.out.contains(units[1].ptyPath() + QStringLiteral(" ok")));
+    }
+
+    // One template file, an id and an APN per unit: each unit holds its own.
+    void templateWrite() {
+        Units units;
+        QVERIFY(units.start(3));
+        const QString list = writeList(
+            QStringLiteral("id,host,port,password,file,NewId,APN\n") +
+            units.rows({"t.k57,21,apn-21.net", "t.k57,22,apn-22.net", "t.k57,23,apn-23.net"}));
+        const CliRun run =
+            RunCli(listWords(list, {QStringLiteral("--jobs"), QStringLiteral("3"),
+                                    QStringLiteral("write"), QStringLiteral("--verify")}),
+                   dir.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        for (std::size_t i = 0; i < 3; ++i) {
+            const int id = 21 + int(i);
+            QCOMPARE(units[i].unit().parameters.value(46),
+                     QStringLiteral("apn-%1.net").arg(id).toLatin1());
+            QCOMPARE(units[i].unit().parameters.value(58), QByteArray(1, char(id)) + '\0');
+        }
+    }
+
+    void unitListExitCode_data() {
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<int>("exit");
+        QTest::newRow("all done") << QList<int>{0, 0} << 0;
+        QTest::newRow("differences only") << QList<int>{0, 1} << 1;
+        QTest::newRow("one failed") << QList<int>{1, 3, 0} << 3;
+        QTest::newRow("one not run") << QList<int>{0, -1} << 3;
+    }
+    void unitListExitCode() {
+        QFETCH(QList<int>, codes);
+        QFETCH(int, exit);
+        QList<UnitOutcome> outcomes;
+        for (int code : codes) {
+            UnitOutcome outcome;
+            outcome.exitCode = code;
+            outcomes << outcome;
+        }
+        QCOMPARE(UnitListExitCode(outcomes), exit);
+    }
+};
+
+QTEST_MAIN(tst_UnitList)
+#include "tst_unitlist.moc"
