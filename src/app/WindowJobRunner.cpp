@@ -32,7 +32,9 @@ JobResult WindowJobRunner::acknowledge(const QList<CommandStep>& steps, bool com
             m_steps.b_Answerdata,
             {},
             m_steps.i_acknowledged,
-            m_steps.runner().lineLost()};
+            m_steps.runner().lineLost(),
+            m_steps.runner().heard(),
+            m_steps.runner().lineFault()};
 }
 
 // Every request goes out once and is not checked: no retries, no comparison.
@@ -47,7 +49,13 @@ JobResult WindowJobRunner::collect(const QList<CommandStep>& requests) {
     m_bulk.i_timeout = static_cast<float>(RunSettings().waitSeconds);
     m_bulk.b_ComparaRespostas = false;
     m_bulk.exec();
-    JobResult result{m_bulk.m_bOK, {}, m_bulk.col_resp, 0, m_bulk.runner().lineLost()};
+    JobResult result{m_bulk.m_bOK,
+                     {},
+                     m_bulk.col_resp,
+                     0,
+                     m_bulk.runner().lineLost(),
+                     m_bulk.runner().heard(),
+                     m_bulk.runner().lineFault()};
     m_bulk.dados_clean();
     m_bulk.resp_clean();
     m_bulk.string_clean();

@@ -17,6 +17,7 @@
 #include "operations/LoginCommands.h"
 #include "operations/ServiceReadings.h"
 #include "operations/ServiceReport.h"
+#include "operations/StatusReport.h"
 #include "runner/CommandConnection.h"
 #include "runner/DirectJobRunner.h"
 #include "unit/ParameterDiff.h"
@@ -279,6 +280,7 @@ ExitCode RunCliCommand(const CliOptions& o, Interrupt& interrupt) {
     ConsolePrompts prompts(view, o.yes);
     // The status report's counter reset is never answered for the operator.
     prompts.decline(QStringLiteral("Deseja resetar contadores?"));
+    prompts.printedAsResult(QString::fromUtf8(kStatusReportTitle));
     UnitWaitState wait;
     const QMetaObject::Connection stop =
         QObject::connect(&interrupt, &Interrupt::interrupted, &interrupt, [&] {

@@ -3,6 +3,8 @@
 #include "ConsoleView.h"
 #include "platform/Prompts.h"
 
+#include <algorithm>
+
 namespace {
 
 using Prompts::Answer;
@@ -22,7 +24,9 @@ ConsolePrompts::ConsolePrompts(ConsoleView& view, bool yes) : m_view(view), m_ye
         const QString text = QString(box.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
         switch (box.buttons) {
         case Buttons::Ok:
-            m_view.line(text);
+            if (!std::any_of(m_results.begin(), m_results.end(),
+                             [&](const QString& start) { return box.text.startsWith(start); }))
+                m_view.line(text);
             return Answer::Ok;
         case Buttons::AbortRetryIgnore:
             m_view.line(text + QStringLiteral(" [Abortar]"));

@@ -16,6 +16,9 @@ public:
 
     // Answers this question no, quietly: one the command line never takes on.
     void decline(const QString& question) { m_declined << question; }
+    // A message that starts so is the command's result, which goes to
+    // standard output: not repeated on standard error.
+    void printedAsResult(const QString& start) { m_results << start; }
     // A question went unanswered for want of --yes.
     bool confirmationRefused() const { return m_refused; }
 
@@ -24,4 +27,5 @@ private:
     bool m_yes;
     bool m_refused = false;
     QStringList m_declined;
+    QStringList m_results;
 };

@@ -51,6 +51,10 @@ void ConsoleView::line(const QString& text) {
     std::fflush(m_stream);
 }
 
+void ConsoleView::showFailureDetail(const QString& detail) {
+    line(QStringLiteral("quellmar-cli: ") + detail);
+}
+
 void ConsoleView::clearBar() {
     if (!m_barShown)
         return;

@@ -22,6 +22,7 @@ public:
     // The signal command prints its reading as its result.
     void showSignalCaption(const QString&) override {}
     double readySeconds() const override { return 0.0; }
+    void showFailureDetail(const QString& detail) override;
 
     // Writes one line of its own (a message, a result) below the bar.
     void line(const QString& text);

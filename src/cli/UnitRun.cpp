@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <csignal>
+
 namespace {
 
 // What the unit's run said on standard error: its messages, without the
@@ -53,7 +55,8 @@ public:
 
     void run(Interrupt* interrupt) {
         if (interrupt)
-            QObject::connect(interrupt, &Interrupt::interrupted, &m_loop, [this] { stop(); });
+            QObject::connect(interrupt, &Interrupt::interrupted, &m_loop,
+                             [this, interrupt] { stop(interrupt->signalNumber()); });
         fill();
         if (m_running > 0)
             m_loop.exec();
@@ -120,12 +123,13 @@ private:
         fill();
     }
 
-    // Ctrl-C: no unit more is started; the running ones end their steps.
-    void stop() {
+    // Ctrl-C: no unit more is started; the running ones get the same signal
+    // and end their steps.
+    void stop(int signal) {
         m_stopped = true;
         for (QProcess* child : std::as_const(m_children))
             if (child && child->state() != QProcess::NotRunning)
-                child->terminate();
+                ::kill(static_cast<pid_t>(child->processId()), signal);
     }
 
     QList<UnitOutcome>& m_outcomes;

@@ -66,6 +66,25 @@ void SerialLine::Discard() {
     m_port.clearInput();
 }
 
+namespace {
+
+// A connection attempt's fault as the operator reads it.
+QString ConnectionFault(int number, const QString& description, const QString& address) {
+    switch (number) {
+    case Socket::kRefused:
+        return QStringLiteral("conexão recusada em %1").arg(address);
+    case Socket::kHostNotFound:
+        return QStringLiteral("servidor não encontrado: %1").arg(address);
+    case Socket::kTimedOut:
+        return QStringLiteral("sem resposta do servidor %1").arg(address);
+    default:
+        break;
+    }
+    return QStringLiteral("%1: %2").arg(address, description);
+}
+
+} // namespace
+
 TcpLine::TcpLine(std::function<Socket&()> socket, bool closesBeforeConnecting, QObject* parent)
     : ChannelLine(parent), m_socketOf(std::move(socket)),
       m_closesBeforeConnecting(closesBeforeConnecting) {}
@@ -76,6 +95,7 @@ bool TcpLine::Open(const ConnectionSettings& settings) {
     if (m_socket != &socket) {
         disconnect(m_arrivals);
         disconnect(m_closed);
+        disconnect(m_errors);
         m_socket = &socket;
         m_arrivals = connect(m_socket, &Socket::dataArrival, this, &ChannelLine::received);
         // A relay that hangs up is no fault to show: the command opens the
@@ -84,7 +104,12 @@ bool TcpLine::Open(const ConnectionSettings& settings) {
             LogError(QStringLiteral("TcpLine: conexão encerrada pelo servidor ") + m_address);
             emit lost(QString());
         });
+        m_errors = connect(m_socket, &Socket::errorOccurred, this,
+                           [this](int number, const QString& description) {
+                               m_fault = ConnectionFault(number, description, m_address);
+                           });
     }
+    m_fault.clear();
     m_address = settings.host.trimmed() + QLatin1Char(':') + settings.hostPort.trimmed();
     if (m_closesBeforeConnecting)
         socket.close();

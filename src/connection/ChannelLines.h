@@ -29,6 +29,9 @@ public:
     virtual void Discard() = 0;
     // Still able to carry traffic: not closed, not lost since it was opened.
     virtual bool IsOpen() = 0;
+    // What went wrong with the line since it was opened that nobody was told
+    // (a relay that refused the connection); empty when nothing did.
+    virtual QString Fault() const { return {}; }
 
 signals:
     void received();
@@ -88,6 +91,7 @@ public:
     int InCount() override;
     void Discard() override;
     bool IsOpen() override;
+    QString Fault() const override { return m_fault; }
 
 private:
     std::function<Socket&()> m_socketOf;
@@ -96,6 +100,8 @@ private:
     QMetaObject::Connection m_arrivals;
     QMetaObject::Connection m_closed;
     QString m_address; // host:port, for the log
+    QMetaObject::Connection m_errors;
+    QString m_fault;
 };
 
 // The program's one modem line (ModemLine), dialled when not connected; the

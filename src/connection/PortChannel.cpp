@@ -94,13 +94,19 @@ ChannelLine* PortChannel::LineFor(TransportKind transport) const {
 // The line is chosen here, once, and serves every operation until the next OpenPort.
 bool PortChannel::OpenPort() {
     m_line = LineFor(m_settings.transport);
+    m_openFault.clear();
     try {
         return m_inUse = m_line->Open(m_settings);
     } catch (const Failure& f) {
+        m_openFault = f.description();
         Prompts::MsgBox(f.description(), Prompts::Buttons::Ok, Prompts::Icon::None,
                         Prompts::kAppTitle);
         return m_inUse = false;
     }
+}
+
+QString PortChannel::LineFault() const {
+    return m_openFault.isEmpty() ? m_line->Fault() : m_openFault;
 }
 
 bool PortChannel::LineOpen() const {

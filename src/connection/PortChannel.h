@@ -74,6 +74,7 @@ public:
     int OutBufferCount();
     // Drops whatever waits unread, on any transport.
     void DiscardInput() override;
+    QString LineFault() const override;
     // Opened and still able to carry traffic (not lost, not hung up since).
     bool LineOpen() const;
 
@@ -102,5 +103,6 @@ private:
     ModemLink* m_modemLink;
     ChannelLine* m_line;  // the one OpenPort picked
     bool m_inUse = false; // between a successful OpenPort and ClosePort
+    QString m_openFault;  // why the last OpenPort failed (already shown)
     FrameTap m_tap;       // every byte sent and read, for the frame log
 };

@@ -21,6 +21,9 @@ public:
     virtual QByteArray GetData() = 0;
     // Drops whatever waits unread.
     virtual void DiscardInput() = 0;
+    // What went wrong with the line since it was opened that nobody was told
+    // (a relay that refused the connection); empty when nothing did.
+    virtual QString LineFault() const { return {}; }
 
 signals:
     // Bytes arrived (more may follow in the same reply).

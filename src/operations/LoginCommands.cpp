@@ -17,6 +17,9 @@
 #include "runner/CommandView.h"
 #include "unit/UnitParameters.h"
 
+#include <QElapsedTimer>
+#include <QLocale>
+
 namespace {
 
 const QString kPasswordMissing = QStringLiteral("Preencha o campo Senha!");
@@ -34,12 +37,32 @@ CommandStep LoginStep(std::int16_t id, const QString& password) {
                             QStringLiteral("Logando..."));
 }
 
+QString LoginFailureDetail(const JobResult& login, std::int16_t id, double seconds) {
+    if (!login.lineFault.isEmpty())
+        return login.lineFault;
+    if (login.lineLost)
+        return QStringLiteral("a linha caiu durante o login da unidade %1").arg(id);
+    if (login.heard)
+        return QStringLiteral("a unidade %1 respondeu sem aceitar o login: a senha está certa?")
+            .arg(id);
+    // A wrong password gets no answer either: the unit cannot tell it apart here.
+    return QStringLiteral("nenhuma resposta da unidade %1 em %2 s (senha errada, unidade "
+                          "desligada ou id diferente?)")
+        .arg(id)
+        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(seconds, 'f', 1));
+}
+
 CommandOutcome LoginToUnit(const UnitParameters& p, CommandView& view,
                            const ConnectionSettings& settings, UnitWaitState& wait,
                            const WindowStep& loggedIn) {
     const std::int16_t id = SetUnitIdFromField(p, settings);
-    if (!RunCommandJob(view, {LoginStep(id, p.hwPassword)}, CompareRepliesSetting()).ok) {
+    QElapsedTimer clock;
+    clock.start();
+    const JobResult login =
+        RunCommandJob(view, {LoginStep(id, p.hwPassword)}, CompareRepliesSetting());
+    if (!login.ok) {
         Prompts::MsgBox(QStringLiteral("Não foi possível logar no hardware"));
+        view.showFailureDetail(LoginFailureDetail(login, id, double(clock.elapsed()) / 1000.0));
         view.showProgress(0, QString());
         return CommandOutcome::Failed;
     }

@@ -65,7 +65,7 @@ std::uint32_t LittleEndian(const QByteArray& reply, int offset, int width) {
 } // namespace
 
 QString StatusReportText(const QByteArray& reply) {
-    QString text = QStringLiteral("Status do equipamento: ") + kLineEnd;
+    QString text = QString::fromUtf8(kStatusReportTitle) + kLineEnd;
     for (const StatusField& field : kStatusFields) {
         if (field.offset + field.width > PayloadSize(reply))
             break;

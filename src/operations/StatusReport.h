@@ -11,6 +11,9 @@
 // Payload bytes the status report needs: its last field ends at offset 39.
 constexpr int kStatusPayloadSize = 39;
 
+// How the status report starts.
+inline constexpr char kStatusReportTitle[] = "Status do equipamento: ";
+
 // "Status do equipamento: " and one line per field, caption and decimal
 // value; every line ends with CR LF.  Fields the reply is too short for are
 // left out.

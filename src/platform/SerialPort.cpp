@@ -146,6 +146,11 @@ QString SerialPort::StableDevicePath(const QString& path) {
     return real;
 }
 
+QString SerialPort::DeviceName(const QString& path) {
+    const QString real = RealDevice(path);
+    return real == path ? path : QStringLiteral("%1 (%2)").arg(path, real);
+}
+
 QString SerialPort::PortName(int commPort, const QString& path) {
     const QString real = RealDevice(path);
     if (real == path)
@@ -157,7 +162,8 @@ void SerialPort::open() {
     if (isOpen())
         return;
     const QString path = devicePath();
-    const QString name = PortName(m_commPort, path);
+    // A device given by its path is told by its path; a COM number it stands for has none.
+    const QString name = m_devicePath.isEmpty() ? PortName(m_commPort, path) : DeviceName(path);
     m_openedName = name;
     m_port->setPortName(RealDevice(path));
     if (!m_port->open(QIODevice::ReadWrite)) {

@@ -59,6 +59,9 @@ public:
     static QString StableDevicePath(const QString& path);
     // "COMn (path)", or "COMn (path → device)" when the path is a link.
     static QString PortName(int commPort, const QString& path);
+    // A device given by its path, as messages name it: the path, and the real
+    // device when the path is a link.
+    static QString DeviceName(const QString& path);
 
 signals:
     void received();

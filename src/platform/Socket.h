@@ -11,6 +11,10 @@ class Socket : public QObject {
 public:
     static constexpr int kClosed = 0;
     static constexpr int kConnected = 7;
+    // The numbers errorOccurred gives for the faults of a connection attempt.
+    static constexpr int kRefused = 0;
+    static constexpr int kHostNotFound = 2;
+    static constexpr int kTimedOut = 5;
 
     explicit Socket(QObject* parent = nullptr);
 

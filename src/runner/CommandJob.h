@@ -26,6 +26,8 @@ struct JobResult {
     QList<QByteArray> collected; // Collect: one entry per request, in request order
     int acknowledged = 0;        // Acknowledge: steps acknowledged, from the head
     bool lineLost = false;       // the line went away under the run (not a cancel)
+    bool heard = false;          // bytes came back during the run, whatever they were
+    QString lineFault;           // what the line met that nobody was told
 };
 
 class CommandView;

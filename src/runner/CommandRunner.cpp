@@ -41,12 +41,17 @@ void CommandRunner::start(const QList<CommandStep>& steps, RunnerPolicy policy, 
     m_ok = false;
     m_cancelled = false;
     m_lineLost = false;
+    m_heard = false;
     m_collected.clear();
     m_buffer.clear();
     m_read = {};
     m_ticks = 0;
     m_counter = 0;
     Go(Phase::Opening);
+}
+
+QString CommandRunner::lineFault() const {
+    return m_line.LineFault();
 }
 
 void CommandRunner::cancel() {
@@ -164,7 +169,9 @@ bool CommandRunner::Take() {
         return false;
     bool took = false;
     Statement([&] {
-        if (m_buffer.size() + m_line.InBufferCount() >= kMinimumReplyBytes) {
+        const int waiting = m_line.InBufferCount();
+        m_heard = m_heard || waiting > 0;
+        if (m_buffer.size() + waiting >= kMinimumReplyBytes) {
             m_buffer += m_line.GetData();
             took = true;
         }

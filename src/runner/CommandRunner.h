@@ -56,6 +56,10 @@ public:
     // The line went away under the run (a relay that hung up, a device pulled,
     // a modem's carrier lost): not the operator's cancel.
     bool lineLost() const { return m_lineLost; }
+    // Bytes came back during the run, whatever they were.
+    bool heard() const { return m_heard; }
+    // What the line met that nobody was told (a refused connection).
+    QString lineFault() const;
     // The reply accepted for the last step; set only when the whole queue succeeded.
     const QByteArray& answer() const { return m_answer; }
     // Collect: one entry per request handled, in request order.
@@ -134,6 +138,7 @@ private:
     bool m_ok = false;
     bool m_cancelled = false;
     bool m_lineLost = false;
+    bool m_heard = false;
     QByteArray m_answer;
     QList<QByteArray> m_collected;
     QByteArray m_buffer; // bytes taken for the step since its last verdict

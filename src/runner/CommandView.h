@@ -26,6 +26,9 @@ public:
     // goes on: a second for a person watching the window; nobody watches a
     // console's line, so it does not wait.
     virtual double readySeconds() const { return 1.0; }
+    // Why a command failed, beyond the message its operator was shown: the
+    // window's messages stand as they are; a console tells this too.
+    virtual void showFailureDetail(const QString&) {}
 
     // Who runs the command's jobs: set by whoever runs the command (the main
     // window its runner windows, the command line its own step machine).

@@ -12,10 +12,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +120,14 @@ private slots:
         QVERIFY(!pin.isEmpty());
         QVERIFY2(!read.out.contains(pin) && !read.out.contains(QStringLiteral("8073")),
                  qPrintable(read.out));
+
+        // The status report is the result: on standard output only.
+        const CliRun status =
+            RunCli(reach(transport) << QStringLiteral("--quiet") << QStringLiteral("status"));
+        QCOMPARE(status.exitCode, 0);
+        QVERIFY2(status.out.startsWith(QStringLiteral("Status do equipamento:")),
+                 qPrintable(status.out));
+        QCOMPARE(status.err, QString());
     }
 
     // The modem is dialled with the number given, carries the session, and is
@@ -504,6 +515,79 @@ private slots:
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.exitCode(), exitCode);
         QVERIFY(cli.readAllStandardError().contains("quellmar-cli: interrompido"));
+    }
+
+    // The password prompt on a terminal: Ctrl-C ends the program at once.
+    void interruptAtThePasswordPrompt() {
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(terminal >= 0 && ::grantpt(terminal) == 0 && ::unlockpt(terminal) == 0);
+        const QByteArray side = ::ptsname(terminal);
+        QProcess cli;
+        cli.setChildProcessModifier([side] {
+            const int input = ::open(side.constData(), O_RDWR);
+            ::dup2(input, STDIN_FILENO);
+        });
+        cli.start(QStringLiteral(QUELLMAR_CLI),
+                  {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:1"), QStringLiteral("--id"),
+                   QStringLiteral("1"), QStringLiteral("version")});
+        QVERIFY(cli.waitForStarted());
+        QByteArray err;
+        QVERIFY(WaitUntil([&] {
+            err += cli.readAllStandardError();
+            return err.contains("Senha da unidade:");
+        }));
+        ::kill(pid_t(cli.processId()), SIGINT);
+        const bool ended = WaitUntil([&] { return cli.state() == QProcess::NotRunning; }, 5000);
+        if (!ended)
+            cli.kill();
+        ::close(terminal);
+        QVERIFY2(ended, "the prompt went on after Ctrl-C");
+        QCOMPARE(cli.exitCode(), 130);
+    }
+
+    // What kept the login from succeeding is told, beyond the window's message.
+    void loginFailuresAreToldApart_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("a relay that refuses") << "refused"
+                                              << "conexão recusada em 127.0.0.1:%1";
+        QTest::newRow("a silent unit") << "silent"
+                                       << "nenhuma resposta da unidade 1 em ";
+        QTest::newRow("a refused password")
+            << "answered"
+            << "a unidade 1 respondeu sem aceitar o login: a senha está certa?";
+        QTest::newRow("a missing serial device") << "device"
+                                                 << "A porta %1 não existe.";
+    }
+    void loginFailuresAreToldApart() {
+        QFETCH(QString, line);
+        QFETCH(QString, told);
+        QStringList words;
+        if (line == QLatin1String("refused")) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            const quint16 port = closed.serverPort();
+            closed.close();
+            words = reachPort(port);
+            told = told.arg(port);
+        } else if (line == QLatin1String("device")) {
+            const QString device = file("ttyGone");
+            words = QStringList{QStringLiteral("--serial"), device} << unitWords("0.2");
+            told = told.arg(device);
+        } else {
+            QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+            unit->faults().silent = line == QLatin1String("silent");
+            unit->unit().answerWrongLogin = true;
+            words = reachPort(unit->tcpPort());
+            if (line == QLatin1String("answered"))
+                words[words.indexOf(QStringLiteral("8073"))] = QStringLiteral("1111");
+        }
+        const CliRun run = RunCli(words << QStringLiteral("--quiet") << QStringLiteral("version"));
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.err.contains(
+                     QStringLiteral("Não foi possível logar no hardware\nquellmar-cli: ") + told),
+                 qPrintable(run.err));
+        QVERIFY(!run.err.contains(QStringLiteral("COM1")));
     }
 
     // The program holds the unit password: a crash writes no core file.

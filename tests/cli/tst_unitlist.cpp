@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -387,6 +388,34 @@ private slots:
         QVERIFY(units[1].simulator().receivedFrames().size() > heard[1]);
         QCOMPARE(units[2].simulator().receivedFrames().size(), heard[2]);
         QCOMPARE(records(results).size(), 4);
+    }
+
+    // Ctrl-C mid-batch: the running unit ends, the rest are recorded as not run.
+    void interruptedBatchKeepsItsRecord() {
+        Units units;
+        QVERIFY(units.start(3));
+        units[0].faults().silent = true;
+        const QString list = writeList(QStringLiteral("id,host,port,password\n") + units.rows());
+        const QString results = file(QStringLiteral("cut.jsonl"));
+        QFile::remove(results);
+        QProcess cli;
+        cli.start(QStringLiteral(QUELLMAR_CLI),
+                  QStringList{QStringLiteral("--units"), list, QStringLiteral("--wait"),
+                              QStringLiteral("100"), QStringLiteral("--results"), results,
+                              QStringLiteral("version")});
+        QVERIFY(WaitUntil([&] { return units[0].simulator().receivedCount(12) > 0; }, 20000));
+        ::kill(pid_t(cli.processId()), SIGINT);
+        QVERIFY(WaitUntil([&] { return cli.state() == QProcess::NotRunning; }, 20000));
+        QCOMPARE(cli.exitCode(), 130);
+        const QList<QJsonObject> written = records(results);
+        QCOMPARE(written.size(), 3);
+        QCOMPARE(written.at(0).value(QStringLiteral("exit")).toInt(), 130);
+        for (int i : {1, 2}) {
+            QCOMPARE(written.at(i).value(QStringLiteral("result")).toString(),
+                     QStringLiteral("não executado"));
+            QCOMPARE(written.at(i).value(QStringLiteral("exit")).toInt(), -1);
+        }
+        QVERIFY(units[1].simulator().receivedFrames().isEmpty());
     }
 
     // Units on serial devices, each with its own pty, run side by side.
