@@ -8,7 +8,7 @@ for extra in "$@"; do
   case "$extra" in
     look) packages+=(xvfb xauth xdotool imagemagick xdg-utils) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    package) packages+=(desktop-file-utils dpkg-dev) ;;
+    package) packages+=(desktop-file-utils dpkg-dev lintian) ;;
     build) ;;
     *) echo "deps.sh: unknown group '$extra'" >&2; exit 2 ;;
   esac

@@ -3,7 +3,8 @@
 #   install: `cmake --install` into a temporary prefix holds the program, its
 #            data, a valid desktop entry, the icon, the manual and the man page.
 #   deb:     `cpack -G DEB` builds a package with those files and the Qt
-#            libraries among its dependencies.
+#            libraries among its dependencies, and lintian (when installed)
+#            finds neither error nor warning in it.
 set -euo pipefail
 mode=$1
 build=$(cd "$2" && pwd)
@@ -22,8 +23,10 @@ files=(
   share/quellmar/manual/index.html
   share/applications/quellmar.desktop
   share/icons/hicolor/scalable/apps/quellmar.svg
-  share/man/man1/quellmar.1
-  share/man/man1/quellmar-cli.1
+  share/man/man1/quellmar.1.gz
+  share/man/man1/quellmar-cli.1.gz
+  share/doc/quellmar/copyright
+  share/doc/quellmar/changelog.gz
   lib/udev/rules.d/70-quellmar-modemmanager.rules
 )
 
@@ -39,8 +42,8 @@ install)
   grep -q '^GenericName\[pt_BR\]=' "$work/prefix/share/applications/quellmar.desktop" || fail "no Portuguese name"
   grep -q '<svg' "$work/prefix/share/icons/hicolor/scalable/apps/quellmar.svg" || fail "icon is not SVG"
   grep -q '<title>Manual do Quellmar</title>' "$work/prefix/share/quellmar/manual/index.html" || fail "manual title"
-  grep -q '^\.TH QUELLMAR 1' "$work/prefix/share/man/man1/quellmar.1" || fail "man page header"
-  grep -q '^\.TH QUELLMAR-CLI 1' "$work/prefix/share/man/man1/quellmar-cli.1" || fail "cli man page header"
+  zgrep -q '^\.TH QUELLMAR 1' "$work/prefix/share/man/man1/quellmar.1.gz" || fail "man page header"
+  zgrep -q '^\.TH QUELLMAR-CLI 1' "$work/prefix/share/man/man1/quellmar-cli.1.gz" || fail "cli man page header"
   grep -q 'ENV{ID_MM_DEVICE_IGNORE}="1"' "$work/prefix/lib/udev/rules.d/70-quellmar-modemmanager.rules" \
     || fail "udev rule does not exclude adapters from ModemManager"
   ;;
@@ -58,6 +61,12 @@ deb)
   for f in "${files[@]}"; do
     grep -q "\./usr/$f\$" <<<"$contents" || fail "not in package: $f"
   done
+  if command -v lintian >/dev/null; then
+    # CI runs as root, where lintian only warns that it would rather not.
+    lintian --fail-on error,warning --tag-display-limit 0 "$deb" || fail "lintian: see the tags above"
+  else
+    echo "lintian not run: install lintian (scripts/deps.sh package)"
+  fi
   ;;
 *) fail "unknown mode $mode" ;;
 esac
