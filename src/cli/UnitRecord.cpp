@@ -37,8 +37,10 @@ std::optional<QString> UnitRecord::append(const UnitOutcome& outcome, const QStr
                                    : outcome.exitCode == 1 ? QStringLiteral("diferenças")
                                                            : QStringLiteral("falhou")},
         {QStringLiteral("reason"), outcome.reason},
-        {QStringLiteral("start"),
-         outcome.start.isValid() ? outcome.start.toString(Qt::ISODateWithMs) : QString()},
+        {QStringLiteral("start"), outcome.start.isValid()
+                                      ? outcome.start.toOffsetFromUtc(outcome.start.offsetFromUtc())
+                                            .toString(Qt::ISODateWithMs)
+                                      : QString()},
         {QStringLiteral("seconds"), outcome.seconds},
     };
     if (command == QLatin1String("firmware")) {

@@ -18,7 +18,9 @@ namespace {
 QString messages(const QByteArray& text) {
     QStringList lines;
     for (const QByteArray& line : text.split('\n')) {
-        const QString message = QString::fromUtf8(line).trimmed();
+        QString message = QString::fromUtf8(line).trimmed();
+        if (message.startsWith(QLatin1String("quellmar-cli: ")))
+            message.remove(0, 14);
         if (!message.isEmpty() && !message.endsWith(QLatin1String("--help shows the usage.")))
             lines << message;
     }
