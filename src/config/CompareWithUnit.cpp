@@ -12,7 +12,7 @@ UnitComparison CompareWithUnit(const UnitParameters& mine, CommandView& view) {
     comparison.ok = outcome.ok && outcome.notChanged.isEmpty();
     if (comparison.ok) {
         const QSet<ParameterField> readBack(outcome.readBack.begin(), outcome.readBack.end());
-        comparison.rows = CompareParameters(mine, comparison.unit, readBack);
+        comparison.rows = CompareParameters(mine, comparison.unit, readBack, outcome.held);
     }
     return comparison;
 }

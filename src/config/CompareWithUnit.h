@@ -17,7 +17,8 @@ struct UnitComparison {
 };
 
 // Reads the unit into a copy of mine (its identifier and password address the
-// unit) and compares.  mine itself is never changed; a read that fails has
+// unit) and compares, each text with what the unit holds, not with what the
+// read shows of it.  mine itself is never changed; a read that fails has
 // shown its own messages and gives no rows.
 UnitComparison CompareWithUnit(const UnitParameters& mine, CommandView& view);
 

@@ -21,23 +21,19 @@ int lastIndex(const QByteArray& reply) {
     return static_cast<int>(reply.size()) - 1;
 }
 
-bool printable(int c) {
-    return c >= 33 && c <= 125;
+// Length at k, characters from k + 1, as the unit holds them.  A bounded
+// text stops at the end of the payload; any other text fails on a character
+// the payload lacks.
+QByteArray memoryText(const QByteArray& data, int k, bool bounded = false) {
+    const int n = ReplyByte(data, k);
+    if (!bounded)
+        ReplyByte(data, k + n); // fails on a character the payload lacks
+    return data.mid(k + 1, n);
 }
 
-// Length at k, characters from k + 1.  A bounded text stops at the end of
-// the payload; any other text fails on a character the payload lacks.
-QString memoryText(const QByteArray& data, int k, bool bounded = false) {
-    const int n = ReplyByte(data, k);
-    QString text;
-    for (int i = k + 1; i <= k + n; ++i) {
-        if (bounded && i >= data.size())
-            break;
-        const int c = ReplyByte(data, i);
-        if (printable(c))
-            text += QChar(c);
-    }
-    return text;
+// Every memory text is shown by the read's display rule.
+void textInto(UnitParameters& p, ReadReport& report, ParameterField field, const QByteArray& held) {
+    SetText(p, report, field, held, ShownText(held));
 }
 
 // What a failure other than a missing byte does: the legacy layout reports it
@@ -51,6 +47,12 @@ void field(Layout layout, CommandView& view, ReadReport& report,
         ReadField(view, report, fields, std::forward<Step>(step));
     else
         UntouchedWhenMissing(report, fields, std::forward<Step>(step));
+}
+
+// The text field f from the memory text at k.
+void textField(Layout layout, UnitParameters& p, CommandView& view, ReadReport& report,
+               ParameterField f, const QByteArray& data, int k, bool bounded = false) {
+    field(layout, view, report, {f}, [&] { textInto(p, report, f, memoryText(data, k, bounded)); });
 }
 
 void speedCode(UnitParameters& p, int code) {
@@ -77,12 +79,12 @@ void identifierAndTime(Layout layout, UnitParameters& p, CommandView& view, Read
 void username(Layout layout, UnitParameters& p, CommandView& view, ReadReport& report,
               const QByteArray& reply, const QByteArray& data) {
     if (lastIndex(reply) <= kFieldsWithUsername) {
-        p.username.clear();
+        textInto(p, report, ParameterField::Username, {});
         return;
     }
     field(layout, view, report, {ParameterField::Username}, [&] {
         if (ReplyByte(data, 46) != kNotChanged)
-            p.username = memoryText(data, 46);
+            textInto(p, report, ParameterField::Username, memoryText(data, 46));
     });
 }
 
@@ -130,6 +132,22 @@ void ReadReport::show() const {
     Prompts::MsgBox(QStringLiteral("Resposta incompleta do equipamento; não foram alterados: ") +
                         captions.join(QStringLiteral(", ")),
                     Prompts::Buttons::Ok, Prompts::Icon::Warning);
+}
+
+QString ShownText(const QByteArray& held) {
+    QString text;
+    for (const char byte : held) {
+        const auto c = static_cast<std::uint8_t>(byte);
+        if (c >= 33 && c <= 125)
+            text += QChar(c);
+    }
+    return text;
+}
+
+void SetText(UnitParameters& p, ReadReport& report, ParameterField field, const QByteArray& held,
+             const QString& shown) {
+    *p.text(field) = shown;
+    report.holds(field, held);
 }
 
 QByteArray PayloadPart(const QByteArray& reply) {
@@ -192,9 +210,9 @@ void LegacyPart1(UnitParameters& p, CommandView& view, ReadReport& report, const
                  const LegacyBands& bands) {
     const QByteArray data = PayloadPart(reply);
     identifierAndTime(Layout::Legacy, p, view, report, data);
-    ReadField(view, report, {ParameterField::PIN}, [&] { p.pin = memoryText(data, 11); });
+    textField(Layout::Legacy, p, view, report, ParameterField::PIN, data, 11);
     if (bands.v != kLayout22704)
-        ReadField(view, report, {ParameterField::APN}, [&] { p.apn = memoryText(data, 16); });
+        textField(Layout::Legacy, p, view, report, ParameterField::APN, data, 16);
     if (bands.v < 22907 || bands.v >= 23000)
         return;
     ReadField(view, report, {ParameterField::EnableDutyCicle}, [&] {
@@ -215,8 +233,8 @@ void LegacyPart2(UnitParameters& p, CommandView& view, ReadReport& report, const
     ReadField(view, report, {ParameterField::Port}, [&] { p.port = ReplyWord(data, 10); });
     ReadField(view, report, {ParameterField::Port2}, [&] { p.port2 = ReplyWord(data, 12); });
     if (bands.hostNames) {
-        ReadField(view, report, {ParameterField::IP}, [&] { p.ip = memoryText(data, 22); });
-        ReadField(view, report, {ParameterField::IP2}, [&] { p.ip2 = memoryText(data, 52); });
+        textField(Layout::Legacy, p, view, report, ParameterField::IP, data, 22);
+        textField(Layout::Legacy, p, view, report, ParameterField::IP2, data, 52);
     } else {
         ReadField(view, report, {ParameterField::IP}, [&] { p.ip = ReplyAddress(data, 14); });
         ReadField(view, report, {ParameterField::IP2}, [&] { p.ip2 = ReplyAddress(data, 18); });
@@ -225,26 +243,21 @@ void LegacyPart2(UnitParameters& p, CommandView& view, ReadReport& report, const
         view.showFirmwareCaption(FirmwareCaption(FirmwareVersion::FromReply(version)));
     });
     if (bands.v == kLayout22704)
-        ReadField(view, report, {ParameterField::Password},
-                  [&] { p.password = memoryText(data, 22); });
+        textField(Layout::Legacy, p, view, report, ParameterField::Password, data, 22);
 }
 
 void LegacyPart3(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& reply,
                  const LegacyBands& bands) {
     const QByteArray data = PayloadPart(reply);
     if (bands.v != kLayout22704)
-        ReadField(view, report, {ParameterField::Password},
-                  [&] { p.password = memoryText(data, 7, true); });
+        textField(Layout::Legacy, p, view, report, ParameterField::Password, data, 7, true);
     else
-        ReadField(view, report, {ParameterField::APN}, [&] { p.apn = memoryText(data, 7); });
+        textField(Layout::Legacy, p, view, report, ParameterField::APN, data, 7);
     secondProfileEnabled(p, bands.secondProfile);
     if (bands.secondProfile) {
-        ReadField(view, report, {ParameterField::APN2},
-                  [&] { p.apn2 = memoryText(data, 18, true); });
-        ReadField(view, report, {ParameterField::Username2},
-                  [&] { p.username2 = memoryText(data, 48, true); });
-        ReadField(view, report, {ParameterField::Password2},
-                  [&] { p.password2 = memoryText(data, 58, true); });
+        textField(Layout::Legacy, p, view, report, ParameterField::APN2, data, 18, true);
+        textField(Layout::Legacy, p, view, report, ParameterField::Username2, data, 48, true);
+        textField(Layout::Legacy, p, view, report, ParameterField::Password2, data, 58, true);
     }
     if (bands.security)
         ReadField(view, report, {ParameterField::Criptografia}, [&] {
@@ -261,7 +274,7 @@ void LegacyPart4(UnitParameters& p, CommandView& view, ReadReport& report,
     const QByteArray data = PayloadPart(reply);
     ReadField(view, report, {ParameterField::Username}, [&] {
         if (ReplyByte(data, 7) != kNotChanged)
-            p.username = memoryText(data, 7);
+            textInto(p, report, ParameterField::Username, memoryText(data, 7));
     });
 }
 
@@ -270,8 +283,8 @@ void cmdLer_20b0_Part1(UnitParameters& p, CommandView& view, ReadReport& report,
     const QByteArray data = PayloadPart(reply);
     MapDecoder(view, "cmdLer_20b0_Part1", [&] {
         identifierAndTime(Layout::Map, p, view, report, data);
-        UntouchedWhenMissing(report, {ParameterField::PIN}, [&] { p.pin = memoryText(data, 11); });
-        UntouchedWhenMissing(report, {ParameterField::APN}, [&] { p.apn = memoryText(data, 16); });
+        textField(Layout::Map, p, view, report, ParameterField::PIN, data, 11);
+        textField(Layout::Map, p, view, report, ParameterField::APN, data, 16);
         username(Layout::Map, p, view, report, reply, data);
     });
 }
@@ -319,8 +332,7 @@ void cmdLer_20b0_Part3(UnitParameters& p, CommandView& view, ReadReport& report,
                        const QByteArray& reply) {
     const QByteArray data = PayloadPart(reply);
     MapDecoder(view, "cmdLer_20b0_Part3", [&] {
-        UntouchedWhenMissing(report, {ParameterField::Password},
-                             [&] { p.password = memoryText(data, 7, true); });
+        textField(Layout::Map, p, view, report, ParameterField::Password, data, 7, true);
         // The byte at 17 tells the short form from the long one.
         int flag = -1;
         UntouchedWhenMissing(report,
@@ -339,14 +351,12 @@ void cmdLer_20b0_Part3(UnitParameters& p, CommandView& view, ReadReport& report,
             });
         securityEnabled(p, true);
         secondProfileEnabled(p, true);
-        UntouchedWhenMissing(report, {ParameterField::APN2},
-                             [&] { p.apn2 = memoryText(data, shortForm ? 18 : 38, true); });
+        textField(Layout::Map, p, view, report, ParameterField::APN2, data, shortForm ? 18 : 38,
+                  true);
         if (!shortForm)
             return;
-        UntouchedWhenMissing(report, {ParameterField::Username2},
-                             [&] { p.username2 = memoryText(data, 48, true); });
-        UntouchedWhenMissing(report, {ParameterField::Password2},
-                             [&] { p.password2 = memoryText(data, 58, true); });
+        textField(Layout::Map, p, view, report, ParameterField::Username2, data, 48, true);
+        textField(Layout::Map, p, view, report, ParameterField::Password2, data, 58, true);
     });
 }
 
@@ -356,9 +366,7 @@ void cmdLer_20b0_Part4(UnitParameters& p, CommandView& view, ReadReport& report,
     MapDecoder(view, "cmdLer_20b0_Part4", [&] {
         if (lastIndex(reply) < kShortestPart4)
             return;
-        UntouchedWhenMissing(report, {ParameterField::Username2},
-                             [&] { p.username2 = memoryText(data, 7, true); });
-        UntouchedWhenMissing(report, {ParameterField::Password2},
-                             [&] { p.password2 = memoryText(data, 37, true); });
+        textField(Layout::Map, p, view, report, ParameterField::Username2, data, 7, true);
+        textField(Layout::Map, p, view, report, ParameterField::Password2, data, 37, true);
     });
 }

@@ -25,7 +25,7 @@ struct LegacyBands {
 
 // The fields one read leaves as they were because the unit's answer lacked
 // their bytes or held a check-box value other than 0 or 1, shown once when
-// the read ends.
+// the read ends; and the texts the unit's answers held, byte for byte.
 class ReadReport {
 public:
     void notChanged(std::initializer_list<ParameterField> fields);
@@ -34,8 +34,15 @@ public:
     // One box naming every field left as it was; none when there is none.
     void show() const;
 
+    // What the unit holds in a text field the read has just set.
+    void holds(ParameterField field, const QByteArray& text) { m_held.insert(field, text); }
+    // The field has just been set from a value that is no text (an address).
+    void holdsNoText(ParameterField field) { m_held.remove(field); }
+    const HeldTexts& heldTexts() const { return m_held; }
+
 private:
     QList<ParameterField> m_fields;
+    HeldTexts m_held;
 };
 
 // The read's failure rule: progress and status reset, the "Erro" box, and on
@@ -73,6 +80,14 @@ void ReadField(CommandView& view, ReadReport& report, std::initializer_list<Para
 // The reply up to the end of its payload (length at bytes 4 and 5), so that
 // its CRC and end byte are never taken for a value.
 QByteArray PayloadPart(const QByteArray& reply);
+
+// How the read shows a text the unit holds: only the bytes 33 to 125, each
+// an ASCII character; spaces and every other byte are dropped.
+QString ShownText(const QByteArray& held);
+// A text field set from the unit's answer: it shows shown, and the report
+// keeps what the unit holds.
+void SetText(UnitParameters& p, ReadReport& report, ParameterField field, const QByteArray& held,
+             const QString& shown);
 
 // The value kinds both read strategies decode; each fails (subscript) on a
 // byte the reply lacks.

@@ -75,11 +75,20 @@ void wordInto(UnitParameters& p, CommandView& view, ReadReport& report, const QB
 template <ParameterField Field>
 void addressInto(UnitParameters& p, CommandView& view, ReadReport& report,
                  const QByteArray& value) {
-    ReadField(view, report, {Field}, [&] { *p.text(Field) = ReplyAddress(value, kValueAt); });
+    ReadField(view, report, {Field}, [&] {
+        *p.text(Field) = ReplyAddress(value, kValueAt);
+        report.holdsNoText(Field);
+    });
 }
+// The field shows the reply text rule's text; the report keeps every
+// character the reply holds, also those the rule drops or empties for the
+// text's length.
 template <ParameterField Field, int Limit>
 void textInto(UnitParameters& p, CommandView& view, ReadReport& report, const QByteArray& value) {
-    ReadField(view, report, {Field}, [&] { *p.text(Field) = GetReplyText(value, Limit); });
+    ReadField(view, report, {Field}, [&] {
+        const QString shown = GetReplyText(value, Limit);
+        SetText(p, report, Field, value.mid(kValueAt + 1, ReplyByte(value, kValueAt)), shown);
+    });
 }
 
 enum class When { Always, BeforeMatchByNumber, SecondProfile };
@@ -428,15 +437,10 @@ QList<ParameterField> FieldsReadBack(const ReadBands& bands) {
 
 QString GetReplyText(const QByteArray& reply, int limit) {
     const int n = ReplyByte(reply, kValueAt);
-    QString text;
     if (n <= 0 || n >= limit)
-        return text;
-    for (int i = kValueAt + 1; i <= kValueAt + n; ++i) {
-        const int c = ReplyByte(reply, i);
-        if (c >= 33 && c <= 125)
-            text += QChar(c);
-    }
-    return text;
+        return {};
+    ReplyByte(reply, kValueAt + n); // fails on a character the value lacks
+    return ShownText(reply.mid(kValueAt + 1, n));
 }
 
 QByteArray FindReply(int code, QList<QByteArray>& replies) {
@@ -496,5 +500,6 @@ ReadOutcome ReadParameters(UnitParameters& p, CommandView& view) {
                                                              : ReadMemoryParts(read);
     read.report.show();
     outcome.notChanged = read.report.fields();
+    outcome.held = read.report.heldTexts();
     return outcome;
 }

@@ -35,6 +35,9 @@ struct ReadOutcome {
     // The fields the read left as they were because the answer lacked their
     // bytes or held a check-box value other than 0 or 1.
     QList<ParameterField> notChanged;
+    // The texts the unit's answers held, byte for byte, for the fields the
+    // read set from them; the fields show them by the read's display rule.
+    HeldTexts held;
 };
 
 // Reads the unit's parameters into p.  Firmware that answers each parameter

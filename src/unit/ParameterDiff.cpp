@@ -1,5 +1,7 @@
 #include "ParameterDiff.h"
 
+#include "platform/Text.h"
+
 namespace {
 
 QString checkText(bool on) {
@@ -8,6 +10,16 @@ QString checkText(bool on) {
 
 QString entryText(const QStringList& entries, int index) {
     return index >= 0 && index < entries.size() ? entries.at(index) : QString();
+}
+
+QString shownAs(ParameterField field, const QString& value) {
+    return IsSecret(field) ? Masked(value) : value;
+}
+
+// A text on this side is what the unit holds when a write would send exactly
+// the held bytes.
+bool holdsText(const UnitParameters& p, ParameterField field, const QByteArray& held) {
+    return ToCp1252(PlainValue(p, field)) == held;
 }
 
 } // namespace
@@ -72,21 +84,35 @@ QString Masked(const QString& secret) {
 }
 
 QString ShownValue(const UnitParameters& p, ParameterField field) {
-    const QString value = PlainValue(p, field);
-    return IsSecret(field) ? Masked(value) : value;
+    return shownAs(field, PlainValue(p, field));
 }
 
 QList<FieldComparison> CompareParameters(const UnitParameters& mine, const UnitParameters& unit,
-                                         const QSet<ParameterField>& readBack) {
+                                         const QSet<ParameterField>& readBack,
+                                         const HeldTexts& held) {
     QList<FieldComparison> rows;
     for (ParameterField field : ComparedFields()) {
         FieldComparison row{field, FieldCaption(field), ShownValue(mine, field), kNotRead};
         row.readBack = readBack.contains(field);
-        if (row.readBack) {
+        const auto text = held.constFind(field);
+        if (row.readBack && text != held.cend()) {
+            row.theirs = shownAs(field, FromCp1252(*text));
+            row.differs = !holdsText(mine, field, *text);
+        } else if (row.readBack) {
             row.theirs = ShownValue(unit, field);
             row.differs = PlainValue(mine, field) != PlainValue(unit, field);
         }
         rows << row;
     }
     return rows;
+}
+
+QList<ParameterField> TextsNotShownInFull(const UnitParameters& shown, const HeldTexts& held) {
+    QList<ParameterField> fields;
+    for (ParameterField field : ComparedFields()) {
+        const auto text = held.constFind(field);
+        if (text != held.cend() && !holdsText(shown, field, *text))
+            fields << field;
+    }
+    return fields;
 }

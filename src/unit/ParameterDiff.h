@@ -30,7 +30,12 @@ struct FieldComparison {
 };
 
 // Every compared field; a field the unit's firmware does not read back is
-// marked and never differs.
+// marked and never differs.  A text the unit's answer held is compared byte
+// for byte with what a write sends for mine, and shown as the unit holds it.
 QList<FieldComparison> CompareParameters(const UnitParameters& mine, const UnitParameters& unit,
-                                         const QSet<ParameterField>& readBack);
+                                         const QSet<ParameterField>& readBack,
+                                         const HeldTexts& held = {});
+// The text fields, in the order compared, whose text in shown is not what the
+// unit holds: writing it back would change the unit's value.
+QList<ParameterField> TextsNotShownInFull(const UnitParameters& shown, const HeldTexts& held);
 inline const QString kNotRead = QStringLiteral("não lido");

@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +46,12 @@ enum class ParameterField {
 // How a read report names a field: its caption in the main window, with the
 // group where the same caption stands in two groups.
 QString FieldCaption(ParameterField field);
+
+// The text fields as the unit holds them, byte for byte (Windows-1252), where
+// a read took them from the unit's answers.  A read shows only part of some
+// texts (its display rule drops spaces and more), so whatever judges what the
+// unit keeps takes these, not the shown texts.
+using HeldTexts = QMap<ParameterField, QByteArray>;
 
 // Which controls the reads enabled or disabled for the unit's firmware.  At
 // start everything is enabled; the duty-cycle times are not listed because

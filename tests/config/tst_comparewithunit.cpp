@@ -247,6 +247,115 @@ private slots:
         QCOMPARE(prompts->messages(), QStringList{message});
     }
 
+    // Texts the read shows only in part (a space dropped, a text as long as
+    // the field's limit emptied) are judged on what the unit holds, byte for
+    // byte: kept, they are confirmed; a secret the unit did not keep is named
+    // and never shown, on either side.
+    void verifyJudgesWhatTheUnitHolds_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("firmware");
+        QTest::addColumn<QString>("apn");
+        QTest::addColumn<QList<int>>("refused");
+        QTest::addColumn<QStringList>("notTaken");
+        const QString atLimit(30, QLatin1Char('a')); // the per-parameter read shows it empty
+        const QString password = QStringLiteral("Parâmetros da Conexão 1 - Senha");
+        const QString password2 = QStringLiteral("Parâmetros da Conexão 2 - Senha");
+        for (const char* transport : {"pty", "tcp"})
+            QTest::addRow("%s: 2.3.1 b0, all kept", transport)
+                << transport << "2.3.1.0" << atLimit << QList<int>{} << QStringList{};
+        QTest::newRow("tcp: 2.3.0 b4 in arrival order, all kept")
+            << "tcp"
+            << "2.3.0.4" << atLimit << QList<int>{} << QStringList{};
+        QTest::newRow("tcp: 2.2.9 b20 memory parts, all kept")
+            << "tcp"
+            << "2.2.9.20"
+            << "gprs.net" << QList<int>{} << QStringList{};
+        QTest::newRow("pty: 2.3.0 b2 map 20b0, all kept")
+            << "pty"
+            << "2.3.0.2"
+            << "gprs.net" << QList<int>{} << QStringList{};
+        QTest::newRow("tcp: 2.3.1 b0, password not kept")
+            << "tcp"
+            << "2.3.1.0" << atLimit << QList<int>{48} << QStringList{password};
+        QTest::newRow("pty: 2.2.9 b20 memory parts, both passwords not kept")
+            << "pty"
+            << "2.2.9.20"
+            << "gprs.net" << QList<int>{48, 80} << QStringList{password, password2};
+        QTest::newRow("tcp: 2.3.0 b2 map 20b0, password not kept")
+            << "tcp"
+            << "2.3.0.2"
+            << "gprs.net" << QList<int>{48} << QStringList{password};
+    }
+    void verifyJudgesWhatTheUnitHolds() {
+        QFETCH(QString, transport);
+        QFETCH(QString, firmware);
+        QFETCH(QString, apn);
+        QFETCH(QList<int>, refused);
+        QFETCH(QStringList, notTaken);
+        startOn(transport, firmware);
+        unit->faults().ignoredWrites = QSet<int>(refused.begin(), refused.end());
+        UnitParameters p = ParameterSet();
+        p.apn = apn;
+        p.username = QStringLiteral("tech user");
+        p.password = QStringLiteral("pass wd");
+        p.username2 = QStringLiteral("user 2");
+        p.password2 = QStringLiteral("pw 2");
+        RecordingView view;
+        const WriteOutcome written = WriteParameters(p, WriteGroup::All, view);
+        QCOMPARE(written.result, WriteResult::Written);
+
+        const WriteVerification verification = VerifyWrite(written.written, written.sent, view);
+        QVERIFY(verification.ok);
+        QCOMPARE(verification.notTaken, notTaken);
+        QCOMPARE(prompts->messages(),
+                 QStringList{notTaken.isEmpty()
+                                 ? QStringLiteral("A unidade confirmou todos os campos gravados.")
+                                 : QStringLiteral("A unidade não gravou: ") +
+                                       notTaken.join(QStringLiteral(", "))});
+        for (const FieldComparison& row : verification.notTakenRows) {
+            QCOMPARE(row.mine, QStringLiteral("********"));
+            QVERIFY(!row.theirs.contains(QStringLiteral("pass")));
+            QVERIFY(!row.theirs.contains(QStringLiteral("pw")));
+        }
+    }
+
+    // The comparison takes the unit's texts as the unit holds them: the read
+    // shows "tech user" as "techuser", which differs from the unit, while the
+    // text typed in full does not; the unit's side shows the whole text.
+    void compareTakesTheHeldTexts_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("firmware");
+        QTest::newRow("pty: 2.3.1 b0") << "pty"
+                                       << "2.3.1.0";
+        QTest::newRow("tcp: 2.3.0 b4") << "tcp"
+                                       << "2.3.0.4";
+        QTest::newRow("tcp: 2.2.9 b20 memory parts") << "tcp"
+                                                     << "2.2.9.20";
+        QTest::newRow("pty: 2.3.0 b2 map 20b0") << "pty"
+                                                << "2.3.0.2";
+    }
+    void compareTakesTheHeldTexts() {
+        QFETCH(QString, transport);
+        QFETCH(QString, firmware);
+        startOn(transport, firmware);
+        unit->unit().parameters[47] = "tech user";
+        UnitParameters mine = unitsOwnSet();
+        QCOMPARE(mine.username, QStringLiteral("techuser")); // as the read shows it
+
+        RecordingView view;
+        UnitComparison comparison = CompareWithUnit(mine, view);
+        QVERIFY(comparison.ok);
+        QCOMPARE(fieldsOf(comparison.rows, &FieldComparison::differs), QList<F>{F::Username});
+        QCOMPARE(rowOf(comparison.rows, F::Username)->mine, QStringLiteral("techuser"));
+        QCOMPARE(rowOf(comparison.rows, F::Username)->theirs, QStringLiteral("tech user"));
+
+        mine.username = QStringLiteral("tech user");
+        comparison = CompareWithUnit(mine, view);
+        QVERIFY(comparison.ok);
+        QCOMPARE(fieldsOf(comparison.rows, &FieldComparison::differs), QList<F>{});
+        QCOMPARE(prompts->messages(), QStringList());
+    }
+
     // A group write is judged on its own fields only.
     void verifyJudgesOnlyWhatWasSent() {
         startOn(QStringLiteral("tcp"));

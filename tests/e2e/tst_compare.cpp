@@ -201,6 +201,23 @@ private slots:
         QVERIFY(ReceivedCodes(unit->simulator()).contains(63));
     }
 
+    // Verify after write with a user name and a password the read shows
+    // without their spaces: the unit keeps them as typed, and is believed.
+    void verifyAfterWriteTakesTheHeldTexts_data() { AddTransportRows(); }
+    void verifyAfterWriteTakesTheHeldTexts() {
+        QFETCH(QString, transport);
+        startOn(transport);
+        w->mnuVerificarDepois->setChecked(true);
+        w->txtUsername->setText("tech user");
+        w->txtPassword->setText("pass wd");
+
+        w->mnuGravar->trigger();
+        QCOMPARE(prompts->messages(), QStringList{"A unidade confirmou todos os campos gravados."});
+        QCOMPARE(unit->unit().parameter(47), QByteArray("tech user"));
+        QCOMPARE(unit->unit().parameter(48), QByteArray("pass wd"));
+        QCOMPARE(w->txtUsername->text(), "tech user");
+    }
+
     // With the settings as they come, "Gravar" neither compares nor verifies:
     // no read goes out.
     void safeguardsOffByDefault_data() { AddTransportRows(); }

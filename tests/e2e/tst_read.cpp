@@ -82,7 +82,7 @@ void storeMemoryParts(sim::UnitState& unit) {
                     {12, Bytes({0x50, 0})},
                     {14, Bytes({10, 0, 0, 1})},
                     {18, Bytes({10, 0, 0, 2})},
-                    {22, lengthFirst("apn.from.part2")},
+                    {22, lengthFirst("p2")}, // ends before the signal byte of map 20b0
                     {25, Bytes({17})}}),
         memoryPart({{7, lengthFirst("segredo")},
                     {17, Bytes({1})},
@@ -378,6 +378,79 @@ private slots:
         QCOMPARE(w->txtAPN2->text(), apn2);
         QCOMPARE(w->txtAPN2->isEnabled(), !apn2.isEmpty());
         QCOMPARE(w->ckCriptografia->isEnabled(), firmware == "2.3.0.2");
+        verifyEnded();
+    }
+
+    // A text the read shows only in part (spaces and bytes outside 33 to 125
+    // dropped, a text as long as its field's limit emptied) stays shown as
+    // before, and the operator is told once which fields hold more than they
+    // show: writing the shown text back would change the unit's value.
+    void textsNotShownInFullAreNamedOnce_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("firmware");
+        QTest::addColumn<ParameterValues>("parameters");
+        QTest::addColumn<int>("drops"); // replies to 47 dropped: the read takes another pass
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QStringList>("named");
+        const QString apn = QStringLiteral("Parâmetros da Conexão 1 - APN (Access Point Name)");
+        const QString user = QStringLiteral("Parâmetros da Conexão 1 - Usuário");
+        const QString password = QStringLiteral("Parâmetros da Conexão 1 - Senha");
+        const ParameterValues hidden{{46, QByteArray(30, 'a')}, {47, "tech user"}, {48, "pass wd"}};
+        for (const char* transport : {"pty", "tcp"})
+            QTest::addRow("%s: 2.3.1 b0", transport)
+                << transport << "2.3.1.0" << hidden << 0 << "techuser"
+                << QStringList{apn, user, password};
+        QTest::newRow("tcp: 2.3.1 b0, two passes")
+            << "tcp"
+            << "2.3.1.0" << hidden << 1 << "techuser" << QStringList{apn, user, password};
+        QTest::newRow("pty: 2.3.0 b4, a byte above 125")
+            << "pty"
+            << "2.3.0.4" << ParameterValues{{47, "caf" + Bytes({0xE9})}} << 0 << "caf"
+            << QStringList{user};
+        QTest::newRow("pty: 2.3.1 b0, one below the limit")
+            << "pty"
+            << "2.3.1.0" << ParameterValues{{46, QByteArray(29, 'a')}} << 0 << "user"
+            << QStringList{};
+        QTest::newRow("tcp: 2.3.1 b0, nothing hidden")
+            << "tcp"
+            << "2.3.1.0" << ParameterValues{} << 0 << "user" << QStringList{};
+        QTest::newRow("tcp: 2.2.9 b20 memory parts")
+            << "tcp"
+            << "2.2.9.20" << ParameterValues{{47, "tech user"}, {48, "pass wd"}} << 0 << "techuser"
+            << QStringList{user, password};
+        QTest::newRow("pty: 2.3.0 b2 map 20b0, second profile")
+            << "pty"
+            << "2.3.0.2" << ParameterValues{{73, "user 2"}} << 0 << "user"
+            << QStringList{QStringLiteral("Parâmetros da Conexão 2 - Usuário")};
+    }
+    void textsNotShownInFullAreNamedOnce() {
+        QFETCH(QString, transport);
+        QFETCH(QString, firmware);
+        QFETCH(ParameterValues, parameters);
+        QFETCH(int, drops);
+        QFETCH(QString, username);
+        QFETCH(QStringList, named);
+        startOn(transport, firmware);
+        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+            unit->unit().parameters[quint8(it.key())] = it.value();
+        dropRepliesTo(47, &drops);
+
+        w->mnuLer->trigger();
+
+        const QStringList said =
+            named.isEmpty()
+                ? QStringList{}
+                : QStringList{QStringLiteral("A unidade guarda caracteres que a leitura não mostra "
+                                             "em: ") +
+                              named.join(QStringLiteral(", ")) + QLatin1Char('.')};
+        QCOMPARE(prompts->messages(), said);
+        QCOMPARE(w->txtUsername->text(), username);
+        if (parameters.contains(46))
+            QCOMPARE(w->txtAPN->text(), parameters.value(46).size() < 30
+                                            ? QString::fromLatin1(parameters.value(46))
+                                            : QString());
+        if (parameters.contains(48))
+            QCOMPARE(w->txtPassword->text(), "passwd");
         verifyEnded();
     }
 
