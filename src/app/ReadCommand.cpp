@@ -9,14 +9,9 @@ namespace {
 
 // Said once after the read: the fields named show less than the unit holds.
 void tellTextsNotShownInFull(const QList<ParameterField>& fields) {
-    if (fields.isEmpty())
-        return;
-    QStringList captions;
-    for (ParameterField field : fields)
-        captions << FieldCaption(field);
-    Prompts::MsgBox(QStringLiteral("A unidade guarda caracteres que a leitura não mostra em: ") +
-                        captions.join(QStringLiteral(", ")) + QLatin1Char('.'),
-                    Prompts::Buttons::Ok, Prompts::Icon::Warning);
+    const QString message = TextsNotShownMessage(fields);
+    if (!message.isEmpty())
+        Prompts::MsgBox(message, Prompts::Buttons::Ok, Prompts::Icon::Warning);
 }
 
 } // namespace

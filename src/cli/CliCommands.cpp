@@ -120,6 +120,10 @@ private:
         const ReadOutcome outcome = ReadParameters(unit, m_view);
         if (!outcome.ok || !outcome.notChanged.isEmpty())
             return std::nullopt;
+        // What is printed or saved is the read's text: say where it falls short.
+        const QString shortfall = TextsNotShownMessage(TextsNotShownInFull(unit, outcome.held));
+        if (!shortfall.isEmpty())
+            m_view.line(shortfall);
         return unit;
     }
 

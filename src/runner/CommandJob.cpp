@@ -22,12 +22,15 @@ CommandStep AcknowledgedStep(std::int16_t id, std::uint8_t cmd, const QByteArray
 
 JobResult RunCommandJob(CommandView& view, const QList<CommandStep>& steps, bool compareReplies) {
     // The settings are read first: a retry count out of range leaves no frames queued.
-    RunSettings().retryCount();
+    const ConnectionSettings settings = RunSettings();
+    settings.retryCount();
     JobResult result = view.jobs().run(steps, RunnerPolicy::Acknowledge, compareReplies);
     // A relay that hangs up between a reply and the next step takes that step
-    // with it: the steps not yet acknowledged go again on the line opened
-    // afresh, as often as the command's connection reopens a lost line.
-    for (int again = 0; !result.ok && result.lineLost && again < kLostLineRuns; ++again) {
+    // with it: the steps not yet acknowledged go again on the connection
+    // opened afresh.  A pulled device or a lost carrier has been told to the
+    // operator and ends the command.
+    const bool relay = settings.transport == TransportKind::Tcp;
+    for (int again = 0; relay && !result.ok && result.lineLost && again < kLostLineRuns; ++again) {
         const int done = result.acknowledged;
         result = view.jobs().run(steps.mid(done), RunnerPolicy::Acknowledge, compareReplies);
         result.acknowledged += done;

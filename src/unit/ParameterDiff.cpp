@@ -107,6 +107,16 @@ QList<FieldComparison> CompareParameters(const UnitParameters& mine, const UnitP
     return rows;
 }
 
+QString TextsNotShownMessage(const QList<ParameterField>& fields) {
+    if (fields.isEmpty())
+        return {};
+    QStringList captions;
+    for (ParameterField field : fields)
+        captions << FieldCaption(field);
+    return QStringLiteral("A unidade guarda caracteres que a leitura não mostra em: ") +
+           captions.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
 QList<ParameterField> TextsNotShownInFull(const UnitParameters& shown, const HeldTexts& held) {
     QList<ParameterField> fields;
     for (ParameterField field : ComparedFields()) {

@@ -38,4 +38,6 @@ QList<FieldComparison> CompareParameters(const UnitParameters& mine, const UnitP
 // The text fields, in the order compared, whose text in shown is not what the
 // unit holds: writing it back would change the unit's value.
 QList<ParameterField> TextsNotShownInFull(const UnitParameters& shown, const HeldTexts& held);
+// What the operator is told once after a read about those fields; empty when there are none.
+QString TextsNotShownMessage(const QList<ParameterField>& fields);
 inline const QString kNotRead = QStringLiteral("não lido");

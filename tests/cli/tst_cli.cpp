@@ -517,6 +517,17 @@ private slots:
         QVERIFY(cli.readAllStandardError().contains("quellmar-cli: interrompido"));
     }
 
+    // A read prints the shown texts; where the unit holds more, it says so.
+    void readSaysWhereItShowsLess() {
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        unit->unit().parameters[47] = "tech user";
+        const CliRun run = RunCli(reachPort(unit->tcpPort())
+                                  << QStringLiteral("--quiet") << QStringLiteral("read"));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QStringLiteral("A unidade guarda caracteres que a leitura não mostra em: "
+                                         "Parâmetros da Conexão 1 - Usuário.\n"));
+    }
+
     // The password prompt on a terminal: Ctrl-C ends the program at once.
     void interruptAtThePasswordPrompt() {
         const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
