@@ -1,5 +1,7 @@
 #include "ParameterDiff.h"
 
+#include "link/SecretMask.h"
+
 namespace {
 
 QString checkText(bool on) {
@@ -68,7 +70,7 @@ QString PlainValue(const UnitParameters& p, ParameterField field) {
 }
 
 QString Masked(const QString& secret) {
-    return secret.isEmpty() ? secret : QStringLiteral("********");
+    return secret.isEmpty() ? secret : kSecretMask;
 }
 
 QString ShownValue(const UnitParameters& p, ParameterField field) {
