@@ -92,10 +92,10 @@ void tst_FrameLog::entries_data() {
                                    << QStringList{"Recebido|127|254|Resposta|3|41 7E 7D|ok"};
     QTest::newRow("a frame cut short by a new start")
         << Feeds{received(ack.left(5) + ack)}
-        << QStringList{"Recebido|||(bytes fora de quadro)|5|7E 01 00 FE 01|", ackRow};
+        << QStringList{"Recebido|||(bytes fora de quadro)|********|7E 01 00 FE ********|", ackRow};
     QTest::newRow("text with a start byte, past any frame's length")
         << Feeds{received("~hello world")}
-        << QStringList{"Recebido|||(bytes fora de quadro)|6|7E 68 65 6C 6C 6F|",
+        << QStringList{"Recebido|||(bytes fora de quadro)|********|7E 68 65 6C ********|",
                        "Recebido|||(bytes fora de quadro)|6|20 77 6F 72 6C 64|"};
     QTest::newRow("a login left unfinished when the channel closes")
         << Feeds{sent(kLogin.left(9)), {Feed::Close, {}}}

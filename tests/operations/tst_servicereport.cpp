@@ -147,7 +147,7 @@ private slots:
             << QStringList{"Últimos quadros (2)",
                            "<th>Hora</th><th>Direção</th>",
                            "<td>Leitura</td>",
-                           "<td>3F 12 01</td>",
+                           "<td class=\"data\">3F 12 01</td>",
                            "Registro de erros (últimas 1 linhas)",
                            "<pre>13/12/2026 20:44:01.002 GetFirmwareVersion: 9 x</pre>"}
             << QStringList{"Nenhum quadro"};
