@@ -103,9 +103,12 @@ UnitParameters FormParameters(const frmTerminal& w) {
 void ShowParameters(frmTerminal& w, const UnitParameters& p) {
     for (ParameterField field : kTextFields) {
         QLineEdit* edit = textWidget(w, field);
-        // An unchanged field keeps its cursor and undo history.
-        if (edit->text() != *p.text(field))
+        // An unchanged field keeps its cursor and undo history; a new value
+        // reads from its start (a long host name shows its beginning).
+        if (edit->text() != *p.text(field)) {
             edit->setText(*p.text(field));
+            edit->setCursorPosition(0);
+        }
     }
     w.cboSpeed->setCurrentIndex(p.speed);
     w.cboParity->setCurrentIndex(p.parity());
@@ -134,7 +137,7 @@ QWidget* FieldWidget(const frmTerminal& w, ParameterField field) {
     }
 }
 
-TerminalView::TerminalView(frmTerminal& w) : m_w(w), m_jobs(*w.progressBar, *w.progressBar2) {
+TerminalView::TerminalView(frmTerminal& w) : m_w(w), m_jobs(w, *w.progressBar, *w.progressBar2) {
     setJobs(&m_jobs);
 }
 

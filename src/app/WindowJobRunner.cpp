@@ -5,6 +5,7 @@
 #include "runner/frmProgressBar2.h"
 
 #include <QLabel>
+#include <QPointer>
 
 JobResult WindowJobRunner::run(const QList<CommandStep>& steps, RunnerPolicy policy,
                                bool compareReplies) {
@@ -27,7 +28,7 @@ JobResult WindowJobRunner::acknowledge(const QList<CommandStep>& steps, bool com
     m_steps.i_timeout = static_cast<float>(settings.waitSeconds);
     m_steps.m_iRetries = retries;
     m_steps.b_ComparaRespostas = compareReplies;
-    m_steps.exec();
+    showModally(m_steps);
     return {m_steps.m_bOK,
             m_steps.b_Answerdata,
             {},
@@ -48,7 +49,7 @@ JobResult WindowJobRunner::collect(const QList<CommandStep>& requests) {
     }
     m_bulk.i_timeout = static_cast<float>(RunSettings().waitSeconds);
     m_bulk.b_ComparaRespostas = false;
-    m_bulk.exec();
+    showModally(m_bulk);
     JobResult result{m_bulk.m_bOK,
                      {},
                      m_bulk.col_resp,
@@ -60,6 +61,20 @@ JobResult WindowJobRunner::collect(const QList<CommandStep>& requests) {
     m_bulk.resp_clean();
     m_bulk.string_clean();
     return result;
+}
+
+// The runner window takes the keyboard while it works.  Closing it would
+// leave the keyboard nowhere (it has no owner window of its own), so F6 and
+// the menu keys would need a click first: the window the command came from
+// is made active again, with the field that had the keyboard.
+void WindowJobRunner::showModally(QDialog& runner) {
+    const QPointer<QWidget> field = m_owner.focusWidget();
+    runner.exec();
+    if (!m_owner.isVisible())
+        return;
+    m_owner.activateWindow();
+    if (field)
+        field->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 CommandRunner& WindowJobRunner::machine() {

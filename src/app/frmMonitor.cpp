@@ -34,7 +34,13 @@ frmMonitor::frmMonitor(QWidget* parent, FrameLog& log) : QWidget(parent, Qt::Win
     lstFrames->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstFrames->verticalHeader()->hide();
     lstFrames->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    lstFrames->horizontalHeader()->setStretchLastSection(false);
+    // Every column as wide as its texts, and "Dados" the room that is left:
+    // a long payload is cut there (the whole of it in its tool tip), so the
+    // columns after it stay in sight.
+    QHeaderView* columns = lstFrames->horizontalHeader();
+    columns->setStretchLastSection(false);
+    columns->setSectionResizeMode(QHeaderView::ResizeToContents);
+    columns->setSectionResizeMode(FrameDataColumn(), QHeaderView::Stretch);
     lstFrames->setWordWrap(false);
     cmdPause = new QPushButton(QStringLiteral("Pausar"), this);
     cmdClear = new QPushButton(QStringLiteral("Limpar"), this);
@@ -104,7 +110,6 @@ void frmMonitor::showAll() {
     for (const LoggedFrame& entry : m_entries)
         if (passes(entry))
             appendRow(entry);
-    lstFrames->resizeColumnsToContents();
     lstFrames->scrollToBottom();
 }
 
@@ -119,6 +124,7 @@ void frmMonitor::appendRow(const LoggedFrame& entry) {
     const QStringList texts = FrameRow(entry);
     for (int column = 0; column < texts.size(); ++column)
         lstFrames->setItem(row, column, new QTableWidgetItem(texts.at(column)));
+    lstFrames->item(row, FrameDataColumn())->setToolTip(texts.at(FrameDataColumn()));
 }
 
 // A command shows with the replies that answer it (their first payload byte).

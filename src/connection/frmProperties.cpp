@@ -96,6 +96,10 @@ frmProperties::frmProperties(QWidget* parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ckAutoLoadFile->setEnabled(false);
     cboDevice->setEditable(true);
+    // A stable name is a long path: the field shows its start, and the
+    // dialog's width follows the ports list, not the longest path.
+    cboDevice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cboDevice->setMinimumContentsLength(24);
     txtHostPort->setToolTip(QStringLiteral("Porta de serviço configurada no Quorvix."));
     tmrPorts->setInterval(1000);
     connect(tmrPorts, &QTimer::timeout, this, &frmProperties::RefreshPorts);
@@ -285,6 +289,32 @@ void frmProperties::RefreshPorts() {
         cboDevice->setItemData(cboDevice->count() - 1, port.description, Qt::ToolTipRole);
     }
     cboDevice->setCurrentText(typed);
+    fitPortColumns();
+}
+
+// The list is as wide as its five columns need, within the screen: a stable
+// name is long, and the serial number comes last.  Measured from the texts,
+// so that it holds before the list is first laid out.
+void frmProperties::fitPortColumns() {
+    const QFontMetrics metrics = lstPorts->fontMetrics();
+    constexpr int kCellMargins = 24;
+    int wanted = 2 * lstPorts->frameWidth();
+    for (int column = 0; column < lstPorts->columnCount(); ++column) {
+        int width = metrics.horizontalAdvance(lstPorts->headerItem()->text(column));
+        for (int row = 0; row < lstPorts->topLevelItemCount(); ++row)
+            width =
+                qMax(width, metrics.horizontalAdvance(lstPorts->topLevelItem(row)->text(column)));
+        wanted += width + kCellMargins;
+    }
+    // Room for the dialog's own frame, tabs and margins beside the list.
+    constexpr int kAround = 120;
+    if (const QScreen* shown = screen())
+        wanted = qMin(wanted, shown->availableGeometry().width() - kAround);
+    lstPorts->setMinimumWidth(wanted);
+    // The list's tab may not be the one in front, and a hidden tab does not
+    // tell the dialog that it grew: every widget above it is told here.
+    for (QWidget* above = lstPorts->parentWidget(); above; above = above->parentWidget())
+        above->updateGeometry();
 }
 
 void frmProperties::showEvent(QShowEvent* event) {
@@ -302,9 +332,23 @@ void frmProperties::cmdTest_Click() {
     const PortProbe::Report report =
         PortProbe::Test(cboPort->currentData().toInt(), cboDevice->currentText().trimmed(),
                         CurrentConnectionSettings().lineSettings);
-    Prompts::MsgBox(report.text, Prompts::Buttons::Ok,
-                    report.works ? Prompts::Icon::Information : Prompts::Icon::Warning,
-                    Prompts::kAppTitle);
+    tell(report.text, report.works ? Prompts::Icon::Information : Prompts::Icon::Warning);
+}
+
+// OK or Cancel may be pressed under the box; the dialog then closes at once
+// and is destroyed here, once its box is gone.
+void frmProperties::tell(const QString& text, Prompts::Icon icon) {
+    ++m_boxesOpen;
+    Prompts::MsgBox(text, Prompts::Buttons::Ok, icon);
+    if (--m_boxesOpen == 0 && m_unloaded)
+        deleteLater();
+}
+
+void frmProperties::Unload() {
+    m_unloaded = true;
+    hide();
+    if (m_boxesOpen == 0)
+        deleteLater();
 }
 
 bool frmProperties::applyLineSettings() {
@@ -326,7 +370,7 @@ bool frmProperties::applyLineSettings() {
         attempt([&] { port.setHandshaking(0); });
     if (failure.isEmpty())
         return true;
-    Prompts::MsgBox(failure, Prompts::Buttons::Ok, Prompts::Icon::Warning);
+    tell(failure, Prompts::Icon::Warning);
     return false;
 }
 
@@ -385,10 +429,9 @@ bool PropertiesLoaded() {
 }
 
 void UnloadProperties() {
-    if (g_properties) {
-        g_properties->hide();
-        g_properties->deleteLater();
+    if (frmProperties* dialog = g_properties) {
         g_properties = nullptr;
+        dialog->Unload();
     }
 }
 

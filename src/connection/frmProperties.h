@@ -3,6 +3,7 @@
 #include <QList>
 
 #include "platform/PortList.h"
+#include "platform/Prompts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -17,7 +18,10 @@ class SerialPort;
 // "CommPort Properties": how the tool reaches the unit.  Every other window
 // reads these fields at the moment it needs them; there is no separate copy.
 // The dialog is created on first use (filled from the store), and destroyed by
-// OK or Cancel; the next use creates it again.
+// OK or Cancel; the next use creates it again.  A box the dialog shows runs a
+// modal loop inside the dialog's handler, and OK or Cancel stay reachable
+// under it (a screen reader can press them): the dialog then closes at once
+// but is destroyed only when its box is gone.
 class frmProperties : public QDialog {
     Q_OBJECT
 public:
@@ -51,6 +55,8 @@ public:
     // Opens the chosen device with the chosen line settings and says whether it works.
     void cmdTest_Click();
     void RefreshPorts();
+    // Closes the dialog for good (OK, Cancel, or the program closing it).
+    void Unload();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -67,8 +73,12 @@ private:
     QWidget* buildTcpTab();
     bool applyLineSettings();
     void storeKeys();
+    void tell(const QString& text, Prompts::Icon icon);
+    void fitPortColumns();
 
     QList<SerialPortEntry> m_ports; // as listed now
+    int m_boxesOpen = 0;            // boxes of this dialog showing now
+    bool m_unloaded = false;
 };
 
 // The settings dialog, created (and filled from the store) on first use.

@@ -15,8 +15,9 @@ constexpr std::array<int, 3> kSecretParameters = {18, 48, 80};
 constexpr std::array<int, 4> kSecretCommands = {Command::kLogin, 18, 48, 80};
 // The read of a memory part asks for part 0 to 3.
 constexpr int kLastMemoryPart = 3;
-// A raw piece that began as a frame keeps its start byte and header visible.
-constexpr int kWireHeader = 6;
+// A raw piece that began as a frame keeps its start byte, unit and command
+// visible; its length field would tell the secret's length.
+constexpr int kWireHeader = 4;
 
 template <std::size_t N> bool among(const std::array<int, N>& codes, int code) {
     return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -78,8 +79,9 @@ void FrameSecrets::mask(LoggedFrame& entry) {
         blank(entry, 1, payload.size());
         return;
     }
+    // The text's length goes with the text.
     const int named = namedParameter(payload);
     const int number = named >= 0 ? named : m_lastRead;
     if (among(kSecretParameters, number))
-        blank(entry, 2, named >= 0 ? payload.size() - 1 : payload.size());
+        blank(entry, 1, named >= 0 ? payload.size() - 1 : payload.size());
 }

@@ -1,6 +1,7 @@
 #include "FrameText.h"
 
 #include "Commands.h"
+#include "SecretMask.h"
 #include "config/WriteParameters.h"
 
 #include <QDateTime>
@@ -52,6 +53,18 @@ QString firstOf(const QString& name, const QString& otherwise) {
     return name.isEmpty() ? otherwise : name;
 }
 
+bool hiddenAt(const LoggedFrame& entry, qsizetype i) {
+    return i >= 0 && i < entry.masked.size() && entry.masked.at(i);
+}
+
+bool holdsSecret(const LoggedFrame& entry) {
+    return entry.masked.contains(true);
+}
+
+QString sizeText(const LoggedFrame& entry, qsizetype size) {
+    return holdsSecret(entry) ? kSecretMask : QString::number(size);
+}
+
 } // namespace
 
 QString FrameCommandName(int code) {
@@ -73,12 +86,13 @@ int FrameAnsweredCommand(const LoggedFrame& entry) {
 QString FramePayloadHex(const LoggedFrame& entry) {
     QStringList bytes;
     for (qsizetype i = 0; i < entry.payload.size(); ++i) {
-        const bool hidden = i < entry.masked.size() && entry.masked.at(i);
-        bytes << (hidden ? QStringLiteral("**")
-                         : QStringLiteral("%1")
-                               .arg(static_cast<std::uint8_t>(entry.payload.at(i)), 2, 16,
-                                    QLatin1Char('0'))
-                               .toUpper());
+        if (!hiddenAt(entry, i))
+            bytes << QStringLiteral("%1")
+                         .arg(static_cast<std::uint8_t>(entry.payload.at(i)), 2, 16,
+                              QLatin1Char('0'))
+                         .toUpper();
+        else if (!hiddenAt(entry, i - 1))
+            bytes << kSecretMask;
     }
     return bytes.join(QLatin1Char(' '));
 }
@@ -87,6 +101,11 @@ QStringList FrameColumns() {
     return {QStringLiteral("Hora"),    QStringLiteral("Direção"), QStringLiteral("Unidade"),
             QStringLiteral("Comando"), QStringLiteral("Nome"),    QStringLiteral("Tamanho"),
             QStringLiteral("Dados"),   QStringLiteral("CRC")};
+}
+
+int FrameDataColumn() {
+    static const int column = FrameColumns().indexOf(QStringLiteral("Dados"));
+    return column;
 }
 
 QStringList FrameRow(const LoggedFrame& entry) {
@@ -100,7 +119,7 @@ QStringList FrameRow(const LoggedFrame& entry) {
                 {},
                 {},
                 QStringLiteral("(bytes fora de quadro)"),
-                QString::number(entry.payload.size()),
+                sizeText(entry, entry.payload.size()),
                 FramePayloadHex(entry),
                 {}};
     return {time,
@@ -108,7 +127,7 @@ QStringList FrameRow(const LoggedFrame& entry) {
             QString::number(entry.unitId),
             QString::number(entry.code),
             FrameCommandName(entry),
-            QString::number(entry.length),
+            sizeText(entry, entry.length),
             FramePayloadHex(entry),
             entry.crcOk ? QStringLiteral("ok") : QStringLiteral("ruim")};
 }

@@ -17,7 +17,9 @@ const QString kStyle = QStringLiteral(
     "h1{font-size:16pt}h2{font-size:12pt;margin-top:1.5em;border-bottom:1px solid #999}"
     "table{border-collapse:collapse}th,td{border:1px solid #bbb;padding:2px 6px;"
     "text-align:left;vertical-align:top}th{background:#eee}"
+    "table.frames{width:100%}"
     "table.frames td{font-family:monospace;font-size:9pt;white-space:nowrap}"
+    "table.frames td.data{white-space:normal;overflow-wrap:anywhere}"
     "pre{font-size:9pt;white-space:pre-wrap;background:#f6f6f6;padding:6px}"
     ".note{font-style:italic}");
 
@@ -91,23 +93,40 @@ QString generalSection(const ServiceReportInput& in) {
     });
 }
 
-QString connectionSection(const ConnectionSettings& c) {
+// How the unit was reached: the relay's address over TCP, the serial line
+// (and the modem's number) otherwise; with no transport chosen, all of it.
+QList<Row> lineRows(const ConnectionSettings& c) {
     const QString port =
         c.devicePath.isEmpty() ? QStringLiteral("COM%1").arg(c.commPort) : c.devicePath;
-    return heading(QStringLiteral("Conexão")) +
-           captionTable({
-               {QStringLiteral("Comunica via"), transportText(c.transport)},
-               {QStringLiteral("Porta serial"), port},
-               {QStringLiteral("Configuração da porta"), c.lineSettings},
-               {QStringLiteral("IP do host"), c.host},
-               {QStringLiteral("Porta de serviço"), c.hostPort},
-               {QStringLiteral("Telefone do modem"), c.phone},
-               {QStringLiteral("Tempo de espera (seg)"), QString::number(c.waitSeconds)},
-               {QStringLiteral("Retentativas"), QString::number(c.retries)},
-               {QStringLiteral("Ignora resposta do hardware"), yesNo(c.ignoreAnswer)},
-               {QStringLiteral("Bypass Checksum"), yesNo(c.bypassChecksum)},
-               {QStringLiteral("Passos por tick"), yesNo(c.pacing == Pacing::Ticks)},
-           });
+    const QList<Row> relay = {{QStringLiteral("IP do host"), c.host},
+                              {QStringLiteral("Porta de serviço"), c.hostPort}};
+    const QList<Row> serial = {{QStringLiteral("Porta serial"), port},
+                               {QStringLiteral("Configuração da porta"), c.lineSettings}};
+    const Row modem = {QStringLiteral("Telefone do modem"), c.phone};
+    switch (c.transport) {
+    case TransportKind::Tcp:
+        return relay;
+    case TransportKind::Serial:
+        return serial;
+    case TransportKind::Modem:
+        return serial + QList<Row>{modem};
+    case TransportKind::None:
+        break;
+    }
+    return serial + relay + QList<Row>{modem};
+}
+
+QString connectionSection(const ConnectionSettings& c) {
+    QList<Row> rows = {{QStringLiteral("Comunica via"), transportText(c.transport)}};
+    rows += lineRows(c);
+    rows += QList<Row>{
+        {QStringLiteral("Tempo de espera (seg)"), QString::number(c.waitSeconds)},
+        {QStringLiteral("Retentativas"), QString::number(c.retries)},
+        {QStringLiteral("Ignora resposta do hardware"), yesNo(c.ignoreAnswer)},
+        {QStringLiteral("Bypass Checksum"), yesNo(c.bypassChecksum)},
+        {QStringLiteral("Passos por tick"), yesNo(c.pacing == Pacing::Ticks)},
+    };
+    return heading(QStringLiteral("Conexão")) + captionTable(rows);
 }
 
 QString unitSection(const UnitReadings& unit) {
@@ -130,6 +149,16 @@ QString parameterSection(const UnitParameters& p) {
     return heading(QStringLiteral("Parâmetros (senhas e PIN mascarados)")) + captionTable(rows);
 }
 
+// The payload wraps inside the page; the short texts beside it keep to one line.
+QString frameRow(const QStringList& texts) {
+    QString html = QStringLiteral("<tr>");
+    for (int column = 0; column < texts.size(); ++column)
+        html += (column == FrameDataColumn() ? QStringLiteral("<td class=\"data\">%1</td>")
+                                             : QStringLiteral("<td>%1</td>"))
+                    .arg(escaped(texts.at(column)));
+    return html + QStringLiteral("</tr>\n");
+}
+
 QString frameSection(const QList<LoggedFrame>& frames) {
     QString html = heading(QStringLiteral("Últimos quadros (%1)").arg(frames.size()));
     if (frames.isEmpty())
@@ -137,8 +166,7 @@ QString frameSection(const QList<LoggedFrame>& frames) {
     html += QStringLiteral("<table class=\"frames\">\n<tr>") +
             cells(FrameColumns(), QStringLiteral("th")) + QStringLiteral("</tr>\n");
     for (const LoggedFrame& frame : frames)
-        html += QStringLiteral("<tr>") + cells(FrameRow(frame), QStringLiteral("td")) +
-                QStringLiteral("</tr>\n");
+        html += frameRow(FrameRow(frame));
     return html + QStringLiteral("</table>\n");
 }
 

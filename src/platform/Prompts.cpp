@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QQueue>
 
 namespace Prompts {
@@ -22,24 +23,27 @@ Responder g_responder;
 struct ButtonSet {
     QMessageBox::StandardButtons standard;
     Answer first;
+    Answer escape; // a box closed without a choice
 };
 
 ButtonSet buttonSet(Buttons b) {
     switch (b) {
     case Buttons::Ok:
-        return {QMessageBox::Ok, Answer::Ok};
+        return {QMessageBox::Ok, Answer::Ok, Answer::Ok};
     case Buttons::OkCancel:
-        return {QMessageBox::Ok | QMessageBox::Cancel, Answer::Ok};
+        return {QMessageBox::Ok | QMessageBox::Cancel, Answer::Ok, Answer::Cancel};
     case Buttons::AbortRetryIgnore:
-        return {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, Answer::Abort};
+        return {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, Answer::Abort,
+                Answer::Abort};
     case Buttons::YesNoCancel:
-        return {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Answer::Yes};
+        return {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, Answer::Yes,
+                Answer::Cancel};
     case Buttons::YesNo:
-        return {QMessageBox::Yes | QMessageBox::No, Answer::Yes};
+        return {QMessageBox::Yes | QMessageBox::No, Answer::Yes, Answer::No};
     case Buttons::RetryCancel:
-        return {QMessageBox::Retry | QMessageBox::Cancel, Answer::Retry};
+        return {QMessageBox::Retry | QMessageBox::Cancel, Answer::Retry, Answer::Cancel};
     }
-    return {QMessageBox::Ok, Answer::Ok};
+    return {QMessageBox::Ok, Answer::Ok, Answer::Ok};
 }
 
 Answer fromStandard(int button) {
@@ -114,10 +118,17 @@ Answer MsgBox(const QString& text, Buttons buttons, Icon icon, const QString& ti
     }
     if (g_responder)
         return g_responder({Kind::Message, title, text, icon, buttons, defaultButton});
-    QMessageBox box(toQt(icon), title, text, set.standard, QApplication::activeWindow());
+    // The box belongs to the window it opens over and goes with it, even while
+    // its modal loop runs: so it lives on the heap, never on this stack.
+    const QPointer<QMessageBox> box =
+        new QMessageBox(toQt(icon), title, text, set.standard, QApplication::activeWindow());
     if (defaultButton)
-        box.setDefaultButton(toStandard(*defaultButton));
-    return fromStandard(box.exec());
+        box->setDefaultButton(toStandard(*defaultButton));
+    const int chosen = box->exec();
+    if (box.isNull())
+        return set.escape;
+    delete box.data();
+    return fromStandard(chosen);
 }
 
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {

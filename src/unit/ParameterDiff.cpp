@@ -1,5 +1,6 @@
 #include "ParameterDiff.h"
 
+#include "link/SecretMask.h"
 #include "platform/Text.h"
 
 namespace {
@@ -80,7 +81,7 @@ QString PlainValue(const UnitParameters& p, ParameterField field) {
 }
 
 QString Masked(const QString& secret) {
-    return secret.isEmpty() ? secret : QStringLiteral("********");
+    return secret.isEmpty() ? secret : kSecretMask;
 }
 
 QString ShownValue(const UnitParameters& p, ParameterField field) {

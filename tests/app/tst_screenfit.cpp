@@ -12,12 +12,14 @@
 #include "operations/frmAnalog.h"
 #include "operations/frmDebug.h"
 #include "operations/frmIO.h"
+#include "platform/PortList.h"
 #include "platform/Prompts.h"
 #include "runner/frmCommunication.h"
 #include "runner/frmProgressBar.h"
 #include "runner/frmProgressBar2.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -26,9 +28,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 
 // The main window on the screen it opens on: CTest runs this program on the
 // default offscreen screen and on forced laptop screens (1366 x 768, and
@@ -42,6 +46,8 @@ private slots:
     void everyOtherWindowOpensFullyVisible_data();
     void everyOtherWindowOpensFullyVisible();
     void longMessageBoxFits();
+    void monitorKeepsTheCrcColumnAfterALongReply();
+    void detectedPortsShowEveryColumn();
 };
 
 namespace {
@@ -211,6 +217,69 @@ void ScreenFitTest::longMessageBoxFits() {
     poll.start(10);
     Prompts::MsgBox(StatusReportText(reply));
     QVERIFY(checked);
+}
+
+namespace {
+
+// A column is readable when the whole of it lies inside the view, without scrolling.
+void verifyColumnInView(const QAbstractItemView* view, const QHeaderView* header, int column) {
+    const auto inView = [&] {
+        const int left = header->sectionViewportPosition(column);
+        return !header->isSectionHidden(column) && left >= 0 &&
+               left + header->sectionSize(column) <= view->viewport()->width();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(inView(), 2000);
+}
+
+} // namespace
+
+// A status reply is a hundred bytes long: the monitor's last column stays in
+// sight, and "Dados" shows what room is left.
+void ScreenFitTest::monitorKeepsTheCrcColumnAfterALongReply() {
+    LoggedFrame reply;
+    reply.direction = FrameDirection::Received;
+    reply.isFrame = true;
+    reply.unitId = 1;
+    reply.code = Reply::kAck;
+    reply.payload = QByteArray(1, char(Command::kStatus)) + QByteArray(100, '\x5A');
+    reply.length = int(reply.payload.size());
+    reply.crcOk = true;
+    FrameLog log;
+    log.keep(reply); // before the monitor opens, and again while it shows
+    frmMonitor monitor(nullptr, log);
+    monitor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&monitor));
+    log.keep(reply);
+    QCOMPARE(monitor.lstFrames->rowCount(), 2);
+    const int crc = monitor.lstFrames->columnCount() - 1;
+    QCOMPARE(monitor.lstFrames->horizontalHeaderItem(crc)->text(), QStringLiteral("CRC"));
+    verifyColumnInView(monitor.lstFrames, monitor.lstFrames->horizontalHeader(), crc);
+    for (int row = 0; row < 2; ++row) {
+        const QTableWidgetItem* data = monitor.lstFrames->item(row, crc - 1);
+        QCOMPARE(data->toolTip(), data->text()); // the whole payload, where the column cuts it
+    }
+}
+
+// A USB adapter with its stable name: all five columns of "Portas detectadas" in sight.
+void ScreenFitTest::detectedPortsShowEveryColumn() {
+    PortList::SetSource([] {
+        return QList<SerialPortEntry>{
+            {"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3QX2-if00-port0",
+             "FT232R USB UART", "FTDI", "A10K3QX2"},
+            {"/dev/ttyACM0",
+             "/dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_"
+             "Controller_0001-if00-port0",
+             "CP2102N USB to UART Bridge Controller", "Silicon Labs", "0001"}};
+    });
+    frmProperties& p = Properties();
+    p.tabs->setCurrentIndex(0);
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    QCOMPARE(p.lstPorts->topLevelItemCount(), 2);
+    verifyFullyVisible(&p);
+    verifyColumnInView(p.lstPorts, p.lstPorts->header(), p.lstPorts->columnCount() - 1);
+    UnloadProperties();
+    PortList::SetSource({});
 }
 
 QTEST_MAIN(ScreenFitTest)

@@ -1,3 +1,4 @@
+#include "app/ParameterForm.h"
 #include "app/ShellCommands.h"
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
@@ -7,6 +8,7 @@
 #include "platform/SerialPort.h"
 #include "platform/SettingsStore.h"
 #include "sim/PtyPair.h"
+#include "support/SimulatorFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,6 +123,9 @@ private slots:
     void closeSavesSettingsFileAndOtherWindows();
     void closeWaitsForUnsentSerialData();
     void helpNeedsNothingInTheCurrentFolder();
+    void shownHostNamesShowTheirStart();
+    void keyboardComesBackAfterAJob_data();
+    void keyboardComesBackAfterAJob();
 };
 
 void TerminalTest::init() {
@@ -500,6 +505,72 @@ void TerminalTest::helpNeedsNothingInTheCurrentFolder() {
     QVERIFY(script.messages().isEmpty());
     QVERIFY(HelpViewer::Instance() && HelpViewer::Instance()->isVisible());
     HelpViewer::Instance()->close();
+}
+
+// A read shows the unit's values; a long host name is read from its start.
+void TerminalTest::shownHostNamesShowTheirStart() {
+    frmTerminal w;
+    w.show();
+    UnitParameters p = FormParameters(w);
+    p.ip = QStringLiteral("telemetria-principal.servidor-de-coleta.example.com");
+    p.ip2 = QStringLiteral("telemetria-reserva.servidor-de-coleta.example.com");
+    ShowParameters(w, p);
+    for (const QLineEdit* field : {w.txtIP, w.txtIP2}) {
+        QCOMPARE(field->cursorPosition(), 0);
+        QVERIFY(field->fontMetrics().horizontalAdvance(field->text()) > field->width());
+    }
+}
+
+void TerminalTest::keyboardComesBackAfterAJob_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("F5") << "Executar";
+    QTest::newRow("Ler") << "Ler";
+    QTest::newRow("Login") << "Login";
+}
+
+// Every command that runs in "Realizando comandos..." gives the keyboard back
+// to the main window, in the field it was in: F6 and the menu keys work at
+// once, without a click.
+void TerminalTest::keyboardComesBackAfterAJob() {
+    QFETCH(QString, command);
+    SimulatorFixture unit;
+    QVERIFY2(unit.start(QStringLiteral("tcp")), qPrintable(unit.errorString()));
+    frmTerminal w;
+    ApplyLoggedInState(w);
+    w.txtId->setText(QStringLiteral("1"));
+    w.txtHwPassword->setText(QStringLiteral("8073"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.txtAPN->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w.txtAPN);
+    Prompts::Script prompts;
+    // The operator's key goes where the keyboard is.
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* target = QApplication::focusWidget();
+        QVERIFY(target);
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+    };
+
+    if (command == QLatin1String("Executar"))
+        press(Qt::Key_F5);
+    else
+        (command == QLatin1String("Ler") ? w.mnuLer : w.mnuLogin)->trigger();
+    QVERIFY(unit.simulator().receivedFrames().size() > 0);
+    QTRY_COMPARE(QApplication::activeWindow(), &w);
+    QTRY_COMPARE(QApplication::focusWidget(), w.txtAPN);
+
+    QSignalSpy stop(w.mnuParar, &QAction::triggered);
+    press(Qt::Key_F6);
+    QCOMPARE(stop.count(), 1);
+    QTRY_COMPARE(QApplication::focusWidget(), w.txtAPN);
+    press(Qt::Key_M, Qt::AltModifier);
+    QMenu* commands = nullptr;
+    for (QAction* menuAction : w.menuBar()->actions())
+        if (menuAction->text() == QStringLiteral("Co&mandos"))
+            commands = menuAction->menu();
+    QVERIFY(commands);
+    QTRY_VERIFY(commands->isVisible());
+    commands->close();
 }
 
 QTEST_MAIN(TerminalTest)

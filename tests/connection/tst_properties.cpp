@@ -8,15 +8,20 @@
 
 #include "sim/PtyPair.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -32,6 +37,21 @@ void store(const QString& key, const QString& value) {
 // Lets the destroyed dialog go, as the event loop would after OK or Cancel.
 void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QPushButton* button(const QWidget& window, const QString& text) {
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// Presses a button the way a screen reader does: through its accessible
+// action, which modal boxes above it do not block.
+void pressAccessibly(QPushButton* b) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(b);
+    QVERIFY(face && face->actionInterface());
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
 } // namespace
@@ -290,6 +310,45 @@ private slots:
         QVERIFY(prompts.shown()[1].text.startsWith(
             "A porta COM3 (/dev/quellmar-no-such-device) não existe."));
         QCOMPARE(SerialPort::DevicePathFor(3), QStringLiteral("/dev/ttyS2")); // nothing stored
+    }
+
+    // With "Testar"'s answer open over the dialog, OK underneath is still
+    // reachable (a screen reader presses it): the settings are kept, the
+    // dialog closes, and its answer stays until the operator closes it.
+    void acceptedWhileTheTestAnswerIsOpen() {
+        sim::PtyPair pty;
+        QPointer<frmProperties> dialog = &Properties();
+        dialog->tabs->setCurrentIndex(0);
+        dialog->cboDevice->setCurrentText(pty.slavePath());
+        dialog->txtRetry->setText("5");
+        QPointer<QMessageBox> answer;
+        bool answerOutlivedTheDialog = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && !answer) {
+                answer = box;
+                pressAccessibly(button(*dialog, "OK"));
+            } else if (box && (!dialog || !dialog->isVisible())) {
+                answerOutlivedTheDialog = true;
+                box->accept();
+            }
+        });
+        watch.start(10);
+        QTimer::singleShot(0, dialog, [&] {
+            QVERIFY(QTest::qWaitForWindowActive(dialog)); // the box opens over it
+            dialog->cmdTest->click();
+        });
+        const int result = dialog->exec();
+        watch.stop();
+        QCOMPARE(result, int(QDialog::Accepted));
+        QVERIFY(answerOutlivedTheDialog);
+        QVERIFY(answer.isNull());
+        QVERIFY(!PropertiesLoaded());
+        settle();
+        QVERIFY(dialog.isNull());
+        QCOMPARE(stored("Retry"), QStringLiteral("5"));
+        QCOMPARE(SerialPort::DevicePathFor(1), pty.slavePath());
     }
 };
 

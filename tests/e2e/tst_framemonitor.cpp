@@ -81,8 +81,10 @@ private slots:
         QCOMPARE(shown.size(), 2);
         const QStringList request = shown.at(0);
         const QStringList reply = shown.at(1);
-        QCOMPARE(request.mid(Direction, 5), (QStringList{"Enviado", "1", "12", "Login", "4"}));
-        QCOMPARE(request.at(Data), QStringLiteral("** ** ** **"));
+        // Neither the password nor its length: its size and bytes show as any secret does.
+        QCOMPARE(request.mid(Direction, 5),
+                 (QStringList{"Enviado", "1", "12", "Login", "********"}));
+        QCOMPARE(request.at(Data), QStringLiteral("********"));
         QCOMPARE(reply.mid(Direction, 5), (QStringList{"Recebido", "1", "254", "Resposta", "1"}));
         QCOMPARE(reply.at(Data), QStringLiteral("0C"));
         QCOMPARE(request.at(Crc), QStringLiteral("ok"));
@@ -141,7 +143,7 @@ private slots:
         QCOMPARE(lines.at(0), quoted(FrameColumns()));
         QCOMPARE(lines.at(1), quoted(row(*monitor->lstFrames, 0)));
         QCOMPARE(lines.at(2), quoted(row(*monitor->lstFrames, 1)));
-        QVERIFY(lines.at(1).contains("\"Login\",\"4\",\"** ** ** **\",\"ok\""));
+        QVERIFY(lines.at(1).contains("\"Login\",\"********\",\"********\",\"ok\""));
         QCOMPARE(lines.at(3), QString());
     }
 

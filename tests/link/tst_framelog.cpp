@@ -71,7 +71,7 @@ void tst_FrameLog::entries_data() {
     QTest::addColumn<Feeds>("feeds");
     QTest::addColumn<QStringList>("rows");
 
-    const QString loginRow = QStringLiteral("Enviado|1|12|Login|4|** ** ** **|ok");
+    const QString loginRow = QStringLiteral("Enviado|1|12|Login|********|********|ok");
     const QString ackRow = QStringLiteral("Recebido|1|254|Resposta|1|0C|ok");
     QTest::newRow("login and its reply")
         << Feeds{sent(kLogin), received(frame(254, Bytes({12})))} << QStringList{loginRow, ackRow};
@@ -92,20 +92,20 @@ void tst_FrameLog::entries_data() {
                                    << QStringList{"Recebido|127|254|Resposta|3|41 7E 7D|ok"};
     QTest::newRow("a frame cut short by a new start")
         << Feeds{received(ack.left(5) + ack)}
-        << QStringList{"Recebido|||(bytes fora de quadro)|5|7E 01 00 FE 01|", ackRow};
+        << QStringList{"Recebido|||(bytes fora de quadro)|********|7E 01 00 FE ********|", ackRow};
     QTest::newRow("text with a start byte, past any frame's length")
         << Feeds{received("~hello world")}
-        << QStringList{"Recebido|||(bytes fora de quadro)|6|7E 68 65 6C 6C 6F|",
+        << QStringList{"Recebido|||(bytes fora de quadro)|********|7E 68 65 6C ********|",
                        "Recebido|||(bytes fora de quadro)|6|20 77 6F 72 6C 64|"};
     QTest::newRow("a login left unfinished when the channel closes")
         << Feeds{sent(kLogin.left(9)), {Feed::Close, {}}}
-        << QStringList{"Enviado|||(bytes fora de quadro)|9|7E 01 00 0C 04 00 ** ** **|"};
+        << QStringList{"Enviado|||(bytes fora de quadro)|********|7E 01 00 0C ********|"};
     QTest::newRow("PIN write") << Feeds{sent(frame(18, "4321"))}
-                               << QStringList{"Enviado|1|18|PIN Number|4|** ** ** **|ok"};
+                               << QStringList{"Enviado|1|18|PIN Number|********|********|ok"};
     QTest::newRow("APN password writes")
         << Feeds{sent(frame(48, "pw")), sent(frame(80, "pw"))}
-        << QStringList{"Enviado|1|48|Password|2|** **|ok",
-                       "Enviado|1|80|Password do Simcard 2|2|** **|ok"};
+        << QStringList{"Enviado|1|48|Password|********|********|ok",
+                       "Enviado|1|80|Password do Simcard 2|********|********|ok"};
     QTest::newRow("other writes stay visible")
         << Feeds{sent(frame(46, "ab")), sent(frame(58, Bytes({5, 0})))}
         << QStringList{"Enviado|1|46|APN|2|61 62|ok", "Enviado|1|58|ID|2|05 00|ok"};
@@ -113,20 +113,21 @@ void tst_FrameLog::entries_data() {
     QTest::newRow("answer to a read of 48 that names it")
         << Feeds{sent(frame(63, Bytes({48}))),
                  received(frame(254, Bytes({63, 3, 'a', 'b', 'c', 48})))}
-        << QStringList{readRow, "Recebido|1|254|Resposta|6|3F 03 ** ** ** 30|ok"};
+        << QStringList{readRow, "Recebido|1|254|Resposta|********|3F ******** 30|ok"};
     QTest::newRow("answer to a read of 48 by the request")
         << Feeds{sent(frame(63, Bytes({48}))), received(frame(254, Bytes({63, 3, 'a', 'b', 'c'})))}
-        << QStringList{readRow, "Recebido|1|254|Resposta|5|3F 03 ** ** **|ok"};
+        << QStringList{readRow, "Recebido|1|254|Resposta|********|3F ********|ok"};
     QTest::newRow("named answer of 48 after a later request")
         << Feeds{sent(frame(63, Bytes({47}))), received(frame(254, Bytes({63, 1, 'p', 48})))}
-        << QStringList{"Enviado|1|63|Leitura|1|2F|ok", "Recebido|1|254|Resposta|4|3F 01 ** 30|ok"};
+        << QStringList{"Enviado|1|63|Leitura|1|2F|ok",
+                       "Recebido|1|254|Resposta|********|3F ******** 30|ok"};
     QTest::newRow("answer to a read of 47 stays visible")
         << Feeds{sent(frame(63, Bytes({47}))), received(frame(254, Bytes({63, 1, 'u', 47})))}
         << QStringList{"Enviado|1|63|Leitura|1|2F|ok", "Recebido|1|254|Resposta|4|3F 01 75 2F|ok"};
     QTest::newRow("memory part") << Feeds{sent(frame(63, Bytes({1}))),
                                           received(frame(254, Bytes({63, 9, 8, 7})))}
                                  << QStringList{"Enviado|1|63|Leitura|1|01|ok",
-                                                "Recebido|1|254|Resposta|4|3F ** ** **|ok"};
+                                                "Recebido|1|254|Resposta|********|3F ********|ok"};
 }
 
 void tst_FrameLog::entries() {

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -92,20 +93,41 @@ private slots:
         QTest::addColumn<ServiceReportInput>("input");
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QStringList>("absent");
-        QTest::newRow("logged in") << LoggedIn()
-                                   << QStringList{"<h1>Relatório de serviço</h1>",
-                                                  "13/12/2026 20:45:07",
-                                                  ToolVersionText(),
-                                                  "<th>Comunica via</th><td>Porta TCP</td>",
-                                                  "<td>relay.example.net</td>",
-                                                  "<td>4001</td>",
-                                                  "Versão do firmware: 2.3.1 Build: 0",
-                                                  "Sinal: 17dB - 54 %",
-                                                  "Status do equipamento: \nCausa do Restart: 0\n",
-                                                  "<td>apn.one</td>",
-                                                  "Nenhum quadro registrado.",
-                                                  "Nenhuma linha no registro de erros."}
-                                   << QStringList{"não estava conectada", "\r"};
+        QTest::newRow("logged in")
+            << LoggedIn()
+            << QStringList{"<h1>Relatório de serviço</h1>",
+                           "13/12/2026 20:45:07",
+                           ToolVersionText(),
+                           "<th>Comunica via</th><td>Porta TCP</td>",
+                           "<td>relay.example.net</td>",
+                           "<td>4001</td>",
+                           "Versão do firmware: 2.3.1 Build: 0",
+                           "Sinal: 17dB - 54 %",
+                           "Status do equipamento: \nCausa do Restart: 0\n",
+                           "<td>apn.one</td>",
+                           "Nenhum quadro registrado.",
+                           "Nenhuma linha no registro de erros."}
+            << QStringList{"não estava conectada", "\r", "<th>Porta serial</th>",
+                           "<th>Configuração da porta</th>", "<th>Telefone do modem</th>"};
+        ServiceReportInput serial = LoggedIn();
+        serial.connection.transport = TransportKind::Serial;
+        serial.connection.commPort = 1;
+        serial.connection.devicePath = QStringLiteral("/dev/ttyUSB0");
+        serial.connection.lineSettings = QStringLiteral("9600,n,8,1");
+        QTest::newRow("over a serial line")
+            << serial
+            << QStringList{"<th>Porta serial</th><td>/dev/ttyUSB0</td>",
+                           "<th>Configuração da porta</th><td>9600,n,8,1</td>"}
+            << QStringList{"<th>IP do host</th>", "<th>Porta de serviço</th>",
+                           "<th>Telefone do modem</th>", "relay.example.net"};
+        ServiceReportInput modem = serial;
+        modem.connection.transport = TransportKind::Modem;
+        modem.connection.phone = QStringLiteral("0800123456");
+        QTest::newRow("over a modem")
+            << modem
+            << QStringList{"<th>Porta serial</th><td>/dev/ttyUSB0</td>",
+                           "<th>Telefone do modem</th><td>0800123456</td>"}
+            << QStringList{"<th>IP do host</th>", "relay.example.net"};
         QTest::newRow("logged out")
             << LoggedOut()
             << QStringList{"A unidade não estava conectada (sem login): sinal e status não lidos.",
@@ -125,7 +147,7 @@ private slots:
             << QStringList{"Últimos quadros (2)",
                            "<th>Hora</th><th>Direção</th>",
                            "<td>Leitura</td>",
-                           "<td>3F 12 01</td>",
+                           "<td class=\"data\">3F 12 01</td>",
                            "Registro de erros (últimas 1 linhas)",
                            "<pre>13/12/2026 20:44:01.002 GetFirmwareVersion: 9 x</pre>"}
             << QStringList{"Nenhum quadro"};
@@ -204,8 +226,22 @@ private slots:
         // The frames and the log are in it, the secrets shown as masked.
         QVERIFY(html.contains("Últimos quadros (4)"));
         QVERIFY(html.contains("mnuLogin_Click: 13 Type mismatch"));
-        QVERIFY(html.contains("<td>** ** ** ** **</td>"));
+        // Nor their lengths: the login's five digits show as any secret does.
+        QVERIFY(html.contains("<td>Login</td><td>********</td><td class=\"data\">********</td>"));
+        QVERIFY(!html.contains("** **"));
         QVERIFY(html.contains("<td>********</td>"));
+    }
+
+    // The frame table stays inside a laptop's page width: a status reply's
+    // hundred bytes wrap within "Dados" instead of widening the page.
+    void framesWrapInsideThePage() {
+        ServiceReportInput in = LoggedIn();
+        for (int i = 0; i < 3; ++i)
+            in.frames << Frame(254, QByteArray(1, char(65)) + QByteArray(100, '\x5A'), false);
+        QTextDocument page;
+        page.setHtml(ServiceReportHtml(in));
+        page.setTextWidth(1366);
+        QVERIFY2(page.size().width() <= 1366, qPrintable(QString::number(page.size().width())));
     }
 
     void lastLogLines_data() {
@@ -285,5 +321,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ServiceReport)
+QTEST_MAIN(tst_ServiceReport)
 #include "tst_servicereport.moc"
