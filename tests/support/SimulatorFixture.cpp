@@ -86,8 +86,21 @@ bool SimulatorFixture::writeToTool(const QByteArray& bytes) {
     return ::write(m_pty->masterFd(), bytes.constData(), bytes.size()) == bytes.size();
 }
 
+double TestTimeScale() {
+    static const double scale = [] {
+        bool ok = false;
+        const double given = qEnvironmentVariable("QUELLMAR_TEST_TIME_SCALE").toDouble(&ok);
+        return ok && given >= 1 ? given : 1.0;
+    }();
+    return scale;
+}
+
+int ScaledMs(int ms) {
+    return qRound(ms * TestTimeScale());
+}
+
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    return QTest::qWaitFor(condition, timeoutMs);
+    return QTest::qWaitFor(condition, ScaledMs(timeoutMs));
 }
 
 void AddTransportRows() {

@@ -64,7 +64,14 @@ private:
     QString m_error;
 };
 
-// Pumps events until the condition holds or kWaitMs have passed.
+// How much longer the tests' own waits are than written: the environment's
+// QUELLMAR_TEST_TIME_SCALE (a number from 1 up, 1 when unset), for builds that
+// run slower than the tests were written for (the sanitizers).  The waits of
+// the program under test are never stretched: a test sets those itself.
+double TestTimeScale();
+int ScaledMs(int ms);
+
+// Pumps events until the condition holds or kWaitMs (scaled) have passed.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = SimulatorFixture::kWaitMs);
 
 // The codes of the frames the unit received, in order.
