@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test (offscreen, no display needed).
+# Builds everything and runs every test (offscreen, no display needed), then
+# the same tests built with AddressSanitizer and UBSan (SANITIZE=0 skips them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,4 +18,8 @@ else
   echo "fuzzing skipped: install clang and libclang-rt-14-dev"
 fi
 
-cd "$build" && ctest --output-on-failure -j"$(nproc)"
+(cd "$build" && ctest --output-on-failure -j"$(nproc)")
+
+if [ "${SANITIZE:-1}" != 0 ]; then
+  ./scripts/sanitize.sh
+fi
