@@ -9,20 +9,18 @@
 #include <QHash>
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
-// The list's own columns; the rest are parameter keys or ignored.
-constexpr std::array<const char*, 9> kColumns = {"id",     "host",  "port",     "device", "baud",
-                                                 "parity", "phone", "password", "file"};
 // The columns of a list without a header row.
 const QStringList kHeaderless = {QStringLiteral("id"), QStringLiteral("host"),
                                  QStringLiteral("port"), QStringLiteral("password"),
                                  QStringLiteral("file")};
 
-QString* columnOf(UnitEntry& unit, const QString& name) {
-    static const QHash<QString, QString UnitEntry::*> members = {
+// The list's own columns, by their names in lower case; the rest are
+// parameter keys or ignored.
+const QHash<QString, QString UnitEntry::*>& listColumns() {
+    static const QHash<QString, QString UnitEntry::*> columns = {
         {QStringLiteral("id"), &UnitEntry::id},
         {QStringLiteral("host"), &UnitEntry::host},
         {QStringLiteral("port"), &UnitEntry::port},
@@ -33,26 +31,24 @@ QString* columnOf(UnitEntry& unit, const QString& name) {
         {QStringLiteral("password"), &UnitEntry::password},
         {QStringLiteral("file"), &UnitEntry::file},
     };
-    const auto member = members.constFind(name);
-    return member == members.cend() ? nullptr : &(unit.*(*member));
+    return columns;
+}
+
+QString* columnOf(UnitEntry& unit, const QString& name) {
+    const auto member = listColumns().constFind(name);
+    return member == listColumns().cend() ? nullptr : &(unit.*(*member));
 }
 
 // A first row naming any of the list's columns is its header.
 bool isHeader(const QStringList& cells) {
-    return std::any_of(cells.begin(), cells.end(), [](const QString& cell) {
-        return std::any_of(kColumns.begin(), kColumns.end(), [&](const char* column) {
-            return cell.compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
-        });
-    });
+    return std::any_of(cells.begin(), cells.end(),
+                       [](const QString& cell) { return listColumns().contains(cell.toLower()); });
 }
 
 // A list column by its name in any case; a parameter key as read --json spells it.
 QString columnName(const QString& cell) {
     const QString lower = cell.toLower();
-    for (const char* column : kColumns)
-        if (lower == QLatin1String(column))
-            return lower;
-    return cell;
+    return listColumns().contains(lower) ? lower : cell;
 }
 
 UnitEntry entryOf(const CsvRow& row, const QStringList& header) {

@@ -32,10 +32,7 @@ std::optional<QString> UnitRecord::append(const UnitOutcome& outcome, const QStr
         {QStringLiteral("address"), unit.address()},
         {QStringLiteral("command"), command},
         {QStringLiteral("exit"), outcome.exitCode},
-        {QStringLiteral("result"), outcome.exitCode == -1  ? QStringLiteral("não executado")
-                                   : outcome.exitCode == 0 ? QStringLiteral("ok")
-                                   : outcome.exitCode == 1 ? QStringLiteral("diferenças")
-                                                           : QStringLiteral("falhou")},
+        {QStringLiteral("result"), UnitResult(outcome)},
         {QStringLiteral("reason"), outcome.reason},
         {QStringLiteral("start"), outcome.start.isValid()
                                       ? outcome.start.toOffsetFromUtc(outcome.start.offsetFromUtc())

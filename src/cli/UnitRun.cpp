@@ -145,7 +145,14 @@ private:
     QEventLoop m_loop;
 };
 
-QString resultText(const UnitOutcome& outcome) {
+} // namespace
+
+void RunUnits(QList<UnitOutcome>& outcomes, const UnitRunPlan& plan, Interrupt* interrupt,
+              const std::function<void(const UnitOutcome&)>& ended) {
+    Scheduler(outcomes, plan, ended).run(interrupt);
+}
+
+QString UnitResult(const UnitOutcome& outcome) {
     if (outcome.skipped)
         return QStringLiteral("já feito");
     switch (outcome.exitCode) {
@@ -158,14 +165,7 @@ QString resultText(const UnitOutcome& outcome) {
     default:
         break;
     }
-    return QStringLiteral("falhou (%1)").arg(outcome.exitCode);
-}
-
-} // namespace
-
-void RunUnits(QList<UnitOutcome>& outcomes, const UnitRunPlan& plan, Interrupt* interrupt,
-              const std::function<void(const UnitOutcome&)>& ended) {
-    Scheduler(outcomes, plan, ended).run(interrupt);
+    return QStringLiteral("falhou");
 }
 
 int UnitListExitCode(const QList<UnitOutcome>& outcomes) {
@@ -182,9 +182,12 @@ int UnitListExitCode(const QList<UnitOutcome>& outcomes) {
 
 QString UnitLine(const UnitOutcome& outcome) {
     const UnitEntry& unit = outcome.unit;
-    QString result = resultText(outcome);
-    if (outcome.exitCode > 1 && !outcome.reason.isEmpty())
-        result += QStringLiteral(": ") + outcome.reason;
+    QString result = UnitResult(outcome);
+    if (outcome.exitCode > 1) {
+        result += QStringLiteral(" (%1)").arg(outcome.exitCode);
+        if (!outcome.reason.isEmpty())
+            result += QStringLiteral(": ") + outcome.reason;
+    }
     return QStringLiteral("linha %1 id %2 %3 %4")
         .arg(unit.line)
         .arg(unit.id, unit.address(), result);

@@ -44,6 +44,9 @@ void RunUnits(QList<UnitOutcome>& outcomes, const UnitRunPlan& plan, Interrupt* 
 // The program's exit code for a list of outcomes: 0 when every unit is done,
 // 1 when the only failures are differences found by diff, else 3.
 int UnitListExitCode(const QList<UnitOutcome>& outcomes);
+// How the unit ended, in a word: "ok", "diferenças", "falhou", "não
+// executado" or "já feito".
+QString UnitResult(const UnitOutcome& outcome);
 // One line per unit: its row, identifier, address and result.
 QString UnitLine(const UnitOutcome& outcome);
 // The last line: how many units were done, failed, skipped and not run.
