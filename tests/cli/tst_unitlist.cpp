@@ -329,7 +329,7 @@ private slots:
     void resultsStreamAsUnitsEnd() {
         Units units;
         QVERIFY(units.start(3));
-        units[2].faults().replyDelayMs = 250;
+        units[2].faults().silent = true; // held until the others are on record
         const QString list = writeList(QStringLiteral("id,host,port,password\n") + units.rows());
         const QString results = file(QStringLiteral("results.jsonl"));
         QFile::remove(results);
@@ -338,12 +338,13 @@ private slots:
         cli.start(
             QStringLiteral(QUELLMAR_CLI),
             listWords(list, {QStringLiteral("--jobs"), QStringLiteral("3"),
-                             QStringLiteral("--wait"), QStringLiteral("2"),
+                             QStringLiteral("--retries"), QStringLiteral("100"),
                              QStringLiteral("--results"), results, QStringLiteral("version")}));
-        QVERIFY(WaitUntil([&] { return cli.canReadLine(); }, 20000));
-        QVERIFY2(cli.state() == QProcess::Running, "the first line came only at the end");
-        QCOMPARE(records(results).size(), 1);
-        QVERIFY(WaitUntil([&] { return cli.state() == QProcess::NotRunning; }, 20000));
+        QVERIFY(WaitUntil([&] { return records(results).size() == 2; }, 20000));
+        QVERIFY2(cli.state() == QProcess::Running, "the records came only at the end");
+        QVERIFY(cli.canReadLine());
+        units[2].faults().silent = false;
+        QVERIFY(WaitUntil([&] { return cli.state() == QProcess::NotRunning; }, 60000));
         QCOMPARE(cli.exitCode(), 0);
         const QList<QJsonObject> written = records(results);
         QCOMPARE(written.size(), 3);
