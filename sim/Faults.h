@@ -1,9 +1,30 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QSet>
 
 namespace sim {
+
+// One frame singled out for misbehaviour: the nth frame from now that the
+// unit hears (of command `code`, or of any command with -1).
+struct FrameFault {
+    enum class Kind {
+        Unheard,   // the frame never reaches the unit (lost on the way)
+        Dropped,   // the unit acts on it, but its reply is lost
+        Late,      // its reply waits `ms` before its first byte
+        Duplicate, // its reply goes out twice, the copy `ms` after
+        Corrupt,   // its reply's first answer byte (after the command it repeats) is
+                   // altered, and the CRC no longer holds
+        Foreign,   // its reply carries identifier `id`
+        Cut,       // its reply loses its CRC and end byte
+    };
+    Kind kind = Kind::Late;
+    int nth = 1;
+    int code = -1;
+    int ms = 0;
+    quint16 id = 0;
+};
 
 // Misbehaviour on request, so that tests can see how the tool copes.
 struct Faults {
@@ -29,6 +50,7 @@ struct Faults {
                                         // the tool until the unit is back)
     int silentAfterCommand = -1;        // >= 0: once this command is answered the unit says
                                         // nothing more, the connection left open
+    QList<FrameFault> frameFaults;      // each applies once, then is gone
 };
 
 } // namespace sim

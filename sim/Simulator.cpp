@@ -7,6 +7,8 @@
 
 #include <QSerialPort>
 
+#include <utility>
+
 namespace sim {
 
 namespace {
@@ -172,6 +174,9 @@ void Simulator::handleFrame(Endpoint* line, const Frame& frame) {
     }
     if (frame.id() != m_state.identifier)
         return;
+    m_replyFault = takeFrameFault(frame.code());
+    if (m_replyFault && m_replyFault->kind == FrameFault::Kind::Unheard)
+        return;
     if (m_faults.ignoredWrites.contains(frame.code())) {
         sendReply(line, frame.id(), Reply{kAckCode, QByteArray(1, char(frame.code()))});
     } else if (const auto reply = handleCommand(m_state, frame.code(), frame.payload())) {
@@ -180,7 +185,23 @@ void Simulator::handleFrame(Endpoint* line, const Frame& frame) {
             m_restartedAt = m_clock.elapsed();
         afterReply(line, frame.code());
     }
+    m_replyFault.reset();
     followDebugMode();
+}
+
+// Counts the frame against every fault that waits for one of its command;
+// the first that comes due is taken.
+std::optional<FrameFault> Simulator::takeFrameFault(quint8 code) {
+    std::optional<FrameFault> due;
+    for (qsizetype i = 0; i < m_faults.frameFaults.size();) {
+        FrameFault& fault = m_faults.frameFaults[i];
+        if ((fault.code < 0 || fault.code == code) && --fault.nth <= 0 && !due) {
+            due = m_faults.frameFaults.takeAt(i);
+            continue;
+        }
+        ++i;
+    }
+    return due;
 }
 
 // The relay hangs up, or the unit falls silent, once a given command is answered.
@@ -204,14 +225,30 @@ void Simulator::sendReply(Endpoint* line, quint16 id, const Reply& reply) {
         line->send(m_faults.replaceReplies, m_faults.replyDelayMs);
         return;
     }
-    const Frame frame = encodeFrame(id, reply.code, reply.payload,
-                                    m_faults.badCrc ? CrcMode::Corrupt : CrcMode::Correct);
+    using Kind = FrameFault::Kind;
+    const std::optional<FrameFault> fault = std::exchange(m_replyFault, std::nullopt);
+    const auto is = [&fault](Kind kind) { return fault && fault->kind == kind; };
+    if (is(Kind::Dropped))
+        return;
+    QByteArray payload = reply.payload;
+    if (is(Kind::Corrupt) && !payload.isEmpty()) {
+        const qsizetype at = payload.size() > 1 ? 1 : 0;
+        payload[at] = char(payload[at] ^ 0x01);
+    }
+    const bool badCrc = m_faults.badCrc || is(Kind::Corrupt);
+    const Frame frame = encodeFrame(is(Kind::Foreign) ? fault->id : id, reply.code, payload,
+                                    badCrc ? CrcMode::Corrupt : CrcMode::Correct);
     m_sent.append(frame);
     emit frameSent(frame);
-    const QByteArray bytes = m_faults.noise + frame.wire;
+    QByteArray bytes = m_faults.noise + frame.wire;
+    if (is(Kind::Cut))
+        bytes.chop(3);
+    const int delay = m_faults.replyDelayMs + (is(Kind::Late) ? fault->ms : 0);
     const qsizetype piece = m_faults.burstSize > 0 ? m_faults.burstSize : bytes.size();
     for (qsizetype at = 0; at < bytes.size(); at += piece)
-        line->send(bytes.mid(at, piece), at == 0 ? m_faults.replyDelayMs : m_faults.burstGapMs);
+        line->send(bytes.mid(at, piece), at == 0 ? delay : m_faults.burstGapMs);
+    if (is(Kind::Duplicate))
+        line->send(bytes, fault->ms);
 }
 
 void Simulator::followDebugMode() {

@@ -76,6 +76,7 @@ private:
     bool restarting();
     void afterReply(Endpoint* line, int code);
     void sendReply(Endpoint* line, quint16 id, const Reply& reply);
+    std::optional<FrameFault> takeFrameFault(quint8 code);
     void followDebugMode();
     void writeTraceLine();
 
@@ -98,7 +99,8 @@ private:
     QMap<quint8, int> m_receivedCounts;
     int m_rejected = 0;
     int m_unheard = 0;
-    std::optional<qint64> m_restartedAt; // when the last acknowledged reset left (m_clock)
+    std::optional<qint64> m_restartedAt;    // when the last acknowledged reset left (m_clock)
+    std::optional<FrameFault> m_replyFault; // what befalls the reply under way
 };
 
 } // namespace sim

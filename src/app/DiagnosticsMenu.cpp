@@ -66,10 +66,12 @@ void ShowModuleInformation(frmTerminal& w, const QString& text) {
 } // namespace
 
 CommandResult MonitorSignalLevel(const UnitParameters& p, CommandView& view) {
-    const bool newer = NewerSignalCommand(p, view);
+    const std::optional<bool> newer = NewerSignalCommand(p, view);
+    if (!newer)
+        return SignalVersionMissing(p, view);
     if (!IdentifierFilled(p, view))
         return {CommandOutcome::NotSent, {}};
-    const QString level = RunSignalMonitor(p, newer);
+    const QString level = RunSignalMonitor(p, *newer);
     view.endCommand();
     return {level.isEmpty() ? CommandOutcome::Failed : CommandOutcome::Done, level};
 }

@@ -34,7 +34,8 @@ UnitReadings unitReadings(frmTerminal& w, const UnitParameters& p) {
 void mnuRelatorio_Click(frmTerminal& w) {
     const UnitParameters p = FormParameters(w);
     const UnitReadings unit = unitReadings(w, p);
-    const ServiceReportInput report = CollectServiceReport(p, CurrentConnectionSettings(), unit);
+    const ServiceReportInput report =
+        CollectServiceReport(p, ParameterSource::Form, CurrentConnectionSettings(), unit);
     const QString path = Prompts::SaveFileName(kTitle, QStringLiteral("Página HTML (*.html)"),
                                                ServiceReportFileName(p.id, report.at));
     if (path.isEmpty())

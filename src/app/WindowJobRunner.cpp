@@ -29,13 +29,12 @@ JobResult WindowJobRunner::acknowledge(const QList<CommandStep>& steps, bool com
     m_steps.m_iRetries = retries;
     m_steps.b_ComparaRespostas = compareReplies;
     showModally(m_steps);
-    return {m_steps.m_bOK,
-            m_steps.b_Answerdata,
-            {},
-            m_steps.i_acknowledged,
-            m_steps.runner().lineLost(),
-            m_steps.runner().heard(),
-            m_steps.runner().lineFault()};
+    JobResult result = m_steps.runner().result();
+    result.ok = m_steps.m_bOK;
+    result.answer = m_steps.b_Answerdata;
+    result.collected.clear();
+    result.acknowledged = m_steps.i_acknowledged;
+    return result;
 }
 
 // Every request goes out once and is not checked: no retries, no comparison.
@@ -50,13 +49,11 @@ JobResult WindowJobRunner::collect(const QList<CommandStep>& requests) {
     m_bulk.i_timeout = static_cast<float>(RunSettings().waitSeconds);
     m_bulk.b_ComparaRespostas = false;
     showModally(m_bulk);
-    JobResult result{m_bulk.m_bOK,
-                     {},
-                     m_bulk.col_resp,
-                     0,
-                     m_bulk.runner().lineLost(),
-                     m_bulk.runner().heard(),
-                     m_bulk.runner().lineFault()};
+    JobResult result = m_bulk.runner().result();
+    result.ok = m_bulk.m_bOK;
+    result.answer.clear();
+    result.collected = m_bulk.col_resp;
+    result.acknowledged = 0;
     m_bulk.dados_clean();
     m_bulk.resp_clean();
     m_bulk.string_clean();

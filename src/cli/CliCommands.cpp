@@ -215,8 +215,8 @@ private:
         if (!unit)
             return ExitCode::Unit;
         const UnitReadings readings = ReadUnitForReport(m_login, m_view);
-        const QString html =
-            ServiceReportHtml(CollectServiceReport(*unit, connectionOf(m_o), readings));
+        const QString html = ServiceReportHtml(
+            CollectServiceReport(*unit, ParameterSource::Unit, connectionOf(m_o), readings));
         if (m_o.out.isEmpty()) {
             std::fputs(html.toUtf8().constData(), stdout);
             std::fflush(stdout);

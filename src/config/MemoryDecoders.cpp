@@ -129,7 +129,9 @@ void ReadReport::show() const {
     QStringList captions;
     for (ParameterField f : m_fields)
         captions << FieldCaption(f);
-    Prompts::MsgBox(QStringLiteral("Resposta incompleta do equipamento; não foram alterados: ") +
+    const QString cause = m_stopped ? QStringLiteral("A unidade parou de responder")
+                                    : QStringLiteral("Resposta incompleta do equipamento");
+    Prompts::MsgBox(cause + QStringLiteral("; não foram alterados: ") +
                         captions.join(QStringLiteral(", ")),
                     Prompts::Buttons::Ok, Prompts::Icon::Warning);
 }

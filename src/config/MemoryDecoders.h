@@ -31,6 +31,8 @@ public:
     void notChanged(std::initializer_list<ParameterField> fields);
     // The fields named so far, each once, in the order they were named.
     const QList<ParameterField>& fields() const { return m_fields; }
+    // The unit stopped answering before the read's end: the box says so.
+    void unitStoppedAnswering() { m_stopped = true; }
     // One box naming every field left as it was; none when there is none.
     void show() const;
 
@@ -43,6 +45,7 @@ public:
 private:
     QList<ParameterField> m_fields;
     HeldTexts m_held;
+    bool m_stopped = false;
 };
 
 // The read's failure rule: progress and status reset, the "Erro" box, and on

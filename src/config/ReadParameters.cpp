@@ -179,21 +179,6 @@ bool namesParameter(const QByteArray& entry, int number) {
     return at < entry.size() && ReplyByte(entry, at) == number;
 }
 
-// The walk both searches share; matches tells an entry that answers.
-template <typename Matches> QByteArray TakeReply(QList<QByteArray>& replies, Matches&& matches) {
-    for (qsizetype i = 0; i < replies.size();) {
-        const QByteArray& entry = replies.at(i);
-        if (entry.size() < kShortestReply) { // nothing, or nothing usable, came
-            replies.removeAt(i);
-            continue;
-        }
-        if (matches(entry))
-            return replies.takeAt(i);
-        ++i;
-    }
-    return QByteArray(1, '\0');
-}
-
 // The requests still unanswered, with their captions.
 struct Requests {
     QList<QByteArray> frames;
@@ -239,11 +224,8 @@ void ReportUnanswered(Read& read, const Requests& requests) {
     }
 }
 
-// Decodes what this pass brought and drops the requests it answered.  Only
-// the parameters asked in this pass look for a reply: one answered in an
-// earlier pass would otherwise take, in arrival order, the reply meant for a
-// later one, and that one would be asked again pass after pass.
-void DecodePass(Read& read, Requests& requests, QList<QByteArray> replies) {
+// Decodes what this pass brought and drops the requests it answered.
+void DecodePass(Read& read, Requests& requests, const QList<QByteArray>& replies) {
     const QList<QByteArray> asked = requests.frames;
     for (const ReadEntry& entry : kEntries) {
         if (!requested(entry, read.bands)) {
@@ -253,10 +235,9 @@ void DecodePass(Read& read, Requests& requests, QList<QByteArray> replies) {
         if (!isQueued(entry.number, asked))
             continue;
         ReadStatement(read.view, [&] {
-            const QByteArray reply = read.bands.matchByNumber
-                                         ? FindParameterReply(Command::kRead, entry.number, replies)
-                                         : FindReply(Command::kRead, replies);
-            if (reply.size() <= 1)
+            const QByteArray reply =
+                ReplyFor(entry.number, asked, replies, read.bands.matchByNumber);
+            if (reply.isEmpty())
                 return;
             QByteArray value = PayloadPart(reply);
             if (read.bands.matchByNumber)
@@ -277,7 +258,15 @@ bool ReadPerParameter(Read& read, const ConnectionSettings& settings) {
     while (!requests.frames.isEmpty()) {
         // The bulk read takes no retries, but a retry count out of range is still reported.
         ReadStatement(read.view, [&] { settings.retryCount(); });
+        read.view.showProgress(50, requests.captions.value(0));
         const JobResult pass = read.view.jobs().run(requests.steps(), RunnerPolicy::Collect, false);
+        if (pass.silent) {
+            DecodePass(read, requests, pass.collected);
+            read.report.unitStoppedAnswering();
+            ReportUnanswered(read, requests);
+            read.view.endCommand();
+            return false;
+        }
         if (!pass.ok) {
             Prompts::MsgBox(kReadFailed);
             read.view.endCommand();
@@ -443,14 +432,15 @@ QString GetReplyText(const QByteArray& reply, int limit) {
     return ShownText(reply.mid(kValueAt + 1, n));
 }
 
-QByteArray FindReply(int code, QList<QByteArray>& replies) {
-    return TakeReply(replies, [code](const QByteArray& entry) { return isReply(entry, code); });
-}
-
-QByteArray FindParameterReply(int code, int number, QList<QByteArray>& replies) {
-    return TakeReply(replies, [code, number](const QByteArray& entry) {
-        return isReply(entry, code) && namesParameter(entry, number);
-    });
+QByteArray ReplyFor(int number, const QList<QByteArray>& asked, const QList<QByteArray>& replies,
+                    bool matchByNumber) {
+    qsizetype at = 0;
+    while (at < asked.size() && RequestedNumber(asked.at(at)) != number)
+        ++at;
+    const QByteArray entry = replies.value(at);
+    if (!isReply(entry, Command::kRead) || (matchByNumber && !namesParameter(entry, number)))
+        return {};
+    return entry;
 }
 
 int RequestedNumber(const QByteArray& request) {

@@ -56,13 +56,12 @@ ReadOutcome ReadParameters(UnitParameters& p, CommandView& view);
 // unless 0 < n < limit.  Failure when the value lacks a byte it needs.
 QString GetReplyText(const QByteArray& reply, int limit);
 
-// The first reply entry whose byte 6 is code, taken out of the list.  One-byte
-// entries (nothing received) and entries too short to hold a reply are taken
-// out and skipped; other entries stay.  A one-byte placeholder when none.
-QByteArray FindReply(int code, QList<QByteArray>& replies);
-// The same, but the entry must also end its payload (byte L + 5, L = byte 4)
-// with the parameter number.
-QByteArray FindParameterReply(int code, int number, QList<QByteArray>& replies);
+// The reply entry of parameter number's request: the runner keeps one entry
+// per request asked, in request order, each the request's own reply or the
+// byte 0x00.  Empty unless the entry is a parameter reply, and (firmware that
+// ends its reply with the parameter number) names this one.
+QByteArray ReplyFor(int number, const QList<QByteArray>& asked, const QList<QByteArray>& replies,
+                    bool matchByNumber);
 // The parameter a read request asks for: its payload byte, at index 6 of the
 // frame with its escapes undone; -1 for a frame too short.
 int RequestedNumber(const QByteArray& request);

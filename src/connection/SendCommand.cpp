@@ -2,6 +2,7 @@
 
 #include "PortChannel.h"
 #include "link/Commands.h"
+#include "link/ErrorLog.h"
 #include "link/Frame.h"
 #include "link/Numbers.h"
 #include "link/Report.h"
@@ -72,28 +73,35 @@ bool Succeeded(std::uint8_t code) {
     return code == Reply::kAck || code == Reply::kAlternative;
 }
 
-// The code the reply search settles on: frames with codes below the
-// acknowledgment are passed over and a 255 ends the search.  Nothing when the
-// buffer holds no frame.
-std::optional<std::uint8_t> SearchCode(QByteArray& buffer, int& count, int& bytesMsg,
-                                       QByteArray& btNextMsg) {
-    ValidaPacote(buffer, count, bytesMsg, btNextMsg);
-    if (bytesMsg < 0)
-        return std::nullopt;
-    std::uint8_t code = std::uint8_t(btNextMsg.at(3));
-    while (code != Reply::kAck && code != Reply::kRefused && bytesMsg >= 0) {
-        ValidaPacote(buffer, count, bytesMsg, btNextMsg);
-        if (bytesMsg >= 0)
-            code = std::uint8_t(btNextMsg.at(3));
+// The code the reply search settles on: frames of another unit and frames
+// with codes below the acknowledgment are passed over, and a 255 ends the
+// search.  Nothing when the buffer holds no frame of the unit.  The search
+// that takes the reply logs what it passes over; the looks before it do not.
+std::optional<std::uint8_t> SearchCode(std::int16_t id, QByteArray& buffer, int& count,
+                                       int& bytesMsg, QByteArray& btNextMsg, bool log) {
+    std::optional<std::uint8_t> code;
+    for (ValidaPacote(buffer, count, bytesMsg, btNextMsg); bytesMsg >= 0;
+         ValidaPacote(buffer, count, bytesMsg, btNextMsg)) {
+        if (FrameIdentifier(btNextMsg) != std::uint16_t(id)) {
+            if (log)
+                LogError(QStringLiteral("%1: resposta descartada (da unidade %2, esperada a %3)")
+                             .arg(kProcedure)
+                             .arg(FrameIdentifier(btNextMsg))
+                             .arg(std::uint16_t(id)));
+            continue;
+        }
+        code = std::uint8_t(btNextMsg.at(3));
+        if (*code == Reply::kAck || *code == Reply::kRefused)
+            break;
     }
     return code;
 }
 
 class Exchange {
 public:
-    Exchange(PortChannel& channel, Line line, int& bytesMsg, QByteArray& btNextMsg,
+    Exchange(PortChannel& channel, Line line, std::int16_t id, int& bytesMsg, QByteArray& btNextMsg,
              ExchangeReceived& received)
-        : m_channel(channel), m_line(line),
+        : m_channel(channel), m_line(line), m_id(id),
           m_ignoresAnswer(channel.settings().exchangeIgnoresAnswer), m_bytesMsg(bytesMsg),
           m_btNextMsg(btNextMsg), m_received(received) {
         m_connections = {
@@ -107,7 +115,8 @@ public:
 
     bool LineLost() const { return m_lost; }
 
-    void Send(std::int16_t id, std::uint8_t cmd, std::int16_t size, const QByteArray& Arr) {
+    void Send(std::uint8_t cmd, std::int16_t size, const QByteArray& Arr) {
+        const std::int16_t id = m_id;
         if (m_line == Line::Serial) {
             m_channel.SendData(
                 MontaComando(id, cmd, size, Arr, m_channel.settings().bypassChecksum));
@@ -155,7 +164,7 @@ public:
         }
         ReadIntoBuffer();
         const std::optional<std::uint8_t> found =
-            SearchCode(m_received.buffer, m_received.count, m_bytesMsg, m_btNextMsg);
+            SearchCode(m_id, m_received.buffer, m_received.count, m_bytesMsg, m_btNextMsg, true);
         if (found)
             code = *found;
         else
@@ -184,7 +193,8 @@ private:
         int count = int(buffer.size());
         int bytesMsg = -1;
         QByteArray frame;
-        const std::optional<std::uint8_t> code = SearchCode(buffer, count, bytesMsg, frame);
+        const std::optional<std::uint8_t> code =
+            SearchCode(m_id, buffer, count, bytesMsg, frame, false);
         return code && (Succeeded(*code) || *code == Reply::kRefused);
     }
 
@@ -195,6 +205,7 @@ private:
 
     PortChannel& m_channel;
     Line m_line;
+    std::int16_t m_id;
     bool m_ignoresAnswer;
     int& m_bytesMsg;
     QByteArray& m_btNextMsg;
@@ -215,10 +226,10 @@ std::uint8_t SendCommand(PortChannel& channel, std::int16_t id, std::uint8_t cmd
     bytesMsg = -1;
     if (line == Line::None)
         return 0;
-    Exchange exchange(channel, line, bytesMsg, btNextMsg, received);
+    Exchange exchange(channel, line, id, bytesMsg, btNextMsg, received);
     std::uint8_t code = 0;
     for (int attempt = 0;;) {
-        Attempt(kProcedure, ReportVariant::LogAndBox, [&] { exchange.Send(id, cmd, size, Arr); });
+        Attempt(kProcedure, ReportVariant::LogAndBox, [&] { exchange.Send(cmd, size, Arr); });
         exchange.AwaitReply(settings.waitSeconds, settings.pacing);
         Attempt(kProcedure, ReportVariant::LogAndBox, [&] { exchange.TakeReply(code); });
         if (Succeeded(code) || exchange.LineLost())

@@ -269,7 +269,8 @@ bool SendBlocks(CommandView& view, Blocks blocks) {
 }
 
 // One of the steps after the blocks, with what a failure asks and how the
-// fresh login before a retry is run.
+// fresh login before a retry is run.  The reset goes out once: unacknowledged
+// or not, the unit's restart and the version it then reports decide.
 struct FinalStep {
     int progress;
     QString status;
@@ -277,6 +278,7 @@ struct FinalStep {
     QString question;
     Buttons buttons;
     QString loginCaption;
+    bool restartDecides = false;
 };
 
 QList<FinalStep> FinalSteps(std::int16_t id, const Image& image) {
@@ -305,7 +307,7 @@ QList<FinalStep> FinalSteps(std::int16_t id, const Image& image) {
          AcknowledgedStep(id, Command::kResetCpu, Vetor(0),
                           QStringLiteral("Resetando, aguarde...")),
          QStringLiteral("Aguarde até que o equipamento inicie novamente."), Buttons::OkCancel,
-         login},
+         login, true},
     };
 }
 
@@ -349,7 +351,7 @@ CommandOutcome TransferImage(const UnitParameters& p, CommandView& view,
     if (!SendBlocks(view, *blocks))
         return CommandOutcome::Failed;
     for (const FinalStep& s : FinalSteps(blocks->id, *image)) {
-        if (!RunFinalStep(p, view, s, blocks->id))
+        if (!RunFinalStep(p, view, s, blocks->id) && !s.restartDecides)
             return CommandOutcome::Failed;
     }
     UnitWaitState ownWait;

@@ -56,9 +56,9 @@ private:
     int m_savedLimit;
 };
 
-// A login acknowledgment answers any try, late or not: each run owes nothing
-// from the one before, so an acknowledgment of an earlier try that comes
-// while the next one waits completes it.
+// A login acknowledgment answers any try, late or not: each try goes out at
+// once after the one before, and an acknowledgment of an earlier try that
+// comes while the next one waits completes it.
 Restart AwaitRestart(const UnitParameters& p, CommandView& view, UnitWaitState& wait,
                      const UnitBefore& before) {
     const CommandStep login = AcknowledgedStep(SetUnitIdFromField(p), Command::kLogin,
@@ -72,6 +72,7 @@ Restart AwaitRestart(const UnitParameters& p, CommandView& view, UnitWaitState& 
     for (;;) {
         view.showProgress(95, kAwaiting);
         const qint64 tryStart = clock.elapsed();
+        view.jobs().machine().sendNextAtOnce();
         if (RunCommandJob(view, {login}, CompareRepliesSetting()).ok)
             return Restart::Back;
         if (wait.cancel || view.jobs().machine().cancelled())

@@ -295,6 +295,12 @@ void tiraBytes(QByteArray& buffer, int& count, int start, int n) {
 // declared length does.  A candidate whose end byte is in place has its
 // escapes removed before the CRC check, and they stay removed when the check
 // fails, so a later candidate sees them that way.
+int FrameIdentifier(const QByteArray& frame) {
+    if (frame.size() <= 2)
+        return -1;
+    return static_cast<std::uint8_t>(frame.at(1)) | static_cast<std::uint8_t>(frame.at(2)) << 8;
+}
+
 bool FrameUnderWay(const QByteArray& bytes) {
     const qsizetype start = bytes.lastIndexOf(static_cast<char>(kFrameStart));
     return start >= 0 && bytes.indexOf(static_cast<char>(kFrameEnd), start) < 0;

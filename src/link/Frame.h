@@ -33,6 +33,9 @@ QByteArray MontaComando(std::int16_t id, std::uint8_t cmd, std::int16_t n,
 // the frame's bytes are removed from buffer (noise in front stays).  Else
 // bytesMsg is -1 and btNextMsg is left as it was.
 void ValidaPacote(QByteArray& buffer, int& count, int& bytesMsg, QByteArray& btNextMsg);
+// The identifier an unescaped frame carries (bytes 1 and 2, low first); -1
+// for a frame too short to hold it.
+int FrameIdentifier(const QByteArray& frame);
 // Whether bytes end inside a frame that has begun: a start byte with no end
 // byte after it.  A reply arriving in pieces is not whole until its end byte.
 bool FrameUnderWay(const QByteArray& bytes);

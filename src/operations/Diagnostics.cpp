@@ -80,15 +80,23 @@ CommandOutcome OfferCounterReset(const UnitParameters& p, CommandView& view) {
 
 } // namespace
 
-bool NewerSignalCommand(const UnitParameters& p, CommandView& view) {
+std::optional<bool> NewerSignalCommand(const UnitParameters& p, CommandView& view) {
     const QByteArray version = GetFirmwareVersion(p, view);
     if (RunSettings().ignoreAnswer)
         return false;
-    bool newer = false;
-    Attempt(QStringLiteral("mnuSinal_Click"), ReportVariant::LogAndBox, [&] {
-        newer = VersionBand::SignalLevelCommand(FirmwareVersion::FromReply(version).number());
-    });
-    return newer;
+    if (!FirmwareVersion::Holds(version))
+        return std::nullopt;
+    return VersionBand::SignalLevelCommand(FirmwareVersion::FromReply(version).number());
+}
+
+CommandResult SignalVersionMissing(const UnitParameters& p, CommandView& view) {
+    if (!IdentifierFilled(p, view))
+        return {CommandOutcome::NotSent, {}};
+    const QString text =
+        QStringLiteral("A unidade não respondeu à consulta da versão do firmware.");
+    Prompts::MsgBox(text);
+    view.endCommand();
+    return {CommandOutcome::Failed, text};
 }
 
 SignalRequest SignalLevelRequest(bool newer) {
@@ -98,7 +106,10 @@ SignalRequest SignalLevelRequest(bool newer) {
 }
 
 CommandResult ReadSignalLevel(const UnitParameters& p, CommandView& view) {
-    const bool newer = NewerSignalCommand(p, view);
+    const std::optional<bool> version = NewerSignalCommand(p, view);
+    if (!version)
+        return SignalVersionMissing(p, view);
+    const bool newer = *version;
     if (!IdentifierFilled(p, view))
         return {CommandOutcome::NotSent, {}};
     StartDiagnostic(view, kSignalCaption);

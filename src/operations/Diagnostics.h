@@ -1,5 +1,6 @@
 #pragma once
 #include "CommandOutcome.h"
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
@@ -17,8 +18,13 @@ class UnitParameters;
 // toFront brings the main window back in front once the unit has answered.
 
 // Whether the unit's firmware answers command 83 for its signal level, asked
-// through the version query; else the radio module's "AT+CSQ" is used.
-bool NewerSignalCommand(const UnitParameters& p, CommandView& view);
+// through the version query; else the radio module's "AT+CSQ" is used (and
+// always while the unit's answers are ignored).  Nothing when the unit told
+// no version: the signal command then ends (SignalVersionMissing).
+std::optional<bool> NewerSignalCommand(const UnitParameters& p, CommandView& view);
+// How the signal command ends when the version query brought no version:
+// the identifier check first, then the command's own message.
+CommandResult SignalVersionMissing(const UnitParameters& p, CommandView& view);
 // The question for the signal level: command 83 (no payload), or "AT+CSQ"
 // through the radio module's text command.
 struct SignalRequest {

@@ -42,8 +42,13 @@ QString LoginFailureDetail(const JobResult& login, std::int16_t id, double secon
         return login.lineFault;
     if (login.lineLost)
         return QStringLiteral("a linha caiu durante o login da unidade %1").arg(id);
-    if (login.heard)
+    if (login.refused)
         return QStringLiteral("a unidade %1 respondeu sem aceitar o login: a senha está certa?")
+            .arg(id);
+    // Bytes came, but no whole reply of the unit: the line's fault, not the password's.
+    if (login.heard)
+        return QStringLiteral("chegaram bytes, mas nenhuma resposta inteira da unidade %1 "
+                              "(linha com ruído, resposta cortada ou de outra unidade?)")
             .arg(id);
     // A wrong password gets no answer either: the unit cannot tell it apart here.
     return QStringLiteral("nenhuma resposta da unidade %1 em %2 s (senha errada, unidade "

@@ -142,10 +142,14 @@ QString unitSection(const UnitReadings& unit) {
     return html + (unit.status.isEmpty() ? note(kNotRead) : preformatted(unit.status));
 }
 
-QString parameterSection(const UnitParameters& p) {
+// Values the unit did not tell are never shown as if it held them.
+QString parameterSection(const UnitParameters& p, ParameterSource source) {
     QList<Row> rows;
     for (ParameterField field : ComparedFields())
         rows << Row{FieldCaption(field), ShownValue(p, field)};
+    if (source == ParameterSource::Form)
+        return heading(QStringLiteral("Valores do formulário (não lidos da unidade)")) +
+               note(QStringLiteral("Senhas e PIN mascarados.")) + captionTable(rows);
     return heading(QStringLiteral("Parâmetros (senhas e PIN mascarados)")) + captionTable(rows);
 }
 
@@ -188,7 +192,7 @@ QString ToolVersionText() {
         .arg(buildinfo::Revision);
 }
 
-ServiceReportInput CollectServiceReport(const UnitParameters& p,
+ServiceReportInput CollectServiceReport(const UnitParameters& p, ParameterSource source,
                                         const ConnectionSettings& connection,
                                         const UnitReadings& unit) {
     return {Clock::Now(),
@@ -196,6 +200,7 @@ ServiceReportInput CollectServiceReport(const UnitParameters& p,
             connection,
             unit,
             p,
+            source,
             Frames().entries(),
             LastLogLines(kReportLogLines)};
 }
@@ -207,8 +212,8 @@ QString ServiceReportHtml(const ServiceReportInput& in) {
                           "</head>\n<body>\n<h1>%1</h1>\n")
                .arg(title, kStyle) +
            generalSection(in) + connectionSection(in.connection) + unitSection(in.unit) +
-           parameterSection(in.parameters) + frameSection(in.frames) + logSection(in.logLines) +
-           QStringLiteral("</body>\n</html>\n");
+           parameterSection(in.parameters, in.parametersFrom) + frameSection(in.frames) +
+           logSection(in.logLines) + QStringLiteral("</body>\n</html>\n");
 }
 
 // The identifier is what the operator typed: only its letters, digits and

@@ -21,12 +21,17 @@ struct UnitReadings {
     QString status;         // the status report's lines; empty when not read
 };
 
+// Where the report's parameter values come from: read from the unit into a
+// value of their own, or the window's form (which may hold unsaved edits).
+enum class ParameterSource { Unit, Form };
+
 struct ServiceReportInput {
     QDateTime at;
     QString toolVersion;
     ConnectionSettings connection;
     UnitReadings unit;
     UnitParameters parameters;
+    ParameterSource parametersFrom = ParameterSource::Unit;
     QList<LoggedFrame> frames; // oldest first, already masked
     QStringList logLines;      // oldest first
 };
@@ -38,7 +43,7 @@ inline constexpr int kReportLogLines = 200;
 QString ToolVersionText();
 // The report of this moment: the clock, the program's version, the frame ring
 // and the error log's last lines, with what the caller knows of the unit.
-ServiceReportInput CollectServiceReport(const UnitParameters& p,
+ServiceReportInput CollectServiceReport(const UnitParameters& p, ParameterSource source,
                                         const ConnectionSettings& connection,
                                         const UnitReadings& unit);
 // The page, UTF-8 when saved; every text from outside (the unit's answers,

@@ -11,7 +11,38 @@ namespace {
 // How many times the steps a lost line took go again.
 constexpr int kLostLineRuns = 3;
 
+// Any payload.
+constexpr int kAnyPayload = -1;
+// The identifier change is a parameter write; parameter numbers are the write's own.
+constexpr std::uint8_t kNewIdentifier = 58;
+
+// The steps that go out once: the command and, where only one use of it
+// counts, its first payload byte.
+struct OnceOnly {
+    std::uint8_t command;
+    int payload;
+};
+constexpr OnceOnly kSentOnce[] = {
+    {Command::kResetCpu, kAnyPayload},          {Command::kResetWatchdog, kAnyPayload},
+    {Command::kStatus, Command::kCounterReset}, {Command::kSms, kAnyPayload},
+    {Command::kSwitchSim, kAnyPayload},         {kNewIdentifier, kAnyPayload},
+};
+
 } // namespace
+
+bool SentOnce(const CommandStep& step) {
+    QByteArray frame = step.frame;
+    int count = static_cast<int>(frame.size());
+    TiraCharEsc(frame, count, 0, count - 1);
+    if (count < 4)
+        return false;
+    const auto command = static_cast<std::uint8_t>(frame.at(3));
+    const int payload = count > 6 ? static_cast<std::uint8_t>(frame.at(6)) : kAnyPayload;
+    for (const OnceOnly& once : kSentOnce)
+        if (once.command == command && (once.payload == kAnyPayload || once.payload == payload))
+            return true;
+    return false;
+}
 
 CommandStep AcknowledgedStep(std::int16_t id, std::uint8_t cmd, const QByteArray& payload,
                              const QString& caption) {
@@ -27,14 +58,22 @@ JobResult RunCommandJob(CommandView& view, const QList<CommandStep>& steps, bool
     JobResult result = view.jobs().run(steps, RunnerPolicy::Acknowledge, compareReplies);
     // A relay that hangs up between a reply and the next step takes that step
     // with it: the steps not yet acknowledged go again on the connection
-    // opened afresh.  A pulled device or a lost carrier has been told to the
-    // operator and ends the command.
+    // opened afresh, unless the step the line took goes out once (SentOnce)
+    // and had gone out.  A pulled device or a lost carrier has been told to
+    // the operator and ends the command.
     const bool relay = settings.transport == TransportKind::Tcp;
-    for (int again = 0; relay && !result.ok && result.lineLost && again < kLostLineRuns; ++again) {
-        const int done = result.acknowledged;
+    int done = 0;
+    const auto mayGoAgain = [&] {
+        const int head = done + result.acknowledged;
+        return head >= steps.size() || !(done + result.sent > head && SentOnce(steps.at(head)));
+    };
+    for (int again = 0;
+         relay && !result.ok && result.lineLost && again < kLostLineRuns && mayGoAgain(); ++again) {
+        done += result.acknowledged;
         result = view.jobs().run(steps.mid(done), RunnerPolicy::Acknowledge, compareReplies);
-        result.acknowledged += done;
     }
+    result.acknowledged += done;
+    result.sent += done;
     return result;
 }
 

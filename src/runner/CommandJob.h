@@ -19,14 +19,23 @@ struct CommandStep {
 CommandStep AcknowledgedStep(std::int16_t id, std::uint8_t cmd, const QByteArray& payload,
                              const QString& caption);
 
+// Steps whose effect is not idempotent (a reset, the counter reset, an SMS,
+// a SIM switch, the identifier change) go out once for each time the
+// operator asks: never retried, never sent again on a line opened afresh.
+// What follows them (the restart probe, a read) decides how they went.
+bool SentOnce(const CommandStep& step);
+
 // What one job of a command came to.
 struct JobResult {
     bool ok = false;
     QByteArray answer;           // Acknowledge: the last step's reply, when every step succeeded
     QList<QByteArray> collected; // Collect: one entry per request, in request order
     int acknowledged = 0;        // Acknowledge: steps acknowledged, from the head
+    int sent = 0;                // steps that went out at least once, from the head
     bool lineLost = false;       // the line went away under the run (not a cancel)
     bool heard = false;          // bytes came back during the run, whatever they were
+    bool refused = false;        // a whole, valid reply of the unit said no
+    bool silent = false;         // Collect: nothing at all came for three reply time-outs
     QString lineFault;           // what the line met that nobody was told
 };
 

@@ -1,23 +1,31 @@
 #include "CommandRunner.h"
 
 #include "connection/Transport.h"
+#include "link/ErrorLog.h"
 #include "link/Frame.h"
+#include "link/FrameTap.h"
 #include "link/Report.h"
 #include "platform/Clock.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kMinimumReplyBytes = 4;
 constexpr int kTicksPerTimeoutSecond = 50;
+// Collect: this many reply time-outs with nothing at all from the unit end the run.
+constexpr int kSilentTimeouts = 3;
 
 } // namespace
 
 CommandRunner::CommandRunner(Transport& line, QObject* parent) : QObject(parent), m_line(line) {
-    for (QTimer* timer : {&m_replyTimer, &m_quietTimer, &m_tickTimer})
+    for (QTimer* timer : {&m_replyTimer, &m_quietTimer, &m_tickTimer, &m_settleTimer})
         timer->setSingleShot(true);
     // A coarse timer may fire up to 5 % early: a time-out is never shortened.
     m_replyTimer.setTimerType(Qt::PreciseTimer);
+    m_settleTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_replyTimer, &QTimer::timeout, this, &CommandRunner::OnReplyTimeout);
+    connect(&m_settleTimer, &QTimer::timeout, this, &CommandRunner::OnSettled);
     connect(&m_quietTimer, &QTimer::timeout, this, &CommandRunner::OnQuiet);
     connect(&m_tickTimer, &QTimer::timeout, this, &CommandRunner::OnTick);
     connect(&m_line, &Transport::readyRead, this, &CommandRunner::OnReadyRead);
@@ -34,14 +42,17 @@ void CommandRunner::start(const QList<CommandStep>& steps, RunnerPolicy policy, 
     m_hooks = std::move(line);
     m_retries = 0;
     Statement([&] { m_retries = settings.retryCount(); });
-    m_matcher.startJob(compareReplies, settings.replyTimeoutMs());
+    m_compare = compareReplies;
     m_index = 0;
     m_tries = 0;
     m_acknowledged = 0;
+    m_sent = 0;
     m_ok = false;
     m_cancelled = false;
     m_lineLost = false;
     m_heard = false;
+    m_refused = false;
+    m_silent = false;
     m_collected.clear();
     m_buffer.clear();
     m_read = {};
@@ -52,6 +63,21 @@ void CommandRunner::start(const QList<CommandStep>& steps, RunnerPolicy policy, 
 
 QString CommandRunner::lineFault() const {
     return m_line.LineFault();
+}
+
+JobResult CommandRunner::result() const {
+    JobResult result;
+    result.ok = m_ok;
+    result.answer = m_answer;
+    result.collected = m_collected;
+    result.acknowledged = m_acknowledged;
+    result.sent = m_sent;
+    result.lineLost = m_lineLost;
+    result.heard = m_heard;
+    result.refused = m_refused;
+    result.silent = m_silent;
+    result.lineFault = lineFault();
+    return result;
 }
 
 void CommandRunner::cancel() {
@@ -82,12 +108,13 @@ void CommandRunner::Go(Phase next) {
     m_phase = next;
     m_replyTimer.stop();
     m_quietTimer.stop();
+    if (next == Phase::Waiting)
+        m_timedOut = false;
     if (m_settings.pacing == Pacing::Ticks) {
         m_tickTimer.start(m_settings.tickIntervalMs());
         return;
     }
     if (next == Phase::Waiting) {
-        m_timedOut = false;
         StartReplyTimer();
         int waiting = 0;
         Statement([&] { waiting = m_line.InBufferCount(); });
@@ -110,6 +137,8 @@ void CommandRunner::Act() {
     case Phase::Opening:
         Begin();
         break;
+    case Phase::Settling:
+        break; // the settle timer moves it on
     case Phase::Sending:
         SendStep();
         break;
@@ -133,10 +162,64 @@ void CommandRunner::Begin() {
     if (run != m_generation) // cancelled while the line opened (modem dialogue)
         return;
     Statement([&] { m_line.DiscardInput(); });
+    m_lastHeard = m_clock.elapsed();
     emit opened(static_cast<int>(m_steps.size()));
     if (run != m_generation)
         return;
-    Go(m_steps.isEmpty() ? Phase::Finishing : Phase::Sending);
+    if (m_steps.isEmpty())
+        Go(Phase::Finishing);
+    else
+        SendNext();
+}
+
+// A reply may still be on its way from an earlier step: the next step goes
+// out once that reply's time has passed.
+void CommandRunner::SendNext() {
+    const qint64 wait = m_quietUntil - m_clock.elapsed();
+    if (wait <= 0 || m_settings.waitSeconds <= 0) {
+        Go(Phase::Sending);
+        return;
+    }
+    m_phase = Phase::Settling;
+    m_replyTimer.stop();
+    m_quietTimer.stop();
+    m_tickTimer.stop();
+    m_settleTimer.start(static_cast<int>(wait));
+}
+
+// What came while the line settled answered an earlier step: dropped.
+void CommandRunner::OnSettled() {
+    if (m_phase != Phase::Settling)
+        return;
+    m_buffer.clear();
+    Statement([&] { m_buffer = m_line.GetData(); });
+    QByteArray frame;
+    while (NextFrame(frame))
+        Drop(QStringLiteral("chegou depois do tempo de resposta do passo anterior"));
+    DropInvalidFrames();
+    m_buffer.clear();
+    Go(Phase::Sending);
+}
+
+// The step under way needed more than one try, or its reply came late: a
+// reply of it may still come, so the next send waits one reply time-out.
+void CommandRunner::SettleAfterwards() {
+    m_quietUntil = m_clock.elapsed() + m_settings.replyTimeoutMs();
+}
+
+void CommandRunner::Drop(const QString& reason) {
+    m_read.dropped = true;
+    LogError(QStringLiteral("%1: resposta descartada (%2)").arg(kProcedure, reason));
+}
+
+// Whole frames left in the bytes taken whose CRC did not hold.
+void CommandRunner::DropInvalidFrames() {
+    FrameSplitter splitter;
+    QList<WirePiece> pieces = splitter.feed(m_buffer);
+    pieces += splitter.flush();
+    for (const WirePiece& piece : std::as_const(pieces))
+        if (piece.isFrame)
+            Drop(QStringLiteral("CRC inválido"));
 }
 
 // Sends the step under way; a time-out of 0 sends nothing and every try fails.
@@ -152,7 +235,7 @@ void CommandRunner::SendStep() {
         emit stepSent(m_index, step.caption, shown);
         if (run != m_generation)
             return;
-        m_matcher.noteAttemptSent(m_clock.elapsed());
+        m_sent = std::max(m_sent, m_index + 1);
         Statement([&] { m_line.SendData(step.frame); });
     }
     Go(Phase::Waiting);
@@ -171,6 +254,8 @@ bool CommandRunner::Take() {
     Statement([&] {
         const int waiting = m_line.InBufferCount();
         m_heard = m_heard || waiting > 0;
+        if (waiting > 0)
+            m_lastHeard = m_clock.elapsed();
         if (m_buffer.size() + waiting >= kMinimumReplyBytes) {
             m_buffer += m_line.GetData();
             took = true;
@@ -180,44 +265,51 @@ bool CommandRunner::Take() {
     return took;
 }
 
-// The expected reply of the step under way, unescaped (empty when it cannot be read).
-QByteArray CommandRunner::expectedFrame() const {
-    QByteArray expected;
+// The unit and command the step under way addressed.
+ReplyMatcher::Awaited CommandRunner::awaited() const {
+    ReplyMatcher::Awaited awaited;
+    const CommandStep& step = m_steps.at(m_index);
     Statement([&] {
-        QByteArray copy = m_steps.at(m_index).expected;
-        int count = static_cast<int>(copy.size());
-        int bytes = -1;
-        ValidaPacote(copy, count, bytes, expected);
+        if (!step.expected.isEmpty())
+            ReplyMatcher::FromExpected(step.expected, awaited);
+        else
+            ReplyMatcher::FromRequest(step.frame, awaited);
     });
-    return expected;
+    return awaited;
 }
 
-// Examines the frames taken, in order; true when one was the step's reply
-// (the step is then done).  Frames after it can only be replies still owed.
+// The next whole, valid frame of the bytes taken, taken out of them.
+bool CommandRunner::NextFrame(QByteArray& frame) {
+    int count = static_cast<int>(m_buffer.size());
+    int bytes = -1;
+    Statement([&] { ValidaPacote(m_buffer, count, bytes, frame); });
+    m_buffer.resize(count);
+    return bytes != -1;
+}
+
+// Acknowledge: examines the frames taken, in order; true when one decided
+// the step (its own reply, or its refusal).  Frames after the reply can only
+// be replies of nothing waited for.
 bool CommandRunner::ExamineFrames() {
-    const QByteArray expected = expectedFrame();
-    const auto next = [this](QByteArray& frame) {
-        int count = static_cast<int>(m_buffer.size());
-        int bytes = -1;
-        Statement([&] { ValidaPacote(m_buffer, count, bytes, frame); });
-        m_buffer.resize(count);
-        return bytes != -1;
-    };
+    const ReplyMatcher::Awaited step = awaited();
     QByteArray frame;
-    while (next(frame)) {
-        switch (m_matcher.examine(frame, expected, m_clock.elapsed())) {
+    while (NextFrame(frame)) {
+        const ReplyMatcher::Judgement judgement = ReplyMatcher::Judge(frame, step, m_compare);
+        switch (judgement.verdict) {
         case ReplyMatcher::Verdict::Accepted: {
             const QByteArray accepted = frame;
-            while (next(frame))
-                m_matcher.settleOwed(frame, m_clock.elapsed());
+            while (NextFrame(frame))
+                Drop(QStringLiteral("veio junto com a resposta do passo"));
             AcceptStep(accepted);
             return true;
         }
-        case ReplyMatcher::Verdict::Swallowed:
-            m_read.swallowed = true;
-            break;
+        case ReplyMatcher::Verdict::Refused:
+            m_refused = true;
+            m_ok = false;
+            Go(Phase::Finishing);
+            return true;
         case ReplyMatcher::Verdict::Dropped:
-            m_read.dropped = true;
+            Drop(judgement.reason);
             break;
         }
     }
@@ -226,22 +318,16 @@ bool CommandRunner::ExamineFrames() {
 
 // The verdict once the line is quiet: true when the step's try is over.
 // A frame still arriving in pieces decides nothing before the time-out.
-// Acknowledge: bytes that held no reply of the job fail the try at once;
-// nothing, or only replies owed by earlier steps, fail it at the time-out.
-// Collect: what came is stored; nothing is stored as 0x00 at the time-out.
+// Acknowledge: what came and was not the step's reply counts as nothing; the
+// try fails at its time-out.  Collect: DecideCollected.
 bool CommandRunner::Decide(bool timedOut) {
     // A frame that has begun is waited for until it is whole or the time-out ends.
     if (!timedOut && FrameUnderWay(m_buffer))
         return false;
-    if (m_policy == RunnerPolicy::Collect) {
-        if (!m_read.data && !timedOut)
-            return false;
-        m_counter = 0;
-        StoreReply();
-        return true;
-    }
-    const bool failed = m_read.data && !(m_read.swallowed && !m_read.dropped);
-    if (!failed && !timedOut) {
+    if (m_policy == RunnerPolicy::Collect)
+        return DecideCollected(timedOut);
+    DropInvalidFrames();
+    if (!timedOut) {
         m_buffer.clear();
         m_read = {};
         return false;
@@ -251,9 +337,53 @@ bool CommandRunner::Decide(bool timedOut) {
     return true;
 }
 
+// Collect: the request's own reply is stored once the line is quiet; other
+// frames are dropped and the wait goes on.  At the time-out without it the
+// request's entry is one 0x00 byte; a unit that sent nothing at all for three
+// reply time-outs ends the run.
+bool CommandRunner::DecideCollected(bool timedOut) {
+    if (!m_read.data && !timedOut)
+        return false;
+    const ReplyMatcher::Awaited step = awaited();
+    QByteArray frame;
+    while (NextFrame(frame)) {
+        const ReplyMatcher::Judgement judgement = ReplyMatcher::Judge(frame, step, true);
+        if (judgement.verdict != ReplyMatcher::Verdict::Accepted) {
+            Drop(judgement.verdict == ReplyMatcher::Verdict::Refused
+                     ? QStringLiteral("a unidade recusou a leitura")
+                     : judgement.reason);
+            continue;
+        }
+        while (NextFrame(frame))
+            Drop(QStringLiteral("veio junto com a resposta do pedido"));
+        if (timedOut)
+            SettleAfterwards();
+        m_counter = 0;
+        StoreReply(frame);
+        return true;
+    }
+    if (!timedOut) {
+        m_read = {};
+        return false;
+    }
+    DropInvalidFrames();
+    m_counter = 0;
+    SettleAfterwards();
+    if (m_clock.elapsed() - m_lastHeard >= kSilentTimeouts * qint64(m_settings.replyTimeoutMs())) {
+        m_silent = true;
+        m_ok = false;
+        Go(Phase::Finishing);
+        return true;
+    }
+    StoreReply(QByteArray(1, '\0'));
+    return true;
+}
+
+// A step that goes out once (SentOnce) is never tried again.
 void CommandRunner::FailedTry() {
-    m_matcher.noteAttemptFailed();
-    if (++m_tries > m_retries) {
+    SettleAfterwards();
+    const int retries = SentOnce(m_steps.at(m_index)) ? 0 : m_retries;
+    if (++m_tries > retries) {
         m_tries = 0;
         m_ok = false;
         Go(Phase::Finishing);
@@ -263,6 +393,8 @@ void CommandRunner::FailedTry() {
 }
 
 void CommandRunner::AcceptStep(const QByteArray& frame) {
+    if (m_tries > 0 || m_timedOut)
+        SettleAfterwards();
     m_tries = 0;
     m_ok = true;
     ++m_acknowledged;
@@ -274,20 +406,17 @@ void CommandRunner::AcceptStep(const QByteArray& frame) {
         m_answer = frame;
     const quint64 run = m_generation;
     emit stepDone(done, m_index);
-    if (run == m_generation)
-        Go(last ? Phase::Finishing : Phase::Sending);
+    if (run != m_generation)
+        return;
+    if (last)
+        Go(Phase::Finishing);
+    else
+        SendNext();
 }
 
-// The request's entry: the bytes with escapes undone (all but the last
-// position), or the single byte 0x00 when nothing came.
-void CommandRunner::StoreReply() {
-    QByteArray entry(1, '\0');
-    if (m_read.data) {
-        entry = m_buffer;
-        int count = static_cast<int>(entry.size());
-        Statement([&] { TiraCharEsc(entry, count, 0, count - 1); });
-        entry.resize(count);
-    }
+// The request's entry: its own reply, escapes undone, or the single byte
+// 0x00 when none came.
+void CommandRunner::StoreReply(const QByteArray& entry) {
     m_collected.append(entry);
     m_buffer.clear();
     m_read = {};
@@ -299,9 +428,12 @@ void CommandRunner::StoreReply() {
     emit stepDone(done, done + 1);
     if (run != m_generation)
         return;
-    if (!last)
-        ++m_index;
-    Go(last ? Phase::Finishing : Phase::Sending);
+    if (last) {
+        Go(Phase::Finishing);
+        return;
+    }
+    ++m_index;
+    SendNext();
 }
 
 // The caller learns the result before the line is given back.
@@ -309,7 +441,7 @@ void CommandRunner::Finish(bool ok) {
     m_ok = ok;
     m_phase = Phase::Idle;
     ++m_generation;
-    for (QTimer* timer : {&m_replyTimer, &m_quietTimer, &m_tickTimer})
+    for (QTimer* timer : {&m_replyTimer, &m_quietTimer, &m_tickTimer, &m_settleTimer})
         timer->stop();
     const std::function<void()> close = m_hooks.close; // a new run may start meanwhile
     emit finished(m_ok);
@@ -348,7 +480,7 @@ void CommandRunner::OnReadyRead() {
 // gap once a whole frame has come; one tick while none has, so that a frame
 // coming in pieces is not cut.
 int CommandRunner::QuietMs() const {
-    bool frame = m_read.swallowed || m_read.dropped;
+    bool frame = m_read.dropped;
     if (m_policy == RunnerPolicy::Collect && m_read.data) {
         QByteArray copy = m_buffer;
         int count = static_cast<int>(copy.size());
@@ -387,10 +519,10 @@ void CommandRunner::AwaitTick() {
     ++m_counter;
     if (StillArriving())
         return;
+    m_timedOut = !(m_counter < m_settings.waitSeconds * kTicksPerTimeoutSecond);
     if (Take() && m_policy == RunnerPolicy::Acknowledge && ExamineFrames())
         return;
-    const bool timedOut = !(m_counter < m_settings.waitSeconds * kTicksPerTimeoutSecond);
-    if (!Decide(timedOut))
+    if (!Decide(m_timedOut))
         m_tickTimer.start(m_settings.tickIntervalMs());
 }
 

@@ -15,9 +15,10 @@
 class Transport;
 
 // What a run does with the replies.  Acknowledge: each step waits for its
-// own reply and is retried without it; the queue stops at a step that fails.
-// Collect: each request goes out once and everything that came back for it
-// is kept, with escapes undone (one 0x00 byte when nothing came).
+// own reply and is retried without it; the queue stops at a step that fails
+// or that the unit refuses.  Collect: each request goes out once and its own
+// reply is kept, escapes undone (one 0x00 byte when none came); three reply
+// time-outs in a row with nothing at all from the unit end the run.
 enum class RunnerPolicy { Acknowledge, Collect };
 
 // How a run gets its line and gives it back; either may be left empty.
@@ -33,6 +34,12 @@ struct RunnerLine {
 // quiet gap of a few character times.  Ticks: one state per timer tick, a
 // step at least three ticks, for units and relays that need gaps between
 // frames.  Both pacings share every rule below; only the moments differ.
+//
+// Only the step's own reply counts (ReplyMatcher); whatever else comes is
+// dropped and written to the error log once, with the reason.  A step that
+// needed a retry, or whose reply came after its time-out, may still have a
+// reply on its way: the next send (in this run or the next one) waits until
+// one reply time-out has passed since, and what arrives meanwhile is dropped.
 class CommandRunner : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +56,9 @@ public:
     // finished(false) is emitted.  No-op when no run is under way.
     void cancel();
     bool running() const { return m_phase != Phase::Idle; }
+    // The next run's first step goes out at once, whatever reply of the last
+    // run may still come: for probes that take any acknowledgment of theirs.
+    void sendNextAtOnce() { m_quietUntil = 0; }
 
     // Results, kept until the next start.
     bool ok() const { return m_ok; }
@@ -58,6 +68,12 @@ public:
     bool lineLost() const { return m_lineLost; }
     // Bytes came back during the run, whatever they were.
     bool heard() const { return m_heard; }
+    // A whole, valid reply of the unit said no to a step.
+    bool refused() const { return m_refused; }
+    // Collect: the unit sent nothing at all for three reply time-outs.
+    bool silent() const { return m_silent; }
+    // Everything the caller learns of the last run.
+    JobResult result() const;
     // What the line met that nobody was told (a refused connection).
     QString lineFault() const;
     // The reply accepted for the last step; set only when the whole queue succeeded.
@@ -85,12 +101,11 @@ signals:
     void finished(bool ok);
 
 private:
-    enum class Phase { Idle, Opening, Sending, Waiting, Finishing };
+    enum class Phase { Idle, Opening, Settling, Sending, Waiting, Finishing };
     // What one read of the line amounted to for the step waited for.
     struct Read {
-        bool data = false;      // at least 4 bytes were taken
-        bool swallowed = false; // a reply owed by an earlier attempt
-        bool dropped = false;   // a frame that answers nothing waited for
+        bool data = false;    // at least 4 bytes were taken
+        bool dropped = false; // a frame that is not the step's reply
     };
 
     // The machine, whatever the pacing.
@@ -98,17 +113,24 @@ private:
     void Begin();
     void SendStep();
     bool Take();
+    bool NextFrame(QByteArray& frame);
     bool ExamineFrames();
     bool Decide(bool timedOut);
+    bool DecideCollected(bool timedOut);
     void FailedTry();
     void AcceptStep(const QByteArray& frame);
-    void StoreReply();
+    void StoreReply(const QByteArray& entry);
     void Finish(bool ok);
+    void Drop(const QString& reason);
+    void DropInvalidFrames();
+    void SettleAfterwards();
+    void SendNext();
+    void OnSettled();
     void LoseLine();
     void Go(Phase next);
     template <typename Step> static void Statement(Step&& step);
     bool replyExpected() const;
-    QByteArray expectedFrame() const;
+    ReplyMatcher::Awaited awaited() const;
 
     // Event pacing.
     void OnReadyRead();
@@ -127,18 +149,23 @@ private:
     ConnectionSettings m_settings;
     RunnerLine m_hooks;
     int m_retries = 0;
-    ReplyMatcher m_matcher;
-    QElapsedTimer m_clock; // the matcher's time: when attempts went out and replies came
+    bool m_compare = true;
+    QElapsedTimer m_clock;
+    qint64 m_quietUntil = 0; // no send before this time (m_clock), kept across runs
+    qint64 m_lastHeard = 0;  // when bytes last came (m_clock)
     Phase m_phase = Phase::Idle;
     quint64 m_generation = 0; // changes when a run ends: late calls of it do nothing
 
     int m_index = 0; // the step under way
     int m_tries = 0; // failed tries of the step under way
     int m_acknowledged = 0;
+    int m_sent = 0; // steps that went out, from the head
     bool m_ok = false;
     bool m_cancelled = false;
     bool m_lineLost = false;
     bool m_heard = false;
+    bool m_refused = false;
+    bool m_silent = false;
     QByteArray m_answer;
     QList<QByteArray> m_collected;
     QByteArray m_buffer; // bytes taken for the step since its last verdict
@@ -147,6 +174,7 @@ private:
 
     QTimer m_replyTimer;
     QTimer m_quietTimer;
+    QTimer m_settleTimer;
     bool m_timedOut = false;
 
     QTimer m_tickTimer;

@@ -34,8 +34,7 @@ JobResult DirectJobRunner::run(const QList<CommandStep>& steps, RunnerPolicy pol
     m_runner.start(steps, policy, compareReplies, settings, line);
     if (m_runner.running())
         loop.exec();
-    return {m_runner.ok(),       m_runner.answer(), m_runner.collected(), m_runner.acknowledged(),
-            m_runner.lineLost(), m_runner.heard(),  m_runner.lineFault()};
+    return m_runner.result();
 }
 
 void DirectJobRunner::showStepCaption(const QString& caption) {

@@ -3,80 +3,71 @@
 #include "link/Commands.h"
 #include "link/Frame.h"
 
-#include <cstdint>
-
 namespace {
 
 constexpr int kCodeIndex = 3;
 constexpr int kPayloadIndex = 6;
 // Start byte, identifier, code, length, CRC and end byte around the payload.
 constexpr int kFrameOverhead = 9;
+// The acknowledgment's first payload byte when the unit says no.
+constexpr std::uint8_t kNothingAcknowledged = 0;
 
-// The command an acknowledgment answers (its first payload byte); -1 for a
-// frame that is no acknowledgment or carries no payload.
-int AcknowledgedCommand(const QByteArray& frame) {
-    if (frame.size() <= kFrameOverhead ||
-        static_cast<std::uint8_t>(frame[kCodeIndex]) != Reply::kAck)
-        return -1;
-    return static_cast<std::uint8_t>(frame[kPayloadIndex]);
+std::uint8_t ByteAt(const QByteArray& frame, int index) {
+    return static_cast<std::uint8_t>(frame.at(index));
 }
 
-// Whether frame is the reply that expected stands for: the same frame byte for
-// byte, or an acknowledgment of the same command.
-bool Answers(const QByteArray& frame, const QByteArray& expected) {
-    if (frame == expected)
-        return true;
-    const int command = AcknowledgedCommand(expected);
-    return command >= 0 && AcknowledgedCommand(frame) == command;
+// The frame with its escapes undone, as the receiver hands frames over.
+QByteArray Unescaped(const QByteArray& wire) {
+    QByteArray frame = wire;
+    int count = static_cast<int>(frame.size());
+    TiraCharEsc(frame, count, 0, count - 1);
+    frame.resize(count);
+    return frame;
+}
+
+bool Read(const QByteArray& frame, int commandIndex, ReplyMatcher::Awaited& awaited) {
+    if (frame.size() <= commandIndex)
+        return false;
+    awaited.id = static_cast<std::uint16_t>(FrameIdentifier(frame));
+    awaited.command = ByteAt(frame, commandIndex);
+    return true;
 }
 
 } // namespace
 
-void ReplyMatcher::startJob(bool compareReplies, qint64 replyTimeoutMs) {
-    m_compare = compareReplies;
-    m_timeoutMs = replyTimeoutMs;
-    m_owed.clear();
-    m_failedSends.clear();
-    m_currentSend = 0;
+bool ReplyMatcher::FromExpected(const QByteArray& expected, Awaited& awaited) {
+    return Read(Unescaped(expected), kPayloadIndex, awaited);
 }
 
-void ReplyMatcher::noteAttemptSent(qint64 nowMs) {
-    m_currentSend = nowMs;
+bool ReplyMatcher::FromRequest(const QByteArray& request, Awaited& awaited) {
+    return Read(Unescaped(request), kCodeIndex, awaited);
 }
 
-void ReplyMatcher::noteAttemptFailed() {
-    m_failedSends.append(m_currentSend);
-}
-
-ReplyMatcher::Verdict ReplyMatcher::examine(const QByteArray& frame, const QByteArray& expected,
-                                            qint64 nowMs) {
-    if (settleOwed(frame, nowMs) == Verdict::Swallowed)
-        return Verdict::Swallowed;
-    if (!answers(frame, expected))
-        return Verdict::Dropped;
-    // This reply answers the step's last attempt; the earlier ones still owe
-    // theirs while their time-out lasts.  Debts of earlier steps that it
-    // passed over were lost.
-    m_owed.clear();
-    for (const qint64 sent : std::as_const(m_failedSends)) {
-        if (sent + m_timeoutMs > nowMs)
-            m_owed.append({expected, sent + m_timeoutMs});
+ReplyMatcher::Judgement ReplyMatcher::Judge(const QByteArray& frame, const Awaited& awaited,
+                                            bool compareReplies) {
+    if (frame.size() < kFrameOverhead)
+        return {Verdict::Dropped, QStringLiteral("quadro curto demais")};
+    const int id = FrameIdentifier(frame);
+    if (id != awaited.id)
+        return {Verdict::Dropped,
+                QStringLiteral("da unidade %1, esperada a %2").arg(id).arg(awaited.id)};
+    const std::uint8_t code = ByteAt(frame, kCodeIndex);
+    if (code == Reply::kRefused)
+        return {Verdict::Refused, {}};
+    if (code != Reply::kAck) {
+        if (!compareReplies)
+            return {Verdict::Accepted, {}};
+        return {Verdict::Dropped,
+                QStringLiteral("código %1, esperado %2").arg(code).arg(Reply::kAck)};
     }
-    m_failedSends.clear();
-    return Verdict::Accepted;
-}
-
-ReplyMatcher::Verdict ReplyMatcher::settleOwed(const QByteArray& frame, qint64 nowMs) {
-    m_owed.removeIf([nowMs](const Owed& owed) { return owed.expiresAt <= nowMs; });
-    for (qsizetype i = 0; i < m_owed.size(); ++i) {
-        if (answers(frame, m_owed[i].expected)) {
-            m_owed.remove(0, i + 1); // those before it were lost
-            return Verdict::Swallowed;
-        }
-    }
-    return Verdict::Dropped;
-}
-
-bool ReplyMatcher::answers(const QByteArray& frame, const QByteArray& expected) const {
-    return !m_compare || Answers(frame, expected);
+    if (frame.size() == kFrameOverhead)
+        return {Verdict::Dropped, QStringLiteral("confirmação sem o comando")};
+    const std::uint8_t answered = ByteAt(frame, kPayloadIndex);
+    if (answered == awaited.command)
+        return {Verdict::Accepted, {}};
+    if (answered == kNothingAcknowledged)
+        return {Verdict::Refused, {}};
+    return {
+        Verdict::Dropped,
+        QStringLiteral("confirma o comando %1, esperado o %2").arg(answered).arg(awaited.command)};
 }

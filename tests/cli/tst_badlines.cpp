@@ -115,7 +115,7 @@ private slots:
             << "Não foi possível ler as configurações!";
         QTest::newRow("read, the unit stops answering mid-read")
             << "read" << LineFault{0, 0, 0, -1, 63} << "0.1" << 3
-            << "Resposta incompleta do equipamento; não foram alterados:";
+            << "A unidade parou de responder; não foram alterados:";
         QTest::newRow("version, the unit stops answering after the login")
             << "version" << LineFault{0, 0, 0, -1, 12} << "0.1" << 3
             << "A unidade não respondeu à consulta da versão do firmware.";

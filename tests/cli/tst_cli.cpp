@@ -567,6 +567,9 @@ private slots:
         QTest::newRow("a refused password")
             << "answered"
             << "a unidade 1 respondeu sem aceitar o login: a senha está certa?";
+        QTest::newRow("replies cut on the line")
+            << "cut"
+            << "chegaram bytes, mas nenhuma resposta inteira da unidade 1 ";
         QTest::newRow("a missing serial device") << "device"
                                                  << "A porta %1 não existe.";
     }
@@ -589,6 +592,9 @@ private slots:
             QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
             unit->faults().silent = line == QLatin1String("silent");
             unit->unit().answerWrongLogin = true;
+            if (line == QLatin1String("cut"))
+                unit->faults().frameFaults =
+                    QList<sim::FrameFault>(3, sim::FrameFault{sim::FrameFault::Kind::Cut, 1, 12});
             words = reachPort(unit->tcpPort());
             if (line == QLatin1String("answered"))
                 words[words.indexOf(QStringLiteral("8073"))] = QStringLiteral("1111");

@@ -253,7 +253,8 @@ private slots:
         });
         mnuStatus_Click(*w);
         QCOMPARE(prompts->messages().last(), message);
-        QCOMPARE(simulator().receivedCount(65), resetFails ? 4 : 3);
+        // The report is asked three times; the counter reset goes out once.
+        QCOMPARE(simulator().receivedCount(65), resetFails ? 2 : 3);
         verifyEnded();
     }
 
@@ -357,7 +358,7 @@ private slots:
         unit->faults().silent = true;
         mnuTrocaSimCard_Click(*w);
         QCOMPARE(prompts->messages(), QStringList());
-        QCOMPARE(simulator().receivedCount(81), 3);
+        QCOMPARE(simulator().receivedCount(81), 1); // a switch is never sent again by itself
         verifyEnded();
     }
 
@@ -402,7 +403,7 @@ private slots:
         prompts->text("123");
         mnuSMS_Click(*w);
         QCOMPARE(prompts->messages(), QStringList{"Falha na operação, favor repetir."});
-        QCOMPARE(simulator().receivedCount(20), 3);
+        QCOMPARE(simulator().receivedCount(20), 1); // nor an SMS
         verifyEnded();
     }
 
@@ -445,7 +446,7 @@ private slots:
         prompts->answer(Answer::Yes);
         (watchdog ? mnuReset_Click : mnuResetCPU_Click)(*w);
         const int code = watchdog ? 64 : 11;
-        QCOMPARE(simulator().receivedCount(code), silent ? 3 : 1);
+        QCOMPARE(simulator().receivedCount(code), 1); // a reset goes out once, answered or not
         QCOMPARE(lastPayload(simulator(), code), QByteArray(1, '\0'));
         QCOMPARE(prompts->messages(), QStringList{kResetQuestion});
         QFile started(dir.filePath("started"));
@@ -552,24 +553,22 @@ private slots:
         mnuSinal_Click(*w);
         // The version query goes to identifier 0, which the unit does not answer.
         QCOMPARE(ReceivedCodes(simulator()), (QList<int>{9, 9, 9}));
-        QCOMPARE(prompts->messages(), (QStringList{"mnuSinal_Click: 9 Subscript out of range",
-                                                   "Preencha campo ID NORVA!"}));
+        QCOMPARE(prompts->messages(), QStringList{"Preencha campo ID NORVA!"});
         QVERIFY(!CommunicationWindowLoaded());
     }
 
-    // A silent unit: the version failure is reported, the AT form is used, and
-    // "Ok" closes the monitor without waiting out its long time-out.
-    void signalSilentUnitClosesOnOk_data() { AddTransportRows(); }
-    void signalSilentUnitClosesOnOk() {
+    // A silent unit: no version, no monitor; the command says why it ended.
+    void signalSilentUnitEndsAtTheVersion_data() { AddTransportRows(); }
+    void signalSilentUnitEndsAtTheVersion() {
         QFETCH(QString, transport);
         startOn(transport);
         unit->faults().silent = true;
-        runSignal([this](frmCommunication& m) {
-            return simulator().receivedCount(15) >= 1 && m.est_estado == 2;
-        });
+        mnuSinal_Click(*w);
         QVERIFY(!CommunicationWindowLoaded());
-        QCOMPARE(simulator().receivedCount(15), 1);
-        QCOMPARE(prompts->messages(), QStringList{"mnuSinal_Click: 9 Subscript out of range"});
+        QCOMPARE(simulator().receivedCount(15), 0);
+        QCOMPARE(prompts->messages(),
+                 QStringList{"A unidade não respondeu à consulta da versão do firmware."});
+        verifyEnded();
     }
 
     // With a short time-out a silent unit shows the error each cycle and is asked again.

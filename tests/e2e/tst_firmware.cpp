@@ -375,13 +375,15 @@ private slots:
             << 0 << 59 << 0x3FE << 6 << QList<int>{a(Answer::Retry)} << 0
             << "9 3@800 3@830 3@702 3@700 59@3fe 59@3fe 59@3fe 12 12 12 59@3fe 11 12 9"
             << QStringList{flag, login, kVersions};
+        // The reset goes out once; resetting again is the operator's choice.
         QTest::newRow("reset cancel logs in and resets again")
             << 0 << 11 << 0 << 3 << QList<int>{a(Answer::Cancel)} << 0
-            << "9 3@800 3@830 3@702 3@700 59@3fe 11 11 11 12 11 12 9"
+            << "9 3@800 3@830 3@702 3@700 59@3fe 11 12 12 12 11 12 9"
             << QStringList{kRestart, kVersions};
-        QTest::newRow("reset OK ends")
+        QTest::newRow("reset OK waits for the unit: its version decides")
             << 0 << 11 << 0 << 3 << QList<int>{a(Answer::Ok)} << 0
-            << "9 3@800 3@830 3@702 3@700 59@3fe 11 11 11" << QStringList{kRestart};
+            << "9 3@800 3@830 3@702 3@700 59@3fe 11 12 12 12 9"
+            << QStringList{kRestart, kVersions};
     }
     void steps() {
         QFETCH(int, start);

@@ -186,30 +186,28 @@ private slots:
         verifyEnded();
     }
 
-    // Without the parameter number a missing reply shifts the later ones onto
-    // the wrong fields; the parameter left unanswered is asked again.  A
-    // shifted reply that cannot be what its field needs (the encryption byte
-    // as a password text, a text length as the encryption switch) leaves the
-    // field as it was and is reported.
-    void arrivalOrderShiftsAfterAMissingReply() {
-        startOn("tcp", "2.3.0.4");
+    // Without the parameter number a missing reply shifts nothing: each
+    // request has its own entry, and the parameter left unanswered is asked
+    // again once the line has been quiet for a reply time-out.
+    void missingReplyIsAskedAgain_data() { AddTransportRows(); }
+    void missingReplyIsAskedAgain() {
+        QFETCH(QString, transport);
+        startOn(transport, "2.3.0.4");
         int drops = 1;
         dropRepliesTo(67, &drops);
-        w->txtPassword->setText("keep");
 
         w->mnuLer->trigger();
 
-        QCOMPARE(
-            prompts->messages(),
-            QStringList{notChanged("Parâmetros da Conexão 1 - Senha, Habilitar Criptografia")});
-        QCOMPARE(w->txtPassword->text(), "keep");
+        QCOMPARE(prompts->messages(), QStringList());
         QCOMPARE(unit->simulator().receivedCount(63), 19);
-        QCOMPARE(requestedNumbers(unit->simulator()).last(), 80);
+        QCOMPARE(requestedNumbers(unit->simulator()).last(), 67);
         QCOMPARE(w->txtIP->text(), "host.example.com");
-        QCOMPARE(w->txtIP2->text(), "segredo");
-        QCOMPARE(w->txtAPN2->text(), "user2");
-        QCOMPARE(w->txtUsername2->text(), "pw2");
-        QCOMPARE(w->txtPassword2->text(), "pw2"); // from the second pass
+        QCOMPARE(w->txtIP2->text(), "backup.example.com");
+        QCOMPARE(w->txtPassword->text(), "segredo");
+        QVERIFY(w->ckCriptografia->isChecked());
+        QCOMPARE(w->txtAPN2->text(), "apn2.net");
+        QCOMPARE(w->txtUsername2->text(), "user2");
+        QCOMPARE(w->txtPassword2->text(), "pw2");
         verifyEnded();
     }
 
@@ -597,19 +595,23 @@ private slots:
         QCOMPARE(GetReplyText(reply, limit), text);
     }
 
-    void replySearch() {
+    // Each request has its own entry; a reply that names another parameter
+    // or is no parameter reply answers nothing.
+    void replyOfEachRequest() {
+        QList<QByteArray> asked;
+        for (const int number : {58, 57, 18, 46})
+            asked << MontaComando(1, 63, 1, Vetor(number), false);
         const QByteArray for58 = entry(Bytes({63, 1, 0, 58}));
         const QByteArray for57 = entry(Bytes({63, 15, 0, 57}));
         const QByteArray other = entry(Bytes({9, 2, 3, 1, 0}));
-        QList<QByteArray> replies{QByteArray(1, '\0'), other, for57, Bytes({0x7E, 1}), for58};
+        const QList<QByteArray> replies{for58, for58, other};
 
-        QCOMPARE(FindParameterReply(63, 58, replies), for58);
-        QCOMPARE(replies, QList<QByteArray>({other, for57})); // nothing usable is dropped
-        QCOMPARE(FindParameterReply(63, 18, replies), QByteArray(1, '\0'));
-        QCOMPARE(replies, QList<QByteArray>({other, for57}));
-        QCOMPARE(FindReply(63, replies), for57);
-        QCOMPARE(FindReply(63, replies), QByteArray(1, '\0'));
-        QCOMPARE(replies, QList<QByteArray>({other}));
+        QCOMPARE(ReplyFor(58, asked, replies, true), for58);
+        QCOMPARE(ReplyFor(57, asked, replies, true), QByteArray());
+        QCOMPARE(ReplyFor(57, asked, replies, false), for58);
+        QCOMPARE(ReplyFor(18, asked, replies, false), QByteArray());
+        QCOMPARE(ReplyFor(46, asked, replies, false), QByteArray()); // the pass ended before it
+        QCOMPARE(ReplyFor(57, asked, {QByteArray(1, '\0'), for57}, true), for57);
     }
 
     void requestRemoval() {

@@ -115,6 +115,9 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("\nCounter TX RS232: 300\n")));
         QVERIFY(!html.contains(QStringLiteral("80735")));
         QVERIFY(!html.contains(QStringLiteral("5813")));
+        // The form's values are not shown as if the unit held them.
+        QVERIFY(html.contains(QStringLiteral("Valores do formulário (não lidos da unidade)")));
+        QVERIFY(!html.contains(QStringLiteral("Parâmetros (senhas e PIN mascarados)")));
         // The counters stay: the question is neither asked nor answered yes.
         QVERIFY(!prompts->messages().contains(kResetQuestion));
         QCOMPARE(statusPayloads(unit->simulator()), QList<QByteArray>{QByteArray(1, char(63))});

@@ -344,10 +344,8 @@ private slots:
 
     // A relay that answers later than the reply wait, and a unit that never
     // acknowledges the PIN: the late acknowledgment of the identifier must not
-    // pass for the PIN's, so the write fails at the PIN and goes no further.
-    // Such a relay needs the tick pacing: its gaps between tries leave the
-    // identifier's late acknowledgment (queued behind the version's on the
-    // serial line) room to arrive within the identifier's tries.
+    // pass for the PIN's.  The identifier change goes out once, so the write
+    // fails at it and goes no further.
     void lateReplyNeverCompletesALaterStep_data() { AddTransportRows(); }
     void lateReplyNeverCompletesALaterStep() {
         QFETCH(QString, transport);
@@ -365,9 +363,8 @@ private slots:
         run("mnuGravar");
         pacing("0");
         QCOMPARE(prompts->messages(), QStringList{kWriteFailed});
-        QCOMPARE(unit->simulator().receivedCount(18), 3);
-        for (int code : writtenCodes(unit->simulator()))
-            QVERIFY2(code == 58 || code == 18, qPrintable(QString::number(code)));
+        QCOMPARE(unit->simulator().receivedCount(58), 1);
+        QCOMPARE(writtenCodes(unit->simulator()), QList<int>{58});
         verifyEnded();
     }
 

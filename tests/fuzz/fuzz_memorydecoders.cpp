@@ -6,6 +6,7 @@
 #include "config/MemoryDecoders.h"
 #include "config/ReadParameters.h"
 #include "link/Failure.h"
+#include "link/Frame.h"
 #include "runner/CommandView.h"
 #include "unit/UnitParameters.h"
 
@@ -36,9 +37,10 @@ void perParameter(const QByteArray& reply, int selector) {
         GetReplyText(reply, 1 + selector % 41);
     } catch (const Failure&) {
     }
-    QList<QByteArray> replies{reply, reply.left(selector % 16), QByteArray(1, '\0'), reply};
-    FindParameterReply(63, selector, replies);
-    FindReply(63, replies);
+    const QList<QByteArray> replies{reply, reply.left(selector % 16), QByteArray(1, '\0'), reply};
+    const QList<QByteArray> asked{MontaComando(1, 63, 1, Vetor(std::uint8_t(selector)), false)};
+    ReplyFor(selector, asked, replies, true);
+    ReplyFor(selector, asked, replies.mid(1), false);
 }
 
 } // namespace

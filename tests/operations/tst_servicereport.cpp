@@ -215,7 +215,7 @@ private slots:
         LogErrorAt(kAt, ReportText(QStringLiteral("mnuLogin_Click"), Failure::typeMismatch()));
         LogErrorAt(kAt, ReportText(QStringLiteral("GetFirmwareVersion"), Failure::subscript()));
         const ServiceReportInput in =
-            CollectServiceReport(p, LoggedIn().connection, LoggedIn().unit);
+            CollectServiceReport(p, ParameterSource::Form, LoggedIn().connection, LoggedIn().unit);
         const QString html = ServiceReportHtml(in);
         QStringList forms = Forms(p.hwPassword, PasswordDigits(p.hwPassword)) +
                             Forms(p.hwPassword, ToCp1252(p.hwPassword));

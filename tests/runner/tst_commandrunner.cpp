@@ -46,8 +46,14 @@ private slots:
     void timeOutIsNeverShortened();
     void lateReplyFailsTheTryAndTheRetryCompletes_data() { AddPacingRows(); }
     void lateReplyFailsTheTryAndTheRetryCompletes();
-    void otherReplyFailsTheTryOnceQuiet_data() { AddPacingRows(); }
-    void otherReplyFailsTheTryOnceQuiet();
+    void otherFramesCountAsNothing_data();
+    void otherFramesCountAsNothing();
+    void lateReplyNeverCompletesTheNextStep_data() { AddPacingRows(); }
+    void lateReplyNeverCompletesTheNextStep();
+    void refusalEndsTheStep_data() { AddPacingRows(); }
+    void refusalEndsTheStep();
+    void silentUnitEndsTheCollection_data() { AddPacingRows(); }
+    void silentUnitEndsTheCollection();
     void fewerThanFourBytesNeverCount_data() { AddPacingRows(); }
     void fewerThanFourBytesNeverCount();
     void staleBytesBeforeTheFirstSendAreDropped_data() { AddPacingRows(); }
@@ -167,7 +173,7 @@ void CommandRunnerTest::replyFollowedByNoise_data() {
 }
 
 // Noise right behind the reply, in the same read: the step is done with the
-// reply; a collected entry keeps everything that came.
+// reply, and a collected entry is the reply alone.
 void CommandRunnerTest::replyFollowedByNoise() {
     QFETCH(RunnerPolicy, policy);
     const QByteArray ack = Ack(17);
@@ -181,7 +187,7 @@ void CommandRunnerTest::replyFollowedByNoise() {
     if (policy == RunnerPolicy::Acknowledge)
         QCOMPARE(runner->answer(), ack);
     else
-        QCOMPARE(runner->collected(), QList<QByteArray>{ack + noise});
+        QCOMPARE(runner->collected(), QList<QByteArray>{ack});
 }
 
 // Five block writes; the unit's acknowledgment of the second is lost for
@@ -239,17 +245,104 @@ void CommandRunnerTest::lateReplyFailsTheTryAndTheRetryCompletes() {
     QCOMPARE(line->sent.size(), 2);
 }
 
-// A valid frame that is no reply of the job fails the try as soon as the
-// line is quiet, well before the time-out: the retry goes out at once.
-void CommandRunnerTest::otherReplyFailsTheTryOnceQuiet() {
-    settings.waitSeconds = 100; // a time-out the test would never see
-    settings.retries = 1;
-    const QByteArray other = MontaComando(kUnit, 0x55, 1, Vetor(17), false);
-    line->script = [&](int, const QByteArray&) { return At(0, other); };
+// Frames that are not the step's reply count as nothing: the step's own
+// reply, coming after them, completes it on the first send.
+void CommandRunnerTest::otherFramesCountAsNothing_data() {
+    QTest::addColumn<RunnerPolicy>("policy");
+    QTest::addColumn<QByteArray>("before");
+    const QByteArray badCrc = [] {
+        QByteArray f = Ack(17);
+        f[7] = char(f[7] ^ 0x01);
+        return f;
+    }();
+    const QList<std::pair<const char*, QByteArray>> frames = {
+        {"another reply code", MontaComando(kUnit, 0x55, 1, Vetor(17), false)},
+        {"another unit", MontaComando(kUnit + 1, Reply::kAck, 1, Vetor(17), false)},
+        {"another command", Ack(9)},
+        {"a bad CRC", badCrc},
+        {"a cut reply", Ack(17).left(7)}};
+    for (const auto& [name, frame] : frames) {
+        for (const auto& [policyName, policy] :
+             {std::pair{"acknowledge", RunnerPolicy::Acknowledge},
+              std::pair{"collect", RunnerPolicy::Collect}})
+            for (const char* pacing : {"events", "ticks"})
+                QTest::addRow("%s, %s, %s", name, policyName, pacing) << policy << frame;
+    }
+}
+void CommandRunnerTest::otherFramesCountAsNothing() {
+    QFETCH(RunnerPolicy, policy);
+    QFETCH(QByteArray, before);
+    settings.waitSeconds = 1; // 2.5 s
+    line->script = [&](int, const QByteArray&) {
+        return ScriptedTransport::Answer{{0, before}, {300, Ack(17)}};
+    };
 
-    QVERIFY(Run({Step(17)}));
+    QVERIFY(Run({Step(17)}, policy));
+
+    QVERIFY(runner->ok());
+    QCOMPARE(line->sent.size(), 1);
+    if (policy == RunnerPolicy::Collect)
+        QCOMPARE(runner->collected(), QList<QByteArray>{Ack(17)});
+    else
+        QCOMPARE(runner->answer(), Ack(17));
+}
+
+// Block 0's first acknowledgment comes at 1.3 time-outs, its retry's at 1.5;
+// block 1's first request is lost.  The retry's acknowledgment must not count
+// for block 1: block 1 goes out again and is acknowledged on its own.
+void CommandRunnerTest::lateReplyNeverCompletesTheNextStep() {
+    const int timeoutMs = settings.replyTimeoutMs();
+    line->script = [&](int send, const QByteArray&) -> ScriptedTransport::Answer {
+        switch (send) {
+        case 0:
+            return At(timeoutMs * 13 / 10, Ack(3));
+        case 1:
+            return At(timeoutMs / 2, Ack(3));
+        case 2:
+            return {}; // the unit never heard it
+        default:
+            return At(0, Ack(3));
+        }
+    };
+    QList<CommandStep> blocks;
+    for (int block = 0; block < 2; ++block)
+        blocks << AcknowledgedStep(kUnit, 3, Vetor(std::uint8_t(block)), QStringLiteral("Bloco"));
+
+    QVERIFY(Run(blocks));
+
+    QVERIFY(runner->ok());
+    QList<int> sendsPerBlock(2, 0);
+    for (const QByteArray& frame : line->sent)
+        ++sendsPerBlock[frame.at(6)];
+    QCOMPARE(sendsPerBlock, (QList<int>{2, 2}));
+}
+
+// A whole, valid reply that says no decides the step: no retry.
+void CommandRunnerTest::refusalEndsTheStep() {
+    line->script = [&](int, const QByteArray&) {
+        return At(0, MontaComando(kUnit, Reply::kAck, 1, Vetor(0), false));
+    };
+
+    QVERIFY(Run({Step(12), Step(9)}));
 
     QVERIFY(!runner->ok());
+    QVERIFY(runner->refused());
+    QCOMPARE(line->sent.size(), 1);
+}
+
+// Nothing at all for three reply time-outs ends a collection: the first
+// request's time-out, the wait that follows it, the second's time-out.
+void CommandRunnerTest::silentUnitEndsTheCollection() {
+    QList<CommandStep> requests;
+    for (int i = 0; i < 10; ++i)
+        requests << CommandStep{MontaComando(kUnit, 63, 1, Vetor(std::uint8_t(i)), false),
+                                {},
+                                QStringLiteral("Lendo...")};
+
+    QVERIFY(Run(requests, RunnerPolicy::Collect));
+
+    QVERIFY(!runner->ok());
+    QVERIFY(runner->silent());
     QCOMPARE(line->sent.size(), 2);
 }
 

@@ -719,9 +719,10 @@ void RunnerTest::fewerThanFourBytesWaitForTheNextRequest() {
 
     run(*bulk);
 
-    // The first request times out although bytes wait; the second read takes them all.
+    // The first request times out although bytes wait; stray bytes are no
+    // reply of the second either.
     QVERIFY(bulk->m_bOK);
-    QCOMPARE(bulk->col_resp, QList<QByteArray>({QByteArray(1, '\0'), stray + stray}));
+    QCOMPARE(bulk->col_resp, QList<QByteArray>(2, QByteArray(1, '\0')));
 }
 
 void RunnerTest::operatorEndsTheRun_data() {
