@@ -4,7 +4,10 @@
 // 100 ms apart.  Each figure is beside its round-trip floor: the sum, over
 // every reply the unit gave, of that delay and the gaps between its pieces,
 // which a tool that sends the next frame the moment a reply is whole cannot
-// beat.  Options: --kib N (firmware image, default 2).
+// beat.  Then a plain line on which one reply in a hundred comes 1.3 reply
+// time-outs late: what the tool adds to what the late reply itself costs
+// (its wait for the next send after a late reply).  Options: --kib N
+// (firmware image, default 2).
 #include "sim/Simulator.h"
 #include "sim/UnitState.h"
 #include "support/BenchSupport.h"
@@ -16,6 +19,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,6 +27,18 @@ namespace {
 constexpr int kDelayMs = 600;
 constexpr int kPieceBytes = 8;
 constexpr int kPieceGapMs = 100;
+
+// The line of a run: a GPRS-like relay, or a plain one whose every
+// lateEvery-th reply to a block comes late.
+struct Line {
+    bool relay = true;
+    int lateEvery = 0;
+    QString wait = QStringLiteral("1");
+};
+// --wait 0.2 at 9600 bit/s: 50 ticks of 50 ms.
+constexpr int kPlainTimeoutMs = 500;
+constexpr int kLateMs = kPlainTimeoutMs * 13 / 10;
+constexpr int kBlockWrite = 3;
 
 // Addressed lines of sixteen counting bytes, kib KiB of them, with their markers.
 QByteArray image(int kib) {
@@ -35,6 +51,12 @@ QByteArray image(int kib) {
         file += "\r\n";
     }
     return file + ":A" + QByteArray::number(0x800 + bytes - 1, 16).toUpper() + "\r\n:C1234\r\n";
+}
+
+void writeImage(int kib) {
+    QFile file(QStringLiteral("image.hex"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(image(kib)) < 0)
+        qFatal("cannot write the image");
 }
 
 // The floor: every reply's delay and the gaps between its pieces.
@@ -51,34 +73,71 @@ struct Run {
     double seconds = -1;
     double floor = -1;
     int exitCode = -1;
+    int late = 0; // replies that came late
 };
 
-Run runCli(const QStringList& command) {
+Run runCli(const QStringList& command, const Line& line = {}) {
     SimulatorFixture unit;
     if (!unit.start(QStringLiteral("tcp")))
         return {};
     unit.unit().resetQuietMs = 0;
-    unit.faults().replyDelayMs = kDelayMs;
-    unit.faults().burstSize = kPieceBytes;
-    unit.faults().burstGapMs = kPieceGapMs;
+    if (line.relay) {
+        unit.faults().replyDelayMs = kDelayMs;
+        unit.faults().burstSize = kPieceBytes;
+        unit.faults().burstGapMs = kPieceGapMs;
+    }
+    for (int nth = line.lateEvery; line.lateEvery > 0 && nth < 100000; nth += line.lateEvery)
+        unit.faults().frameFaults << sim::FrameFault{sim::FrameFault::Kind::Late, nth, kBlockWrite,
+                                                     kLateMs, 0};
+    const qsizetype faults = unit.faults().frameFaults.size();
     QProcess cli;
     QEventLoop loop;
     QObject::connect(&cli, &QProcess::finished, &loop, &QEventLoop::quit);
     Run run;
     run.seconds = WallSeconds([&] {
-        cli.start(
-            QStringLiteral(QUELLMAR_CLI),
-            QStringList{QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(unit.tcpPort()),
-                        QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--password"),
-                        QStringLiteral("8073"), QStringLiteral("--wait"), QStringLiteral("1"),
-                        QStringLiteral("--yes")}
-                << command);
+        cli.start(QStringLiteral(QUELLMAR_CLI),
+                  QStringList{QStringLiteral("--tcp"),
+                              QStringLiteral("127.0.0.1:%1").arg(unit.tcpPort()),
+                              QStringLiteral("--id"), QStringLiteral("1"),
+                              QStringLiteral("--password"), QStringLiteral("8073"),
+                              QStringLiteral("--wait"), line.wait, QStringLiteral("--yes")}
+                      << command);
         QTimer::singleShot(600000, &loop, &QEventLoop::quit);
         loop.exec();
     });
     run.exitCode = cli.state() == QProcess::NotRunning ? cli.exitCode() : -1;
     run.floor = floorSeconds(unit.simulator());
+    run.late = static_cast<int>(faults - unit.faults().frameFaults.size());
     return run;
+}
+
+// Firmware on a plain line, clean and with one late reply in every hundred
+// blocks: the late reply costs its 1.3 time-outs; the tool adds the rest.
+void lateReplies(int kib) {
+    Say(QStringLiteral("firmware %1 KiB on a plain line, reply time-out %2 s; late replies come "
+                       "%3 s after their block")
+            .arg(kib)
+            .arg(kPlainTimeoutMs / 1000.0)
+            .arg(kLateMs / 1000.0));
+    writeImage(kib);
+    const QStringList words{QStringLiteral("firmware"), QStringLiteral("image.hex")};
+    const Run clean = runCli(words, {false, 0, QStringLiteral("0.2")});
+    const Run late = runCli(words, {false, 100, QStringLiteral("0.2")});
+    Table table(
+        {"line", "seconds", "late replies", "added per late s", "added/time-out", "result"});
+    const auto result = [](const Run& run) {
+        return run.exitCode == 0 ? QStringLiteral("ok")
+                                 : QStringLiteral("FAILED (%1)").arg(run.exitCode);
+    };
+    table.add({QStringLiteral("clean"), Seconds(clean.seconds), QStringLiteral("0"), "-", "-",
+               result(clean)});
+    const double added =
+        late.late > 0 ? (late.seconds - clean.seconds) / late.late - kLateMs / 1000.0 : 0.0;
+    table.add({QStringLiteral("1 late in 100 blocks"), Seconds(late.seconds),
+               QString::number(late.late), Seconds(added), Ratio(added * 1000.0 / kPlainTimeoutMs),
+               result(late)});
+    table.print();
+    Say(QStringLiteral("goal: the tool adds at most one reply time-out per late reply"));
 }
 
 } // namespace
@@ -87,10 +146,7 @@ int main(int argc, char* argv[]) {
     const QString folder = UsePrivateEnvironment();
     QApplication app(argc, argv);
     const int kib = std::clamp(IntOption(app.arguments(), "--kib", 2), 1, 62);
-    QFile file(QStringLiteral("image.hex"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(image(kib)) < 0)
-        qFatal("cannot write the image");
-    file.close();
+    writeImage(kib);
     Say(QStringLiteral("quellmar-cli over a relay: replies %1 ms late, in pieces of %2 bytes %3 ms "
                        "apart; files in %4, on %5")
             .arg(kDelayMs)
@@ -111,5 +167,6 @@ int main(int argc, char* argv[]) {
     }
     table.print();
     Say(QStringLiteral("goal: within 1.3 x the floor"));
+    lateReplies(std::max(kib, 8));
     return 0;
 }
