@@ -206,8 +206,11 @@ bool frmIO::Receive() {
     return false;
 }
 
+// Only an acknowledgment of the unit asked counts; anything else is no reply.
 void frmIO::Answer(const IoFrame& frame) {
-    const int answered = frame.valid && !frame.payload.isEmpty() ? byteAt(frame.payload, 0) : -1;
+    const bool own = frame.valid && frame.code == Reply::kAck &&
+                     frame.id == static_cast<std::uint16_t>(m_unitId());
+    const int answered = own && !frame.payload.isEmpty() ? byteAt(frame.payload, 0) : -1;
     if (answered == Command::kReadIo && frame.payload.size() >= kReadReplySize) {
         ShowReading(frame.payload);
     } else if (answered == Command::kSetOutputs) {

@@ -1,7 +1,10 @@
 #include "frmCommunication.h"
 
+#include "ReplyMatcher.h"
+
 #include "connection/ConnectionSettings.h"
 #include "connection/PortChannel.h"
+#include "link/ErrorLog.h"
 #include "link/Frame.h"
 #include "link/Numbers.h"
 #include "link/Report.h"
@@ -156,7 +159,7 @@ void frmCommunication::Arrived() {
     int count = int(buffer.size());
     int bytesMsg = -1;
     QByteArray frame;
-    Statement([&] { ValidaPacote(buffer, count, bytesMsg, frame); });
+    Statement([&] { TakeOwnReply(buffer, count, bytesMsg, frame, false); });
     if (bytesMsg < 0)
         return;
     Timer1->stop();
@@ -227,9 +230,29 @@ void frmCommunication::ShowAnswer(QByteArray content, int count) {
     count = std::min(count, static_cast<int>(content.size()));
     int bytesMsg = -1;
     QByteArray frame = content;
-    Statement([&] { ValidaPacote(content, count, bytesMsg, frame); });
+    Statement([&] { TakeOwnReply(content, count, bytesMsg, frame, true); });
     ShowReading(m_bCSQ ? SignalFromByte(frame, bytesMsg) : SignalFromText(frame, bytesMsg));
     EndCycle();
+}
+
+// The first frame of the answer that is the request's own reply (ReplyMatcher);
+// the others are dropped (and logged, when the answer is taken).  bytesMsg
+// stays -1 when there is none.
+void frmCommunication::TakeOwnReply(QByteArray& content, int& count, int& bytesMsg,
+                                    QByteArray& frame, bool log) {
+    ReplyMatcher::Awaited request;
+    if (col_dados.isEmpty() || !ReplyMatcher::FromRequest(col_dados.first(), request))
+        return;
+    for (ValidaPacote(content, count, bytesMsg, frame); bytesMsg != -1;
+         ValidaPacote(content, count, bytesMsg, frame)) {
+        const ReplyMatcher::Judgement judgement = ReplyMatcher::Judge(frame, request, true);
+        if (judgement.verdict == ReplyMatcher::Verdict::Accepted)
+            return;
+        if (log)
+            LogError(QStringLiteral("%1: resposta descartada (%2)")
+                         .arg(kTimerProcedure, judgement.reason.isEmpty() ? QStringLiteral("recusa")
+                                                                          : judgement.reason));
+    }
 }
 
 void frmCommunication::ShowReading(const SignalReading& reading) {

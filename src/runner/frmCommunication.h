@@ -94,6 +94,7 @@ private:
     void Close();
     bool StillArriving();
     void ShowAnswer(QByteArray content, int count);
+    void TakeOwnReply(QByteArray& content, int& count, int& bytesMsg, QByteArray& frame, bool log);
     void ShowReading(const SignalReading& reading);
     void EndCycle();
     template <typename Step> void Statement(Step&& step);

@@ -24,10 +24,14 @@ using Faults = QList<sim::FrameFault>;
 // What the unit must show after the run; an empty text when it does.
 using UnitCheck = std::function<QString(SimulatorFixture&)>;
 
-// --wait 0.2 at 9600 bit/s: a reply time-out of 50 ticks of 50 ms.
-const QString kWait = QStringLiteral("0.2");
-constexpr int kTimeoutMs = 500;
-constexpr int kLate = kTimeoutMs * 13 / 10;
+// --wait 0.2 at 9600 bit/s: a reply time-out of 50 ticks of 50 ms (both
+// stretched for slow builds).
+QString Wait() {
+    return QString::number(0.2 * TestTimeScale());
+}
+int TimeoutMs() {
+    return ScaledMs(500);
+}
 
 constexpr int kVersion = 9;
 constexpr int kMemoryWrite = 3;
@@ -58,7 +62,7 @@ class tst_ReplyTrust : public QObject {
                 : QStringList{QStringLiteral("--serial"), unit->ptyPath()};
         return line + QStringList{QStringLiteral("--id"),       QStringLiteral("1"),
                                   QStringLiteral("--password"), QStringLiteral("8073"),
-                                  QStringLiteral("--wait"),     kWait,
+                                  QStringLiteral("--wait"),     Wait(),
                                   QStringLiteral("--yes")};
     }
 
@@ -101,6 +105,8 @@ private slots:
             return resets == 1 ? QString() : QStringLiteral("%1 resets").arg(resets);
         };
         const QString newVersion = QStringLiteral("Firmware atual: 2.3.1.1");
+        const int late = TimeoutMs() * 13 / 10; // then the retry's reply, a little after
+        const int after = TimeoutMs() / 5;
         struct Row {
             const char* name;
             const char* command;
@@ -123,7 +129,7 @@ private slots:
             {"signal, the version's reply late",
              "signal",
              "2.3.1.0",
-             {fault(Kind::Late, 1, kVersion, kLate), fault(Kind::Late, 2, kVersion, 100)},
+             {fault(Kind::Late, 1, kVersion, late), fault(Kind::Late, 2, kVersion, after)},
              0,
              "Sinal: 17dB - 54 %",
              "Sinal: 2dB",
@@ -131,7 +137,7 @@ private slots:
             {"firmware, a late block acknowledgment and the next block lost",
              "firmware",
              "2.3.1.0",
-             {fault(Kind::Late, 1, kMemoryWrite, kLate), fault(Kind::Late, 2, kMemoryWrite, 100),
+             {fault(Kind::Late, 1, kMemoryWrite, late), fault(Kind::Late, 2, kMemoryWrite, after),
               fault(Kind::Unheard, 3, kMemoryWrite)},
              0,
              newVersion,
@@ -140,7 +146,7 @@ private slots:
             {"read, a memory part's reply late",
              "read",
              "2.2.8.2",
-             {fault(Kind::Late, 1, kRead, kLate), fault(Kind::Late, 2, kRead, 100)},
+             {fault(Kind::Late, 1, kRead, late), fault(Kind::Late, 2, kRead, after)},
              0,
              "5000",
              "1024",
