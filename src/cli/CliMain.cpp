@@ -10,7 +10,9 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -105,9 +107,7 @@ int runUnitList(const CliOptions& o, const QStringList& arguments, Interrupt& in
     return recordFailed ? static_cast<int>(ExitCode::Unit) : UnitListExitCode(*outcomes);
 }
 
-} // namespace
-
-int RunQuellmarCli(QCoreApplication& app) {
+int RunCommandLine(QCoreApplication& app) {
     const QStringList arguments = app.arguments();
     CliParse parse = ParseCliArguments(arguments);
     if (parse.help) {
@@ -126,4 +126,24 @@ int RunQuellmarCli(QCoreApplication& app) {
     // A unit list's row hands its parameter values over in the environment.
     o.values = ValuesFromEnvironment();
     return static_cast<int>(RunCliCommand(o, interrupt));
+}
+
+// A result printed to a full disk or a closed pipe is no result: the run
+// says so and ends with its own code, whatever the command came to.
+int OutputChecked(int code) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return code;
+    const int error = errno;
+    print(stderr,
+          QStringLiteral("quellmar-cli: a saída padrão não pôde ser gravada%1\n")
+              .arg(error ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))
+                         : QString()));
+    return static_cast<int>(ExitCode::Output);
+}
+
+} // namespace
+
+int RunQuellmarCli(QCoreApplication& app) {
+    return OutputChecked(RunCommandLine(app));
 }

@@ -1,6 +1,8 @@
 #include "CliOptions.h"
 
 #include <QCommandLineParser>
+#include <QHostAddress>
+#include <QRegularExpression>
 
 #include <array>
 #include <cmath>
@@ -104,6 +106,38 @@ QString lineSettings(const QCommandLineParser& parser) {
         .arg(stopBits.isEmpty() ? QStringLiteral("1") : stopBits);
 }
 
+// HOST:PORT, taken apart before any name is looked up: an IPv4 address or a
+// host name, or an IPv6 address in brackets ([::1]:4001), and a port.
+std::pair<QString, QString> relayAddress(const QString& target) {
+    const Invalid usage{QStringLiteral("--tcp: %1 is not HOST:PORT (an IPv6 address goes in "
+                                       "brackets: [::1]:4001)")
+                            .arg(target)};
+    const qsizetype colon = target.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        throw usage;
+    QString host = target.left(colon);
+    if (host.startsWith(QLatin1Char('['))) {
+        if (!host.endsWith(QLatin1Char(']')))
+            throw usage;
+        host = host.mid(1, host.size() - 2);
+        if (QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol)
+            throw usage;
+    } else {
+        static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9.-]*$"));
+        if (!name.match(host).hasMatch())
+            throw usage;
+    }
+    return {host, QString::number(wholeNumber(target.mid(colon + 1), "tcp", 1, 65535))};
+}
+
+// Every option at most once: a second --id would silently win.
+void onceEach(const QCommandLineParser& parser) {
+    const QStringList given = parser.optionNames();
+    for (const QString& name : given)
+        if (given.count(name) > 1)
+            throw Invalid{QStringLiteral("--%1 was given more than once").arg(name)};
+}
+
 // Exactly one way to the unit; --units gives each unit its own relay.
 void transport(const QCommandLineParser& parser, CliOptions& o) {
     const bool tcp = parser.isSet(QStringLiteral("tcp"));
@@ -119,18 +153,10 @@ void transport(const QCommandLineParser& parser, CliOptions& o) {
     if (ways != 1)
         throw Invalid{QStringLiteral("give one of --tcp, --serial or --modem")};
     if (tcp) {
-        const QString target = parser.value(QStringLiteral("tcp"));
-        const qsizetype colon = target.lastIndexOf(QLatin1Char(':'));
-        if (colon <= 0)
-            throw Invalid{QStringLiteral("--tcp: HOST:PORT")};
+        const auto [host, port] = relayAddress(parser.value(QStringLiteral("tcp")));
         o.connection.transport = TransportKind::Tcp;
-        o.connection.host = target.left(colon);
-        // An IPv6 address goes in brackets, as in [::1]:4001.
-        if (o.connection.host.startsWith(QLatin1Char('[')) &&
-            o.connection.host.endsWith(QLatin1Char(']')))
-            o.connection.host = o.connection.host.mid(1, o.connection.host.size() - 2);
-        o.connection.hostPort =
-            QString::number(wholeNumber(target.mid(colon + 1), "tcp", 1, 65535));
+        o.connection.host = host;
+        o.connection.hostPort = port;
         return;
     }
     o.connection.transport = serial ? TransportKind::Serial : TransportKind::Modem;
@@ -265,6 +291,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     try {
         CliOptions o;
         o.connection.pacing = StoredPacing();
+        onceEach(parser);
         runOptions(parser, o);
         transport(parser, o);
         unitOptions(parser, o);

@@ -14,6 +14,7 @@ enum class ExitCode {
     Differences = 1,   // diff found fields that differ
     Usage = 2,         // bad usage, a check rule failed, or a confirmation needs --yes
     Unit = 3,          // the unit did not answer, refused, or a step failed
+    Output = 4,        // the standard output could not be written
     Interrupted = 130, // SIGINT (Ctrl-C), as shells count it: 128 + the signal
     Terminated = 143,  // SIGTERM
 };

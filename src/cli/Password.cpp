@@ -92,10 +92,17 @@ std::optional<QString> ResolvePassword(const PasswordSource& source, QString& er
     return std::nullopt;
 }
 
+// The login carries the password as one byte a digit: ASCII 0 to 9 only (other
+// scripts' digits have no byte value for the unit), at most as many as a
+// frame's length field counts.
 std::optional<QString> PasswordFault(const QString& password) {
+    constexpr qsizetype kMostDigits = 32767;
     if (password.isEmpty())
         return QStringLiteral("falta a senha");
-    if (!std::all_of(password.begin(), password.end(), [](QChar c) { return c.isDigit(); }))
+    if (!std::all_of(password.begin(), password.end(),
+                     [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
         return QStringLiteral("A senha deve ter só dígitos.");
+    if (password.size() > kMostDigits)
+        return QStringLiteral("A senha passa de %1 dígitos.").arg(kMostDigits);
     return std::nullopt;
 }

@@ -17,9 +17,14 @@ QString printed(const QByteArray& output, QLatin1String label) {
 
 } // namespace
 
+// A record cut by an earlier failure (a full disk, a power cut) is closed
+// with its line end, so that what is appended starts a line of its own.
 std::optional<QString> UnitRecord::open(const QString& path) {
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        return QStringLiteral("--results: %1: %2").arg(path, m_file.errorString());
+    const qint64 size = m_file.size();
+    if (size > 0 && m_file.seek(size - 1) && m_file.read(1) != "\n" && m_file.write("\n") != 1)
         return QStringLiteral("--results: %1: %2").arg(path, m_file.errorString());
     return std::nullopt;
 }
@@ -52,8 +57,12 @@ std::optional<QString> UnitRecord::append(const UnitOutcome& outcome, const QStr
     return std::nullopt;
 }
 
+// A record that does not exist yet holds nothing done: the first run of a
+// batch names it with --skip-done too.
 std::optional<QString> DoneUnits(const QString& path, QSet<QString>& done) {
     QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("--skip-done: %1: %2").arg(path, file.errorString());
     int number = 0;
@@ -64,10 +73,11 @@ std::optional<QString> DoneUnits(const QString& path, QSet<QString>& done) {
             continue;
         QJsonParseError error{};
         const QJsonObject record = QJsonDocument::fromJson(line, &error).object();
-        // A last line cut off by a power cut is no record; any other is a fault.
+        // A record cut off by a full disk or a power cut (then closed by the
+        // next run) is no record; any other line is a fault.
         if (error.error != QJsonParseError::NoError) {
-            if (file.atEnd())
-                break;
+            if (file.atEnd() || line.startsWith("{\""))
+                continue;
             return QStringLiteral("--skip-done: %1, linha %2: não é um registro")
                 .arg(path)
                 .arg(number);

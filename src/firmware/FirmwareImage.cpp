@@ -175,7 +175,11 @@ std::optional<std::int32_t> DeclaredChecksum(const QStringList& lines) {
         const auto digit = std::find_if_not(value.begin(), value.end(), IsBlank);
         if (digit == value.end() || !IsHexDigit(*digit))
             return std::nullopt;
-        return HexValue(value);
+        try {
+            return HexValue(value);
+        } catch (const Failure&) { // more than 32 bits: no value a unit takes
+            return std::nullopt;
+        }
     }
     return std::nullopt;
 }
@@ -185,7 +189,7 @@ std::optional<QString> ChecksumLineFault(const QStringList& lines) {
         return std::nullopt;
     const bool present = std::any_of(lines.begin(), lines.end(), IsChecksumLine);
     return kInvalid + (present ? QStringLiteral("a linha de checksum (:C) não tem o valor em "
-                                                "hexadecimal.")
+                                                "hexadecimal de até 8 dígitos.")
                                : QStringLiteral("falta a linha de checksum (:C)."));
 }
 

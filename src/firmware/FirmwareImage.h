@@ -51,8 +51,8 @@ QStringList ReadImageFile(const QString& path);
 //
 //   "Arquivo de firmware inválido: linha 3, coluna 10: \"ZZ\" não é um byte hexadecimal."
 std::optional<QString> DataLineFault(const QStringList& lines, bool addressed);
-// The declared checksum, none when the image has no checksum line or no
-// hexadecimal digit after its marker.
+// The declared checksum, none when the image has no checksum line, no
+// hexadecimal digit after its marker, or a value beyond 32 bits.
 std::optional<std::int32_t> DeclaredChecksum(const QStringList& lines);
 // The fault of an image without a usable checksum line, or none.
 std::optional<QString> ChecksumLineFault(const QStringList& lines);

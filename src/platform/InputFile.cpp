@@ -21,10 +21,21 @@ std::optional<QString> InputFileFault(const QString& path, const QString& kind, 
     return std::nullopt;
 }
 
+std::optional<QString> SpecialFileFault(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile() || info.isDir())
+        return std::nullopt;
+    return QStringLiteral("%1 não é um arquivo comum (um dispositivo, uma fila ou um soquete): "
+                          "nada é gravado nele.")
+        .arg(path);
+}
+
 std::optional<QString> OutputFileFault(const QString& path) {
     const QFileInfo info(path);
     if (info.isDir())
         return QStringLiteral("%1 é uma pasta, não um arquivo.").arg(path);
+    if (const auto special = SpecialFileFault(path))
+        return special;
     const QFileInfo folder(info.absolutePath());
     if (!folder.isDir())
         return QStringLiteral("A pasta %1 não existe.").arg(folder.filePath());

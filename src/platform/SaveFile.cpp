@@ -1,9 +1,14 @@
 #include "SaveFile.h"
 
+#include "InputFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 
 std::optional<QString> SaveWholeFile(const QString& path, const QByteArray& bytes, bool ownerOnly) {
+    // The commit renames over the target: only a file, or nothing, is replaced.
+    if (const auto special = SpecialFileFault(path))
+        return special;
     // Unbuffered, so that a short write shows in its count instead of
     // surfacing only inside the commit.
     QSaveFile file(path);

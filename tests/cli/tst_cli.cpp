@@ -15,7 +15,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -340,9 +342,12 @@ private slots:
                                                    "(:A).";
         QTest::newRow("no checksum line")
             << QByteArray("00 01\r\n:A0801\r\n") << invalid + "falta a linha de checksum (:C).";
+        const QString noChecksum =
+            invalid + "a linha de checksum (:C) não tem o valor em hexadecimal de até 8 dígitos.";
         QTest::newRow("no digit after the checksum marker")
-            << QByteArray("00 01\r\n:A0801\r\n:C\r\n")
-            << invalid + "a linha de checksum (:C) não tem o valor em hexadecimal.";
+            << QByteArray("00 01\r\n:A0801\r\n:C\r\n") << noChecksum;
+        QTest::newRow("a checksum beyond 32 bits")
+            << QByteArray("00 01\r\n:A0801\r\n:C123456789\r\n") << noChecksum;
         QTest::newRow("no such file") << QByteArray() << QStringLiteral("não existe");
     }
     void firmwareChecksTheImageFirst() {
@@ -464,18 +469,78 @@ private slots:
                  qPrintable(QString::number(unit->simulator().unheardCount())));
     }
 
+    // --out never replaces a device or a pipe (nor sends a file of secrets
+    // into one): refused before the unit is reached, the node left as it was.
+    void outputThatIsNoFileIsRefused_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("target"); // "fifo": a pipe made in the test folder
+        QTest::newRow("read to a device") << "read"
+                                          << "/dev/null";
+        QTest::newRow("report to a pipe") << "report"
+                                          << "fifo";
+        QTest::newRow("read to a link to a pipe") << "read"
+                                                  << "link";
+    }
+    void outputThatIsNoFileIsRefused() {
+        QFETCH(QString, command);
+        QFETCH(QString, target);
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        const QString fifo = file("fifo");
+        QVERIFY(::mkfifo(qPrintable(fifo), 0600) == 0 || errno == EEXIST);
+        if (target == QLatin1String("link")) {
+            QFile::remove(file("link"));
+            QVERIFY(QFile::link(fifo, file("link")));
+        }
+        const QString path =
+            target.startsWith(QLatin1Char('/')) ? target : file(qPrintable(target));
+        const CliRun run =
+            RunCli(reach(QStringLiteral("tcp")) << command << QStringLiteral("--out") << path);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(QStringLiteral("não é um arquivo comum")), qPrintable(run.err));
+        QVERIFY(unit->simulator().receivedFrames().isEmpty());
+        struct stat node {};
+        QVERIFY(::stat(qPrintable(fifo), &node) == 0 && S_ISFIFO(node.st_mode));
+        QVERIFY(::stat("/dev/null", &node) == 0 && S_ISCHR(node.st_mode));
+    }
+
+    // A result that cannot be written is no result: exit 4, not 0.
+    void standardOutputThatCannotBeWritten() {
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        QProcess cli;
+        cli.setStandardOutputFile(QStringLiteral("/dev/full"));
+        QEventLoop loop;
+        QObject::connect(&cli, &QProcess::finished, &loop, &QEventLoop::quit);
+        cli.start(QStringLiteral(QUELLMAR_CLI), reach(QStringLiteral("tcp"))
+                                                    << QStringLiteral("version"));
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCOMPARE(cli.state(), QProcess::NotRunning);
+        QCOMPARE(cli.exitCode(), 4);
+        QVERIFY(cli.readAllStandardError().contains("a saída padrão não pôde ser gravada"));
+    }
+
     // The password is checked before the unit is reached; a password file's
     // surrounding blanks are not the password's.
     void passwordIsDigits_data() {
         QTest::addColumn<QStringList>("source");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("letters") << QStringList{"--password", "80a3"} << 2;
+        QTest::addColumn<QString>("told");
+        const QString digits = QStringLiteral("A senha deve ter só dígitos.");
+        QTest::newRow("letters") << QStringList{"--password", "80a3"} << 2 << digits;
+        QTest::newRow("full-width digits")
+            << QStringList{"--password", QStringLiteral("\uFF18\uFF10\uFF17\uFF13")} << 2 << digits;
+        QTest::newRow("Arabic-Indic digits")
+            << QStringList{"--password", QStringLiteral("\u0668\u0660\u0667\u0663")} << 2 << digits;
+        QTest::newRow("more digits than a frame carries")
+            << QStringList{"--password", QString(100000, QLatin1Char('1'))} << 2
+            << QStringLiteral("A senha passa de 32767 dígitos.");
         QTest::newRow("a file with blanks around the digits")
-            << QStringList{"--password-file"} << 0;
+            << QStringList{"--password-file"} << 0 << QString();
     }
     void passwordIsDigits() {
         QFETCH(QStringList, source);
         QFETCH(int, exitCode);
+        QFETCH(QString, told);
         QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
         if (source == QStringList{"--password-file"})
             source << writeFile("password.txt", " 8073 \r\n");
@@ -485,8 +550,7 @@ private slots:
                                   << source << QStringLiteral("version"));
         QCOMPARE(run.exitCode, exitCode);
         if (exitCode == 2) {
-            QVERIFY2(run.err.contains(QStringLiteral("A senha deve ter só dígitos.")),
-                     qPrintable(run.err));
+            QVERIFY2(run.err.contains(told), qPrintable(run.err));
             QTest::qWait(50);
             QVERIFY(unit->simulator().receivedFrames().isEmpty());
         }

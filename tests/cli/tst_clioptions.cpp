@@ -37,8 +37,24 @@ private slots:
                                         << "give one of --tcp, --serial or --modem";
         QTest::newRow("no transport") << "--id 1 version"
                                       << "give one of --tcp, --serial or --modem";
+        const QString hostPort =
+            QStringLiteral(" is not HOST:PORT (an IPv6 address goes in brackets: [::1]:4001)");
         QTest::newRow("tcp without port") << "--tcp host --id 1 version"
-                                          << "--tcp: HOST:PORT";
+                                          << "--tcp: host" + hostPort;
+        QTest::newRow("ipv6 without its bracket") << "--tcp [::1 --id 1 version"
+                                                  << "--tcp: [::1" + hostPort;
+        QTest::newRow("ipv6 without brackets") << "--tcp ::1:4001 --id 1 version"
+                                               << "--tcp: ::1:4001" + hostPort;
+        QTest::newRow("two ports") << "--tcp 127.0.0.1:P:1 --id 1 version"
+                                   << "--tcp: 127.0.0.1:P:1" + hostPort;
+        QTest::newRow("not a host name") << "--tcp rel_ay:1 --id 1 version"
+                                         << "--tcp: rel_ay:1" + hostPort;
+        QTest::newRow("not an ipv6 address") << "--tcp [relay]:1 --id 1 version"
+                                             << "--tcp: [relay]:1" + hostPort;
+        QTest::newRow("an option twice") << tcp + "--id 8 version"
+                                         << "--id was given more than once";
+        QTest::newRow("a switch twice") << tcp + "--yes --yes version"
+                                        << "--yes was given more than once";
         QTest::newRow("tcp port out of range")
             << "--tcp h:70000 --id 1 version"
             << "--tcp: 70000 is not a whole number from 1 to 65535";

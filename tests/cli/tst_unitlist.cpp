@@ -96,9 +96,12 @@ QList<QJsonObject> records(const QString& path) {
     QList<QJsonObject> out;
     if (!file.open(QIODevice::ReadOnly))
         return out;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.isEmpty())
-            out << QJsonDocument::fromJson(line).object();
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        QJsonParseError error{};
+        const QJsonDocument record = QJsonDocument::fromJson(line, &error);
+        if (error.error == QJsonParseError::NoError)
+            out << record.object();
+    }
     return out;
 }
 
@@ -361,7 +364,9 @@ private slots:
         QCOMPARE(written.last().value(QStringLiteral("row")).toInt(), 4);
     }
 
-    // A batch cut by a silent unit runs again with only that unit.
+    // A batch cut by a silent unit runs again with only that unit.  The
+    // first run names its record with --skip-done before it exists; a record
+    // line cut by a full disk in between is closed and passed over.
     void skipDoneRunsOnlyTheFailures() {
         Units units;
         QVERIFY(units.start(3));
@@ -372,11 +377,15 @@ private slots:
         const QStringList words = {QStringLiteral("--results"), results,
                                    QStringLiteral("--skip-done"), results,
                                    QStringLiteral("version")};
-        QFile(results).open(QIODevice::WriteOnly); // a batch starts with an empty record
         const CliRun first = RunCli(listWords(list, words), dir.path());
         QCOMPARE(first.exitCode, 3);
         QVERIFY2(first.out.contains(QStringLiteral("3 unidades: 2 ok, 1 falharam")),
                  qPrintable(first.out));
+        {
+            QFile record(results);
+            QVERIFY(record.open(QIODevice::Append));
+            record.write("{\"row\":2"); // what a full disk left
+        }
         units[1].faults().silent = false;
         std::vector<qsizetype> heard;
         for (std::size_t i = 0; i < 3; ++i)
@@ -389,6 +398,12 @@ private slots:
         QVERIFY(units[1].simulator().receivedFrames().size() > heard[1]);
         QCOMPARE(units[2].simulator().receivedFrames().size(), heard[2]);
         QCOMPARE(records(results).size(), 4);
+        QFile record(results);
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(record.readAll().count('\n'), 5); // the cut line was closed, not appended to
+        const CliRun third = RunCli(listWords(list, words), dir.path());
+        QVERIFY2(third.out.contains(QStringLiteral("3 unidades: 0 ok, 0 falharam, 3 já feitas")),
+                 qPrintable(third.out + third.err));
     }
 
     // Ctrl-C mid-batch: the running unit ends, the rest are recorded as not run.

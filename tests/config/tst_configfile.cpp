@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -90,6 +91,7 @@ private slots:
     void completedNameReplacesOnlyOnSim();
     void saveCancelledWritesNothing();
     void failingSaveLeavesTheOldFileIntact();
+    void saveNeverReplacesAPipe();
     void shortFileFillsItsLinesSilently();
     void otherLineEndsReadTheSame_data();
     void otherLineEndsReadTheSame();
@@ -240,6 +242,22 @@ void ConfigFileTest::failingSaveLeavesTheOldFileIntact() {
     QVERIFY(script.messages()[0].size() >
             QStringLiteral("Não foi possível gravar o arquivo : ").size() +
                 path("unit.k57").size());
+}
+
+// A pipe where the file would go stays a pipe, and nothing is written into it.
+void ConfigFileTest::saveNeverReplacesAPipe() {
+    const QString fifo = path("unit.k57");
+    QVERIFY(::mkfifo(qPrintable(fifo), 0600) == 0);
+    frmTerminal w;
+    ShowStored(w, everyField());
+    Prompts::Script script;
+    script.text(fifo);
+    mnuSave_Click(w);
+    struct stat node {};
+    QVERIFY(::stat(qPrintable(fifo), &node) == 0 && S_ISFIFO(node.st_mode));
+    QCOMPARE(script.messages().size(), 1);
+    QVERIFY2(script.messages()[0].contains(QStringLiteral("não é um arquivo comum")),
+             qPrintable(script.messages()[0]));
 }
 
 void ConfigFileTest::shortFileFillsItsLinesSilently() {

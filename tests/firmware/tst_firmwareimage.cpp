@@ -289,13 +289,16 @@ private slots:
         const QString missing =
             QStringLiteral("Arquivo de firmware inválido: falta a linha de checksum (:C).");
         const QString empty = QStringLiteral("Arquivo de firmware inválido: a linha de checksum "
-                                             "(:C) não tem o valor em hexadecimal.");
+                                             "(:C) não tem o valor em hexadecimal de até 8 "
+                                             "dígitos.");
         QTest::newRow("value") << QStringList{"00", ":A801", ":C1234"} << 0x1234 << QString();
         QTest::newRow("blanks before the value") << QStringList{":C 1 2"} << 0x12 << QString();
         QTest::newRow("zero is a value") << QStringList{":C0"} << 0 << QString();
         QTest::newRow("no checksum line") << QStringList{"00", ":A801"} << -1 << missing;
         QTest::newRow("nothing after the marker") << QStringList{":C"} << -1 << empty;
         QTest::newRow("no digit after the marker") << QStringList{":CZZ"} << -1 << empty;
+        QTest::newRow("eight digits") << QStringList{":C12345678"} << 0x12345678 << QString();
+        QTest::newRow("nine digits") << QStringList{":C123456789"} << -1 << empty;
     }
     void checksumLine() {
         QFETCH(QStringList, lines);
