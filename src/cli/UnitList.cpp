@@ -4,8 +4,8 @@
 #include "CsvTable.h"
 #include "Password.h"
 #include "config/ParameterSettings.h"
+#include "platform/InputFile.h"
 
-#include <QFile>
 #include <QHash>
 
 #include <algorithm>
@@ -144,12 +144,15 @@ QStringList UnitEntry::lineArguments() const {
 }
 
 std::optional<QList<UnitEntry>> ReadUnitList(const QString& fileName, QString& error) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("--units: %1: %2").arg(fileName, file.errorString());
+    // A list of a hundred thousand units fits many times over.
+    constexpr qint64 kLargestList = 64 * 1024 * 1024;
+    QByteArray bytes;
+    if (const auto fault =
+            InputFileFault(fileName, QStringLiteral("de unidades"), &bytes, kLargestList)) {
+        error = QStringLiteral("--units: %1").arg(*fault);
         return std::nullopt;
     }
-    const std::optional<CsvTable> table = ReadCsv(file.readAll(), error);
+    const std::optional<CsvTable> table = ReadCsv(bytes, error);
     if (!table) {
         error = QStringLiteral("--units: %1: %2").arg(fileName, error);
         return std::nullopt;

@@ -268,8 +268,10 @@ std::optional<QString> ImageFault(const QStringList& lines, bool checksumRequire
 }
 
 std::optional<QString> ImageFileFault(const QString& path) {
+    // The firmware area holds 62 KiB; its text, a few hundred: 8 MiB is no image.
+    constexpr qint64 kLargestImageFile = 8 * 1024 * 1024;
     QByteArray bytes;
-    if (auto fault = InputFileFault(path, QStringLiteral("de firmware"), &bytes))
+    if (auto fault = InputFileFault(path, QStringLiteral("de firmware"), &bytes, kLargestImageFile))
         return fault;
     return ImageFault(ImageLines(bytes), true);
 }

@@ -4,10 +4,10 @@
 
 #include <optional>
 
-// Why a file given as input cannot be read: missing, a folder, unreadable.
-// kind names what the file should be ("de firmware", "de configuração").
-// On success the bytes are in bytes (at most limit of them, plus one to tell
-// a larger file).
+// Why a file given as input cannot be read: missing, a folder, a device or a
+// socket, unreadable, or (with a limit) larger than limit bytes.  kind names
+// what the file should be ("de firmware", "de configuração").  On success
+// the bytes are in bytes.
 std::optional<QString> InputFileFault(const QString& path, const QString& kind,
                                       QByteArray* bytes = nullptr, qint64 limit = -1);
 

@@ -503,6 +503,33 @@ private slots:
         QVERIFY(::stat("/dev/null", &node) == 0 && S_ISCHR(node.st_mode));
     }
 
+    // A device given as an input file never ends (/dev/zero): refused at once.
+    void inputThatIsADeviceIsRefused_data() {
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("firmware image") << QStringList{"firmware", "/dev/zero"};
+        QTest::newRow("configuration file") << QStringList{"write", "/dev/zero"};
+        QTest::newRow("diff file") << QStringList{"diff", "/dev/zero"};
+    }
+    void inputThatIsADeviceIsRefused() {
+        QFETCH(QStringList, words);
+        QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
+        const CliRun run = RunCli(reach(QStringLiteral("tcp")) << words, {}, 10000);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(QStringLiteral("/dev/zero não é um arquivo de")) &&
+                     run.err.contains(QStringLiteral("é um dispositivo ou um soquete")),
+                 qPrintable(run.err));
+        QVERIFY(unit->simulator().receivedFrames().isEmpty());
+    }
+    void unitListThatIsADeviceIsRefused() {
+        const CliRun run = RunCli(
+            {QStringLiteral("--units"), QStringLiteral("/dev/zero"), QStringLiteral("version")}, {},
+            10000);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(QStringLiteral("--units: /dev/zero não é um arquivo de "
+                                                 "unidades")),
+                 qPrintable(run.err));
+    }
+
     // A result that cannot be written is no result: exit 4, not 0.
     void standardOutputThatCannotBeWritten() {
         QVERIFY2(unit->start(QStringLiteral("tcp")), qPrintable(unit->errorString()));
