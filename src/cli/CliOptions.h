@@ -15,7 +15,8 @@ enum class ExitCode {
     Usage = 2,         // bad usage, a check rule failed, or a confirmation needs --yes
     Unit = 3,          // the unit did not answer, refused, or a step failed
     Output = 4,        // the standard output could not be written
-    Interrupted = 130, // SIGINT (Ctrl-C), as shells count it: 128 + the signal
+    HungUp = 129,      // SIGHUP (the terminal closed), as shells count it: 128 + the signal
+    Interrupted = 130, // SIGINT (Ctrl-C)
     Terminated = 143,  // SIGTERM
 };
 

@@ -11,6 +11,8 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+// Ctrl-C, a closed terminal, and kill's default.
+constexpr int kSignals[] = {SIGINT, SIGHUP, SIGTERM};
 
 void onSignal(int number) {
     const char byte = static_cast<char>(number);
@@ -34,13 +36,13 @@ Interrupt::Interrupt(QObject* parent) : QObject(parent) {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int number : kSignals)
+        sigaction(number, &action, nullptr);
 }
 
 Interrupt::~Interrupt() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (const int number : kSignals)
+        std::signal(number, SIG_DFL);
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
@@ -51,5 +53,12 @@ int Interrupt::descriptor() const {
 }
 
 ExitCode InterruptedExit(const Interrupt& interrupt) {
-    return interrupt.signalNumber() == SIGTERM ? ExitCode::Terminated : ExitCode::Interrupted;
+    switch (interrupt.signalNumber()) {
+    case SIGTERM:
+        return ExitCode::Terminated;
+    case SIGHUP:
+        return ExitCode::HungUp;
+    default:
+        return ExitCode::Interrupted;
+    }
 }

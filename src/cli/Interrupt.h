@@ -3,7 +3,8 @@
 
 class QSocketNotifier;
 
-// Ctrl-C (SIGINT) and SIGTERM turned into a signal of the event loop, so that
+// Ctrl-C (SIGINT), a closed terminal (SIGHUP) and SIGTERM turned into a signal
+// of the event loop, so that
 // a running command ends its steps, hangs up a modem and reports cleanly
 // instead of dying mid-frame.  One per program.
 class Interrupt : public QObject {
@@ -13,7 +14,7 @@ public:
     ~Interrupt() override;
 
     bool raised() const { return m_signal != 0; }
-    // The signal that was raised (SIGINT, SIGTERM), 0 while none was.
+    // The signal that was raised (SIGINT, SIGHUP, SIGTERM), 0 while none was.
     int signalNumber() const { return m_signal; }
     // Readable once a signal arrived, for a wait outside the event loop (poll).
     int descriptor() const;
@@ -27,5 +28,6 @@ private:
 };
 
 enum class ExitCode;
-// How a program ends that a signal stopped: 130 for SIGINT, 143 for SIGTERM.
+// How a program ends that a signal stopped, as shells count it (128 + the
+// signal): 130 for SIGINT, 129 for SIGHUP, 143 for SIGTERM.
 ExitCode InterruptedExit(const Interrupt& interrupt);

@@ -10,6 +10,8 @@
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +94,13 @@ private:
         environment.insert(QLatin1String(kValuesVariable),
                            QString::fromUtf8(ValuesText(outcome.unit.values)));
         child->setProcessEnvironment(environment);
+        // A unit's run never outlives the batch, even one killed outright.
+        const pid_t batch = ::getpid();
+        child->setChildProcessModifier([batch] {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != batch) // the batch died before the line above
+                ::_exit(static_cast<int>(ExitCode::Terminated));
+        });
         QObject::connect(child, &QProcess::finished, &m_loop, [this, child, index](int code) {
             finish(index, child, child->exitStatus() == QProcess::NormalExit ? code : 3,
                    messages(child->readAllStandardError()));

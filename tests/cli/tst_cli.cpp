@@ -589,6 +589,7 @@ private slots:
         QTest::addColumn<int>("signal");
         QTest::addColumn<int>("exitCode");
         QTest::newRow("SIGINT") << int(SIGINT) << 130;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << 129;
         QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
     }
     void signalsEndWithTheShellsCodes() {

@@ -9,6 +9,7 @@
 #include "support/FirmwareImages.h"
 #include "support/SimulatorFixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -103,6 +104,32 @@ QList<QJsonObject> records(const QString& path) {
             out << record.object();
     }
     return out;
+}
+
+// The processes whose parent is pid, from /proc.
+QList<int> ChildrenOf(int pid) {
+    QList<int> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid …": the fields after the name's closing bracket.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toInt() == pid)
+            children << entry.toInt();
+    }
+    return children;
+}
+
+// Running, not ended and waiting to be reaped.
+bool Alive(int pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return !line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
 }
 
 } // namespace
@@ -406,8 +433,18 @@ private slots:
                  qPrintable(third.out + third.err));
     }
 
-    // Ctrl-C mid-batch: the running unit ends, the rest are recorded as not run.
+    // Ctrl-C, a closed terminal or SIGTERM mid-batch: the running unit ends,
+    // the rest are recorded as not run, and the batch ends as shells count it.
+    void interruptedBatchKeepsItsRecord_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << 129;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    }
     void interruptedBatchKeepsItsRecord() {
+        QFETCH(int, signal);
+        QFETCH(int, exitCode);
         Units units;
         QVERIFY(units.start(3));
         units[0].faults().silent = true;
@@ -420,18 +457,38 @@ private slots:
                               QStringLiteral("100"), QStringLiteral("--results"), results,
                               QStringLiteral("version")});
         QVERIFY(WaitUntil([&] { return units[0].simulator().receivedCount(12) > 0; }, 20000));
-        ::kill(pid_t(cli.processId()), SIGINT);
+        ::kill(pid_t(cli.processId()), signal);
         QVERIFY(WaitUntil([&] { return cli.state() == QProcess::NotRunning; }, 20000));
-        QCOMPARE(cli.exitCode(), 130);
+        QCOMPARE(cli.exitCode(), exitCode);
         const QList<QJsonObject> written = records(results);
         QCOMPARE(written.size(), 3);
-        QCOMPARE(written.at(0).value(QStringLiteral("exit")).toInt(), 130);
+        QCOMPARE(written.at(0).value(QStringLiteral("exit")).toInt(), exitCode);
         for (int i : {1, 2}) {
             QCOMPARE(written.at(i).value(QStringLiteral("result")).toString(),
                      QStringLiteral("não executado"));
             QCOMPARE(written.at(i).value(QStringLiteral("exit")).toInt(), -1);
         }
         QVERIFY(units[1].simulator().receivedFrames().isEmpty());
+    }
+
+    // A batch killed outright (SIGKILL) takes its running units with it: they
+    // do not go on writing to units nobody records.
+    void unitsEndWithTheirBatch() {
+        Units units;
+        QVERIFY(units.start(1));
+        units[0].faults().silent = true;
+        const QString list = writeList(QStringLiteral("id,host,port,password\n") + units.rows());
+        QProcess cli;
+        cli.start(QStringLiteral(QUELLMAR_CLI),
+                  QStringList{QStringLiteral("--units"), list, QStringLiteral("--wait"),
+                              QStringLiteral("100"), QStringLiteral("version")});
+        QVERIFY(WaitUntil([&] { return units[0].simulator().receivedCount(12) > 0; }, 20000));
+        const QList<int> children = ChildrenOf(int(cli.processId()));
+        QCOMPARE(children.size(), 1);
+        ::kill(pid_t(cli.processId()), SIGKILL);
+        QVERIFY(WaitUntil([&] { return cli.state() == QProcess::NotRunning; }, 20000));
+        QVERIFY2(WaitUntil([&] { return !Alive(children.first()); }, 5000),
+                 "the unit's run outlived its batch");
     }
 
     // Units on serial devices, each with its own pty, run side by side.
