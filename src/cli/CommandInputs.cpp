@@ -42,10 +42,12 @@ std::optional<QString> CommandInputFault(const CliOptions& o, const QString& pas
     switch (o.command) {
     case CliCommand::Write:
     case CliCommand::Diff: {
+        // A set the write would refuse is no set a unit can hold: diff
+        // refuses it too, instead of reporting its values as differences.
         StoredParameters s;
         if (auto fault = LoadCommandFile(o, password, s))
             return fault;
-        return o.command == CliCommand::Write ? WriteFault(s.unit) : std::nullopt;
+        return WriteFault(s.unit);
     }
     case CliCommand::Firmware:
         return ImageFileFault(o.file);

@@ -21,7 +21,7 @@ std::optional<QString> LoadCommandFile(const CliOptions& o, const QString& passw
                                        StoredParameters& s);
 
 // What a command needs besides the unit, checked before any unit is reached:
-// write: the file whole, the values taken and the write's checks passed;
-// diff: the file and the values; firmware: the image; read and report: the
-// folder --out is saved to.  The fault, or none.
+// write and diff: the file whole, the values taken and the write's checks
+// passed; firmware: the image; read and report: the file --out is saved to.
+// The fault, or none.
 std::optional<QString> CommandInputFault(const CliOptions& o, const QString& password);

@@ -264,6 +264,10 @@ private slots:
             << "write"
             << "id,host,port,password,file,PIN\n1,h,1,8073,%D/t.k57,12\n"
             << QStringList{"linha 2: PIN Number: Campo PIN invalido!"};
+        QTest::newRow("a value diff refuses as the write does")
+            << "diff"
+            << "id,host,port,password,file,NewId\n1,h,1,8073,%D/t.k57,99999\n"
+            << QStringList{"linha 2: Id a ser gravado: o valor não pode ser gravado (Overflow)."};
         QTest::newRow("template values that pass")
             << "write"
             << "id;host;port;password;file;NewId;APN\n1;h;1;8073;%D/t.k57;77;x.net\n"
