@@ -22,6 +22,18 @@ QString RecordFolder() {
     return Paths::StateFolder() + QStringLiteral("/resume");
 }
 
+// The record's fields in the order written; its last line checks them.
+constexpr const char* kFields[] = {"line", "unit", "image", "block", "count", "written"};
+
+// A digest of the fields as written, so that a record edited or damaged by
+// hand (another block, the lines of another record) is not believed.
+QString FieldsCheck(const QMap<QString, QString>& fields) {
+    QByteArray text;
+    for (const char* name : kFields)
+        text += QByteArray(name) + '=' + fields.value(QLatin1String(name)).toUtf8() + '\n';
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
 QByteArray LittleEndian32(std::int32_t value) {
     QByteArray bytes(4, '\0');
     qToLittleEndian(static_cast<quint32>(value), bytes.data());
@@ -60,9 +72,15 @@ FirmwareResume::FirmwareResume(const QString& lineAddress, std::int16_t unitId,
              QStringLiteral(".txt");
 }
 
-// The record counts only when everything that identifies the transfer matches.
+// The record counts only when it holds together and everything that
+// identifies the transfer matches.
 std::optional<FirmwareResume::Record> FirmwareResume::Remembered() const {
     const QMap<QString, QString> f = RecordFields(m_path);
+    if (!f.isEmpty() && f.value(QStringLiteral("check")) != FieldsCheck(f)) {
+        LogError(QStringLiteral("FirmwareResume: %1: o registro não confere; a imagem vai inteira")
+                     .arg(m_path));
+        return std::nullopt;
+    }
     if (f.value(QStringLiteral("line")) != m_line ||
         f.value(QStringLiteral("unit")) != QString::number(m_unitId) ||
         f.value(QStringLiteral("image")) != m_digest ||
@@ -99,16 +117,21 @@ void FirmwareResume::Write() {
     const int block = m_pending;
     m_pending = 0;
     m_lastWrite.start();
-    // Joined, not formatted: a host name may hold a '%'.
-    const QStringList lines = {
-        QStringLiteral("line=") + m_line,
-        QStringLiteral("unit=") + QString::number(m_unitId),
-        QStringLiteral("image=") + m_digest,
-        QStringLiteral("block=") + QString::number(block),
-        QStringLiteral("count=") + QString::number(m_count),
-        QStringLiteral("written=") + QDateTime::currentDateTime().toString(Qt::ISODate),
+    QMap<QString, QString> fields{
+        {QStringLiteral("line"), m_line},
+        {QStringLiteral("unit"), QString::number(m_unitId)},
+        {QStringLiteral("image"), m_digest},
+        {QStringLiteral("block"), QString::number(block)},
+        {QStringLiteral("count"), QString::number(m_count)},
+        {QStringLiteral("written"), QDateTime::currentDateTime().toString(Qt::ISODate)},
     };
-    const QString text = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    fields.insert(QStringLiteral("check"), FieldsCheck(fields));
+    // Joined, not formatted: a host name may hold a '%'.
+    QString text;
+    for (const char* name : kFields)
+        text += QLatin1String(name) + QLatin1Char('=') + fields.value(QLatin1String(name)) +
+                QLatin1Char('\n');
+    text += QStringLiteral("check=") + fields.value(QStringLiteral("check")) + QLatin1Char('\n');
     Paths::MakePrivateFolder(RecordFolder());
     if (const auto reason = SaveWholeFile(m_path, text.toUtf8()))
         LogError(QStringLiteral("FirmwareResume: %1: %2").arg(m_path, *reason));

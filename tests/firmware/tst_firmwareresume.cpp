@@ -90,13 +90,14 @@ private slots:
     }
 
     // Nothing is left to resume once the image is whole, and a record of a
-    // first block, a last block or a damaged file offers nothing.
+    // first block, a last block, a damaged or an edited file offers nothing.
     void nothingToResume_data() {
         QTest::addColumn<QByteArray>("content"); // empty: forgotten
         QTest::newRow("forgotten") << QByteArray();
         QTest::newRow("block 0") << QByteArray("block=0\n");
         QTest::newRow("past the last block") << QByteArray("block=12\n");
         QTest::newRow("not a number") << QByteArray("block=x\n");
+        QTest::newRow("another block, edited by hand") << QByteArray("block=9\n");
     }
     void nothingToResume() {
         QFETCH(QByteArray, content);
