@@ -52,8 +52,13 @@ std::optional<QString> UnitRecord::append(const UnitOutcome& outcome, const QStr
                       printed(outcome.output, QLatin1String("Firmware atual:")));
     }
     const QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
-    if (m_file.write(line) != line.size() || !m_file.flush())
-        return QStringLiteral("--results: %1: %2").arg(m_file.fileName(), m_file.errorString());
+    // A short write (the disk filling) goes on until the system says why it cannot.
+    for (qint64 written = 0; written < line.size();) {
+        const qint64 more = m_file.write(line.constData() + written, line.size() - written);
+        if (more <= 0)
+            return QStringLiteral("--results: %1: %2").arg(m_file.fileName(), m_file.errorString());
+        written += more;
+    }
     return std::nullopt;
 }
 

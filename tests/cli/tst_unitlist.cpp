@@ -6,6 +6,7 @@
 #include "cli/UnitRun.h"
 #include "config/ConfigFile.h"
 #include "config/WriteParameters.h"
+#include "support/FileSizeLimit.h"
 #include "support/FirmwareImages.h"
 #include "support/SimulatorFixture.h"
 
@@ -435,6 +436,29 @@ private slots:
         const CliRun third = RunCli(listWords(list, words), dir.path());
         QVERIFY2(third.out.contains(QStringLiteral("3 unidades: 0 ok, 0 falharam, 3 já feitas")),
                  qPrintable(third.out + third.err));
+    }
+
+    // The disk fills while the record is written: the batch says so, with the
+    // system's reason, and fails; the next run closes the cut line and goes on.
+    void recordOnAFullDisk() {
+        Units units;
+        QVERIFY(units.start(3));
+        const QString list = writeList(QStringLiteral("id,host,port,password\n") + units.rows());
+        const QString results = file(QStringLiteral("full.jsonl"));
+        QFile::remove(results);
+        const QStringList words{QStringLiteral("--results"), results, QStringLiteral("--skip-done"),
+                                results, QStringLiteral("version")};
+        CliRun full;
+        {
+            const FileSizeLimit fullDisk(400);
+            full = RunCli(listWords(list, words), dir.path());
+        }
+        QCOMPARE(full.exitCode, 3);
+        QVERIFY2(full.err.contains(QStringLiteral("--results: %1: File too large").arg(results)),
+                 qPrintable(full.err));
+        const CliRun again = RunCli(listWords(list, words), dir.path());
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(records(results).size(), 3);
     }
 
     // Ctrl-C, a closed terminal or SIGTERM mid-batch: the running unit ends,
