@@ -32,7 +32,6 @@ JobResult WindowJobRunner::acknowledge(const QList<CommandStep>& steps, bool com
     JobResult result = m_steps.runner().result();
     result.ok = m_steps.m_bOK;
     result.answer = m_steps.b_Answerdata;
-    result.collected.clear();
     result.acknowledged = m_steps.i_acknowledged;
     return result;
 }
@@ -51,9 +50,7 @@ JobResult WindowJobRunner::collect(const QList<CommandStep>& requests) {
     showModally(m_bulk);
     JobResult result = m_bulk.runner().result();
     result.ok = m_bulk.m_bOK;
-    result.answer.clear();
     result.collected = m_bulk.col_resp;
-    result.acknowledged = 0;
     m_bulk.dados_clean();
     m_bulk.resp_clean();
     m_bulk.string_clean();

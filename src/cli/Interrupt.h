@@ -4,9 +4,8 @@
 class QSocketNotifier;
 
 // Ctrl-C (SIGINT), a closed terminal (SIGHUP) and SIGTERM turned into a signal
-// of the event loop, so that
-// a running command ends its steps, hangs up a modem and reports cleanly
-// instead of dying mid-frame.  One per program.
+// of the event loop, so that a running command ends its steps, hangs up a
+// modem and reports cleanly instead of dying mid-frame.  One per program.
 class Interrupt : public QObject {
     Q_OBJECT
 public:

@@ -445,10 +445,8 @@ QByteArray ReplyFor(int number, const QList<QByteArray>& asked, const QList<QByt
 
 int RequestedNumber(const QByteArray& request) {
     // An identifier of 125 to 127 goes escaped and moves the payload on the wire.
-    QByteArray frame = request;
-    int count = static_cast<int>(frame.size());
-    TiraCharEsc(frame, count, 0, count - 1);
-    return count > 6 ? static_cast<std::uint8_t>(frame.at(6)) : -1;
+    const QByteArray frame = UnescapedFrame(request);
+    return frame.size() > 6 ? static_cast<std::uint8_t>(frame.at(6)) : -1;
 }
 
 void RemoveRequest(int number, QList<QByteArray>& requests, QStringList& captions) {

@@ -84,10 +84,9 @@ std::optional<std::uint8_t> SearchCode(std::int16_t id, QByteArray& buffer, int&
          ValidaPacote(buffer, count, bytesMsg, btNextMsg)) {
         if (FrameIdentifier(btNextMsg) != std::uint16_t(id)) {
             if (log)
-                LogError(QStringLiteral("%1: resposta descartada (da unidade %2, esperada a %3)")
-                             .arg(kProcedure)
-                             .arg(FrameIdentifier(btNextMsg))
-                             .arg(std::uint16_t(id)));
+                LogDroppedReply(kProcedure, QStringLiteral("da unidade %1, esperada a %2")
+                                                .arg(FrameIdentifier(btNextMsg))
+                                                .arg(std::uint16_t(id)));
             continue;
         }
         code = std::uint8_t(btNextMsg.at(3));
@@ -116,10 +115,9 @@ public:
     bool LineLost() const { return m_lost; }
 
     void Send(std::uint8_t cmd, std::int16_t size, const QByteArray& Arr) {
-        const std::int16_t id = m_id;
         if (m_line == Line::Serial) {
             m_channel.SendData(
-                MontaComando(id, cmd, size, Arr, m_channel.settings().bypassChecksum));
+                MontaComando(m_id, cmd, size, Arr, m_channel.settings().bypassChecksum));
             const double start = Clock::MonotonicSeconds();
             for (double elapsed = 0.0;
                  m_channel.OutBufferCount() > 0 && !m_lost && elapsed <= kDrainSeconds;
@@ -131,7 +129,7 @@ public:
         if (!ConnectedWithin(m_channel.socket(), kConnectSeconds))
             return;
         // The relay path always carries the computed CRC, whatever "Bypass Checksum" says.
-        for (const QByteArray& piece : FieldPieces(MontaComando(id, cmd, size, Arr, false)))
+        for (const QByteArray& piece : FieldPieces(MontaComando(m_id, cmd, size, Arr, false)))
             m_channel.SendData(piece);
     }
 

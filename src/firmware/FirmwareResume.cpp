@@ -25,13 +25,19 @@ QString RecordFolder() {
 // The record's fields in the order written; its last line checks them.
 constexpr const char* kFields[] = {"line", "unit", "image", "block", "count", "written"};
 
-// A digest of the fields as written, so that a record edited or damaged by
-// hand (another block, the lines of another record) is not believed.
-QString FieldsCheck(const QMap<QString, QString>& fields) {
+// The fields as the record's lines hold them.  Joined, not formatted: a host
+// name may hold a '%'.
+QByteArray FieldsText(const QMap<QString, QString>& fields) {
     QByteArray text;
     for (const char* name : kFields)
         text += QByteArray(name) + '=' + fields.value(QLatin1String(name)).toUtf8() + '\n';
-    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+    return text;
+}
+
+// A digest of the fields as written, so that a record edited or damaged by
+// hand (another block, the lines of another record) is not believed.
+QByteArray FieldsCheck(const QMap<QString, QString>& fields) {
+    return QCryptographicHash::hash(FieldsText(fields), QCryptographicHash::Sha256).toHex();
 }
 
 QByteArray LittleEndian32(std::int32_t value) {
@@ -76,7 +82,7 @@ FirmwareResume::FirmwareResume(const QString& lineAddress, std::int16_t unitId,
 // identifies the transfer matches.
 std::optional<FirmwareResume::Record> FirmwareResume::Remembered() const {
     const QMap<QString, QString> f = RecordFields(m_path);
-    if (!f.isEmpty() && f.value(QStringLiteral("check")) != FieldsCheck(f)) {
+    if (!f.isEmpty() && f.value(QStringLiteral("check")).toLatin1() != FieldsCheck(f)) {
         LogError(QStringLiteral("FirmwareResume: %1: o registro não confere; a imagem vai inteira")
                      .arg(m_path));
         return std::nullopt;
@@ -117,7 +123,7 @@ void FirmwareResume::Write() {
     const int block = m_pending;
     m_pending = 0;
     m_lastWrite.start();
-    QMap<QString, QString> fields{
+    const QMap<QString, QString> fields{
         {QStringLiteral("line"), m_line},
         {QStringLiteral("unit"), QString::number(m_unitId)},
         {QStringLiteral("image"), m_digest},
@@ -125,15 +131,9 @@ void FirmwareResume::Write() {
         {QStringLiteral("count"), QString::number(m_count)},
         {QStringLiteral("written"), QDateTime::currentDateTime().toString(Qt::ISODate)},
     };
-    fields.insert(QStringLiteral("check"), FieldsCheck(fields));
-    // Joined, not formatted: a host name may hold a '%'.
-    QString text;
-    for (const char* name : kFields)
-        text += QLatin1String(name) + QLatin1Char('=') + fields.value(QLatin1String(name)) +
-                QLatin1Char('\n');
-    text += QStringLiteral("check=") + fields.value(QStringLiteral("check")) + QLatin1Char('\n');
+    const QByteArray text = FieldsText(fields) + "check=" + FieldsCheck(fields) + '\n';
     Paths::MakePrivateFolder(RecordFolder());
-    if (const auto reason = SaveWholeFile(m_path, text.toUtf8()))
+    if (const auto reason = SaveWholeFile(m_path, text))
         LogError(QStringLiteral("FirmwareResume: %1: %2").arg(m_path, *reason));
 }
 

@@ -83,6 +83,10 @@ void LogErrorAt(const QDateTime& at, const QString& text) {
         AppendToLogFile(at, text);
 }
 
+void LogDroppedReply(const QString& procedure, const QString& reason) {
+    LogError(QStringLiteral("%1: resposta descartada (%2)").arg(procedure, reason));
+}
+
 void LogError(const QString& text) {
     LogErrorAt(Clock::Now(), text);
 }

@@ -26,6 +26,10 @@ QString LogLine(const QDateTime& at, const QString& text);
 // a log that cannot be written changes nothing else.
 void LogError(const QString& text);
 void LogErrorAt(const QDateTime& at, const QString& text);
+// A reply that was not the step's own, dropped by procedure: one line with
+// the reason ("da unidade 8, esperada a 7"), never the reply's bytes (they
+// may hold a secret).
+void LogDroppedReply(const QString& procedure, const QString& reason);
 
 // Where reported failures go.  By default the line is appended to the day's
 // file, created owner-only; tests and fuzzers that provoke failures by the

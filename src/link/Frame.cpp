@@ -291,16 +291,24 @@ void tiraBytes(QByteArray& buffer, int& count, int start, int n) {
         buffer.resize(count);
 }
 
-// Every 7E is a candidate, as long as the bytes do not end before its
-// declared length does.  A candidate whose end byte is in place has its
-// escapes removed before the CRC check, and they stay removed when the check
-// fails, so a later candidate sees them that way.
+QByteArray UnescapedFrame(const QByteArray& wire) {
+    QByteArray frame = wire;
+    int count = static_cast<int>(frame.size());
+    TiraCharEsc(frame, count, 0, count - 1);
+    frame.resize(count);
+    return frame;
+}
+
 int FrameIdentifier(const QByteArray& frame) {
     if (frame.size() <= 2)
         return -1;
     return static_cast<std::uint8_t>(frame.at(1)) | static_cast<std::uint8_t>(frame.at(2)) << 8;
 }
 
+// Every 7E is a candidate, as long as the bytes do not end before its
+// declared length does.  A candidate whose end byte is in place has its
+// escapes removed before the CRC check, and they stay removed when the check
+// fails, so a later candidate sees them that way.
 bool FrameUnderWay(const QByteArray& bytes) {
     const qsizetype start = bytes.lastIndexOf(static_cast<char>(kFrameStart));
     return start >= 0 && bytes.indexOf(static_cast<char>(kFrameEnd), start) < 0;

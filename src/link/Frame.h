@@ -33,6 +33,9 @@ QByteArray MontaComando(std::int16_t id, std::uint8_t cmd, std::int16_t n,
 // the frame's bytes are removed from buffer (noise in front stays).  Else
 // bytesMsg is -1 and btNextMsg is left as it was.
 void ValidaPacote(QByteArray& buffer, int& count, int& bytesMsg, QByteArray& btNextMsg);
+// A whole frame as it travelled, with its escapes undone: as the receiver
+// hands frames over (identifier at 1 and 2, code at 3, payload from 6).
+QByteArray UnescapedFrame(const QByteArray& wire);
 // The identifier an unescaped frame carries (bytes 1 and 2, low first); -1
 // for a frame too short to hold it.
 int FrameIdentifier(const QByteArray& frame);

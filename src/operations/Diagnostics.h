@@ -1,12 +1,12 @@
 #pragma once
 #include "CommandOutcome.h"
-#include <optional>
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class CommandView;
 class UnitParameters;

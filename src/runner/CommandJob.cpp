@@ -31,13 +31,11 @@ constexpr OnceOnly kSentOnce[] = {
 } // namespace
 
 bool SentOnce(const CommandStep& step) {
-    QByteArray frame = step.frame;
-    int count = static_cast<int>(frame.size());
-    TiraCharEsc(frame, count, 0, count - 1);
-    if (count < 4)
+    const QByteArray frame = UnescapedFrame(step.frame);
+    if (frame.size() < 4)
         return false;
     const auto command = static_cast<std::uint8_t>(frame.at(3));
-    const int payload = count > 6 ? static_cast<std::uint8_t>(frame.at(6)) : kAnyPayload;
+    const int payload = frame.size() > 6 ? static_cast<std::uint8_t>(frame.at(6)) : kAnyPayload;
     for (const OnceOnly& once : kSentOnce)
         if (once.command == command && (once.payload == kAnyPayload || once.payload == payload))
             return true;

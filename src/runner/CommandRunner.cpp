@@ -209,7 +209,7 @@ void CommandRunner::SettleAfterwards() {
 
 void CommandRunner::Drop(const QString& reason) {
     m_read.dropped = true;
-    LogError(QStringLiteral("%1: resposta descartada (%2)").arg(kProcedure, reason));
+    LogDroppedReply(kProcedure, reason);
 }
 
 // Whole frames left in the bytes taken whose CRC did not hold.
@@ -300,6 +300,7 @@ bool CommandRunner::ExamineFrames() {
             const QByteArray accepted = frame;
             while (NextFrame(frame))
                 Drop(QStringLiteral("veio junto com a resposta do passo"));
+            DropInvalidFrames();
             AcceptStep(accepted);
             return true;
         }
@@ -356,6 +357,7 @@ bool CommandRunner::DecideCollected(bool timedOut) {
         }
         while (NextFrame(frame))
             Drop(QStringLiteral("veio junto com a resposta do pedido"));
+        DropInvalidFrames();
         if (timedOut)
             SettleAfterwards();
         m_counter = 0;

@@ -16,15 +16,6 @@ std::uint8_t ByteAt(const QByteArray& frame, int index) {
     return static_cast<std::uint8_t>(frame.at(index));
 }
 
-// The frame with its escapes undone, as the receiver hands frames over.
-QByteArray Unescaped(const QByteArray& wire) {
-    QByteArray frame = wire;
-    int count = static_cast<int>(frame.size());
-    TiraCharEsc(frame, count, 0, count - 1);
-    frame.resize(count);
-    return frame;
-}
-
 bool Read(const QByteArray& frame, int commandIndex, ReplyMatcher::Awaited& awaited) {
     if (frame.size() <= commandIndex)
         return false;
@@ -36,11 +27,11 @@ bool Read(const QByteArray& frame, int commandIndex, ReplyMatcher::Awaited& awai
 } // namespace
 
 bool ReplyMatcher::FromExpected(const QByteArray& expected, Awaited& awaited) {
-    return Read(Unescaped(expected), kPayloadIndex, awaited);
+    return Read(UnescapedFrame(expected), kPayloadIndex, awaited);
 }
 
 bool ReplyMatcher::FromRequest(const QByteArray& request, Awaited& awaited) {
-    return Read(Unescaped(request), kCodeIndex, awaited);
+    return Read(UnescapedFrame(request), kCodeIndex, awaited);
 }
 
 ReplyMatcher::Judgement ReplyMatcher::Judge(const QByteArray& frame, const Awaited& awaited,

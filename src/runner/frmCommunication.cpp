@@ -249,9 +249,8 @@ void frmCommunication::TakeOwnReply(QByteArray& content, int& count, int& bytesM
         if (judgement.verdict == ReplyMatcher::Verdict::Accepted)
             return;
         if (log)
-            LogError(QStringLiteral("%1: resposta descartada (%2)")
-                         .arg(kTimerProcedure, judgement.reason.isEmpty() ? QStringLiteral("recusa")
-                                                                          : judgement.reason));
+            LogDroppedReply(kTimerProcedure, judgement.reason.isEmpty() ? QStringLiteral("recusa")
+                                                                        : judgement.reason);
     }
 }
 
