@@ -22,7 +22,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
   -DQUELLMAR_FUZZ=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_all
 targets=(fuzz_frame fuzz_configfile fuzz_firmwareimage fuzz_memorydecoders fuzz_diagnostics
-  fuzz_version)
+  fuzz_version fuzz_unitrecord)
 [ -n "$total" ] && per_target=$(((total + ${#targets[@]} - 1) / ${#targets[@]}))
 
 # Seeds: one well-formed input per parser, so the runs start from the real shapes.
@@ -41,6 +41,9 @@ printf '\x08\x7e\x01\x00\xfe\x07\x00\x3f\x04\x31\x32\x33\x34\x12\x00\x00\x7f' \
   >"$corpus/fuzz_memorydecoders/parameter"
 printf '\x7e\x01\x00\xfe\x02\x00\x52\x01\x00\x00\x7f' >"$corpus/fuzz_diagnostics/sim"
 printf '\x7e\x01\x00\xfe\x05\x00\x09\x02\x03\x01\x00\xd6\x23\x7f' >"$corpus/fuzz_version/plain"
+printf '{"row":2,"id":"1","address":"127.0.0.1:4001","command":"version","exit":0}\n{"row":3,"id":"2","addr' \
+  >"$corpus/fuzz_unitrecord/cut-record"
+printf 'id;host;port;password\r\n"7";"relay;a";4001;"8073"\r\n' >"$corpus/fuzz_unitrecord/list"
 
 # Reports go to a replaced sink inside the targets; settings and anything a
 # parser might write stay in a scratch folder.  Qt keeps caches for the

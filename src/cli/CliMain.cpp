@@ -121,11 +121,18 @@ int RunCommandLine(QCoreApplication& app) {
     }
     Interrupt interrupt;
     CliOptions& o = *parse.options;
-    if (!o.units.isEmpty())
-        return runUnitList(o, arguments, interrupt);
-    // A unit list's row hands its parameter values over in the environment.
-    o.values = ValuesFromEnvironment();
-    return static_cast<int>(RunCliCommand(o, interrupt));
+    int code = 0;
+    if (!o.units.isEmpty()) {
+        code = runUnitList(o, arguments, interrupt);
+    } else {
+        // A unit list's row hands its parameter values over in the environment.
+        o.values = ValuesFromEnvironment();
+        code = static_cast<int>(RunCliCommand(o, interrupt));
+    }
+    // A signal that ended a wait outside the event loop (a pipe being read)
+    // ends the program as the signal's own.
+    QCoreApplication::processEvents();
+    return interrupt.raised() ? static_cast<int>(InterruptedExit(interrupt)) : code;
 }
 
 // A result printed to a full disk or a closed pipe is no result: the run

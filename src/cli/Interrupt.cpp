@@ -1,6 +1,7 @@
 #include "Interrupt.h"
 
 #include "CliOptions.h"
+#include "platform/InputFile.h"
 
 #include <QSocketNotifier>
 
@@ -38,9 +39,11 @@ Interrupt::Interrupt(QObject* parent) : QObject(parent) {
     action.sa_flags = SA_RESTART;
     for (const int number : kSignals)
         sigaction(number, &action, nullptr);
+    SetReadInterrupt(g_pipe[1]);
 }
 
 Interrupt::~Interrupt() {
+    SetReadInterrupt(-1);
     for (const int number : kSignals)
         std::signal(number, SIG_DFL);
     ::close(g_pipe[0]);

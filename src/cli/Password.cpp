@@ -1,9 +1,9 @@
 #include "Password.h"
 
 #include "Interrupt.h"
+#include "platform/InputFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,15 +17,25 @@ namespace {
 
 const char* const kEnvironment = "QUELLMAR_PASSWORD";
 
+// The first line of a file or a pipe (a secret tool's <(…), standard input).
 std::optional<QString> fromFile(const QString& name, QString& error) {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("--password-file: %1: %2").arg(name, file.errorString());
+    // Far more than the longest password a login carries, far less than a device's stream.
+    constexpr qint64 kLargestPasswordFile = 64 * 1024;
+    QByteArray bytes;
+    if (const auto fault =
+            InputFileFault(name, QStringLiteral("de senha"), &bytes, kLargestPasswordFile)) {
+        error = QStringLiteral("--password-file: %1").arg(*fault);
         return std::nullopt;
     }
-    const QByteArray line = file.readLine(1024);
+    const QByteArray line = bytes.left(bytes.indexOf('\n'));
     // Blanks around the digits (an editor's trailing space or newline) are not the password's.
-    return QString::fromUtf8(line).trimmed();
+    const QString password = QString::fromUtf8(line).trimmed();
+    // An empty file, or a pipe nobody writes to.
+    if (password.isEmpty()) {
+        error = QStringLiteral("--password-file: %1: a primeira linha não traz a senha").arg(name);
+        return std::nullopt;
+    }
+    return password;
 }
 
 // One line typed on the terminal, or none when the interrupt's descriptor

@@ -95,8 +95,28 @@ std::optional<QString> lineFault(const UnitEntry& unit) {
     return numberFault(QStringLiteral("port"), unit.port, 1, 65535);
 }
 
+// A cell the row uses holding a control character (a NUL, a tab, a line end
+// inside quotes): no identifier, address, password or value carries one.
+std::optional<QString> controlFault(const UnitEntry& unit) {
+    QList<std::pair<QString, QString>> cells = unit.values;
+    for (auto it = listColumns().cbegin(); it != listColumns().cend(); ++it)
+        cells.append({it.key(), unit.*(it.value())});
+    for (const auto& [name, text] : cells) {
+        const auto control = std::find_if(text.cbegin(), text.cend(), [](QChar c) {
+            return c.category() == QChar::Other_Control;
+        });
+        if (control != text.cend())
+            return QStringLiteral("%1: a célula tem um caractere de controle (U+%2)")
+                .arg(name)
+                .arg(control->unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return std::nullopt;
+}
+
 // The row's first fault, or none.
 std::optional<QString> rowFault(const UnitEntry& unit, const CliOptions& o) {
+    if (auto fault = controlFault(unit))
+        return fault;
     if (unit.id.isEmpty())
         return QStringLiteral("falta id");
     if (auto fault = numberFault(QStringLiteral("id"), unit.id, 0, 32767))
@@ -166,6 +186,12 @@ std::optional<QList<UnitEntry>> ReadUnitList(const QString& fileName, QString& e
         header = kHeaderless;
         rows.prepend(table->header);
     }
+    for (const QString& name : header)
+        if (!name.isEmpty() && header.count(name) > 1) {
+            error = QStringLiteral("--units: %1: o cabeçalho tem a coluna %2 mais de uma vez")
+                        .arg(fileName, name);
+            return std::nullopt;
+        }
     if (!header.contains(QLatin1String("id"))) {
         error = QStringLiteral("--units: %1: o cabeçalho não tem a coluna id").arg(fileName);
         return std::nullopt;

@@ -1,5 +1,8 @@
 #include "UnitRecord.h"
 
+#include "platform/InputFile.h"
+
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -20,6 +23,9 @@ QString printed(const QByteArray& output, QLatin1String label) {
 // A record cut by an earlier failure (a full disk, a power cut) is closed
 // with its line end, so that what is appended starts a line of its own.
 std::optional<QString> UnitRecord::open(const QString& path) {
+    // A record is kept to be read again: a device or a pipe keeps nothing.
+    if (const auto special = SpecialFileFault(path))
+        return QStringLiteral("--results: %1").arg(*special);
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
         return QStringLiteral("--results: %1: %2").arg(path, m_file.errorString());
@@ -65,15 +71,23 @@ std::optional<QString> UnitRecord::append(const UnitOutcome& outcome, const QStr
 // A record that does not exist yet holds nothing done: the first run of a
 // batch names it with --skip-done too.
 std::optional<QString> DoneUnits(const QString& path, QSet<QString>& done) {
-    QFile file(path);
-    if (!file.exists())
+    // A line is a few hundred bytes: a record of a million units fits.
+    constexpr qint64 kLargestRecord = 512 * 1024 * 1024;
+    if (!QFileInfo::exists(path))
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("--skip-done: %1: %2").arg(path, file.errorString());
-    int number = 0;
-    while (!file.atEnd()) {
-        ++number;
-        const QByteArray line = file.readLine().trimmed();
+    QByteArray bytes;
+    if (const auto fault =
+            InputFileFault(path, QStringLiteral("de registro"), &bytes, kLargestRecord))
+        return QStringLiteral("--skip-done: %1").arg(*fault);
+    if (const std::optional<qsizetype> bad = DoneUnitsIn(bytes, done))
+        return QStringLiteral("--skip-done: %1, linha %2: não é um registro").arg(path).arg(*bad);
+    return std::nullopt;
+}
+
+std::optional<qsizetype> DoneUnitsIn(const QByteArray& bytes, QSet<QString>& done) {
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QByteArray line = lines.at(n).trimmed();
         if (line.isEmpty())
             continue;
         QJsonParseError error{};
@@ -81,11 +95,9 @@ std::optional<QString> DoneUnits(const QString& path, QSet<QString>& done) {
         // A record cut off by a full disk or a power cut (then closed by the
         // next run) is no record; any other line is a fault.
         if (error.error != QJsonParseError::NoError) {
-            if (file.atEnd() || line.startsWith("{\""))
+            if (n == lines.size() - 1 || line.startsWith("{\""))
                 continue;
-            return QStringLiteral("--skip-done: %1, linha %2: não é um registro")
-                .arg(path)
-                .arg(number);
+            return n + 1;
         }
         if (record.value(QStringLiteral("exit")).toInt(-1) == 0)
             done << DoneKey(record.value(QStringLiteral("address")).toString(),

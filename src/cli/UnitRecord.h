@@ -26,5 +26,8 @@ private:
 // The units a record shows done — run with exit 0 — by their address,
 // identifier and command; the reason the record cannot be read, or none.
 std::optional<QString> DoneUnits(const QString& path, QSet<QString>& done);
+// The same from the record's bytes: the number of the first line that is no
+// record (a cut last line, or one cut and closed, is skipped), or none.
+std::optional<qsizetype> DoneUnitsIn(const QByteArray& bytes, QSet<QString>& done);
 // How a unit and command are named in that set.
 QString DoneKey(const QString& address, const QString& id, const QString& command);

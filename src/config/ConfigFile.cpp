@@ -8,7 +8,6 @@
 #include "platform/Prompts.h"
 #include "platform/Text.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -18,6 +17,7 @@ namespace {
 const QString kExtension = QStringLiteral(".k57");
 // 29 short lines: anything larger, or holding a NUL byte, is some other file.
 constexpr qint64 kLargestConfigFile = 64 * 1024;
+const QString kConfigKind = QStringLiteral("de configuração");
 
 // Lines written as a number carry one space before and one after the digits.
 QString spacedNumber(const QString& digits) {
@@ -154,12 +154,13 @@ std::optional<QString> WriteConfigFile(const QString& fileName, const StoredPara
 }
 
 LoadResult CarregaArquivo(const QString& fileName, StoredParameters& s) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    const bool unread =
+        InputFileFault(fileName, kConfigKind, &bytes, kLargestConfigFile).has_value();
+    // Nothing to read (missing, a device) ends the load as a short file would.
+    if (unread && !QFileInfo(fileName).isFile())
         return LoadResult::Loaded;
-    const QByteArray bytes = file.read(kLargestConfigFile + 1);
-    file.close();
-    if (!isConfigurationBytes(bytes)) {
+    if (unread || !isConfigurationBytes(bytes)) {
         Prompts::MsgBox(QStringLiteral("O arquivo %1 não é um arquivo de configuração.")
                             .arg(QFileInfo(fileName).fileName()),
                         Prompts::Buttons::Ok, Prompts::Icon::Warning);
@@ -171,8 +172,7 @@ LoadResult CarregaArquivo(const QString& fileName, StoredParameters& s) {
 
 std::optional<QString> ConfigFileFault(const QString& fileName, StoredParameters& s) {
     QByteArray bytes;
-    if (auto fault =
-            InputFileFault(fileName, QStringLiteral("de configuração"), &bytes, kLargestConfigFile))
+    if (auto fault = InputFileFault(fileName, kConfigKind, &bytes, kLargestConfigFile))
         return fault;
     if (!isConfigurationBytes(bytes))
         return QStringLiteral("O arquivo %1 não é um arquivo de configuração.").arg(fileName);

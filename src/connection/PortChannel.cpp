@@ -2,11 +2,13 @@
 
 #include "ChannelLines.h"
 #include "MainWindowPorts.h"
+#include "link/ErrorLog.h"
 #include "link/Failure.h"
 #include "link/Numbers.h"
 #include "platform/Prompts.h"
 #include "platform/Socket.h"
 #include "platform/Text.h"
+#include "platform/UnitLock.h"
 
 #include <QWidget>
 
@@ -95,6 +97,11 @@ ChannelLine* PortChannel::LineFor(TransportKind transport) const {
 bool PortChannel::OpenPort() {
     m_line = LineFor(m_settings.transport);
     m_openFault.clear();
+    if (const std::optional<QString> busy = TakeUnitLock()) {
+        m_openFault = *busy;
+        Prompts::MsgBox(*busy, Prompts::Buttons::Ok, Prompts::Icon::None, Prompts::kAppTitle);
+        return m_inUse = false;
+    }
     try {
         return m_inUse = m_line->Open(m_settings);
     } catch (const Failure& f) {
@@ -117,6 +124,27 @@ void PortChannel::ClosePort() {
     m_inUse = false;
     m_line->Close();
     m_tap.closed();
+    m_unitLock.reset();
+}
+
+std::optional<QString> PortChannel::TakeUnitLock() {
+    m_unitLock.reset();
+    if (m_unitId < 0 || m_settings.transport == TransportKind::None)
+        return std::nullopt;
+    const QString line = LineAddress(m_settings);
+    const UnitLock::Taken taken =
+        UnitLock::Take(line + QLatin1Char('\n') + QString::number(m_unitId));
+    // A lock that cannot even be tried guards nothing, and stops nothing either.
+    if (!taken.fault.isEmpty())
+        LogError(QStringLiteral("PortChannel: trava da unidade: %1").arg(taken.fault));
+    if (taken.lock || !taken.fault.isEmpty()) {
+        m_unitLock = taken.lock;
+        return std::nullopt;
+    }
+    return QStringLiteral("A unidade %1 em %2 já está em uso por outro comando (processo %3).")
+        .arg(m_unitId)
+        .arg(line,
+             taken.holder > 0 ? QString::number(taken.holder) : QStringLiteral("desconhecido"));
 }
 
 // Logged once the line took the bytes: a send that fails, or a channel with

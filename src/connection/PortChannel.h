@@ -9,8 +9,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class ChannelLine;
+class UnitLock;
 class ModemLink;
 class Socket;
 
@@ -57,6 +60,12 @@ public:
     // The connection settings of the command about to run; OpenPort and the
     // traffic after it follow them until the next Use.
     void Use(const ConnectionSettings& settings) { m_settings = settings; }
+    // The unit the next OpenPort is for (its identifier; -1: none named).
+    // While the channel is open it holds that unit's lock on this line: a
+    // second command to the unit, from here or another process, is refused.
+    void ForUnit(int id) { m_unitId = id; }
+    // The lock held while open (none when no unit was named).
+    const std::shared_ptr<UnitLock>& unitLock() const { return m_unitLock; }
     const ConnectionSettings& settings() const { return m_settings; }
 
     // True when the selected transport is ready for traffic (TCP: the
@@ -89,6 +98,8 @@ public:
 private:
     ChannelLine* LineFor(TransportKind transport) const;
     void lineGone(ChannelLine* line, const QString& report);
+    // Why the named unit cannot be reached now: another command holds it.
+    std::optional<QString> TakeUnitLock();
     // Between OpenPort and ClosePort, and the window (if any) is shown.
     bool Working() const;
     Socket& tcpSocket();
@@ -104,5 +115,7 @@ private:
     ChannelLine* m_line;  // the one OpenPort picked
     bool m_inUse = false; // between a successful OpenPort and ClosePort
     QString m_openFault;  // why the last OpenPort failed (already shown)
-    FrameTap m_tap;       // every byte sent and read, for the frame log
+    int m_unitId = -1;
+    std::shared_ptr<UnitLock> m_unitLock;
+    FrameTap m_tap; // every byte sent and read, for the frame log
 };

@@ -21,6 +21,9 @@ constexpr int kAddressedFirstColumn = 8;
 constexpr int kByteStride = 3;
 // The last address the image may write; past it the 16-bit block address would wrap.
 constexpr std::int32_t kFirmwareAreaEnd = 0xFFFF;
+// The firmware area holds 62 KiB; its text, a few hundred: 8 MiB is no image.
+constexpr qint64 kLargestImageFile = 8 * 1024 * 1024;
+const QString kImageKind = QStringLiteral("de firmware");
 
 const QString kInvalid = QStringLiteral("Arquivo de firmware inválido: ");
 
@@ -140,13 +143,10 @@ std::int32_t MarkerValue(const QStringList& lines, QStringView marker) {
 }
 
 QStringList ReadImageFile(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         throw Failure(FailureNumber::FileNotFound, QStringLiteral("File not found"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(FailureNumber::PathFileAccess, QStringLiteral("Path/File access error"));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (InputFileFault(path, kImageKind, &bytes, kLargestImageFile))
         throw Failure(FailureNumber::PathFileAccess, QStringLiteral("Path/File access error"));
     return ImageLines(bytes);
 }
@@ -268,10 +268,10 @@ std::optional<QString> ImageFault(const QStringList& lines, bool checksumRequire
 }
 
 std::optional<QString> ImageFileFault(const QString& path) {
-    // The firmware area holds 62 KiB; its text, a few hundred: 8 MiB is no image.
-    constexpr qint64 kLargestImageFile = 8 * 1024 * 1024;
     QByteArray bytes;
-    if (auto fault = InputFileFault(path, QStringLiteral("de firmware"), &bytes, kLargestImageFile))
+    if (auto fault = InputFileFault(path, kImageKind, &bytes, kLargestImageFile))
         return fault;
-    return ImageFault(ImageLines(bytes), true);
+    if (auto fault = ImageFault(ImageLines(bytes), true))
+        return path + QStringLiteral(": ") + *fault;
+    return std::nullopt;
 }

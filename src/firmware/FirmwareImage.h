@@ -87,5 +87,6 @@ QString OutsideFirmwareAreaMessage(std::int32_t address);
 // confirm a checksum of 0), the firmware area.  None for a sound image.
 std::optional<QString> ImageFault(const QStringList& lines, bool checksumRequired);
 // The same over a file, with the checksum required, after the file itself:
-// "O arquivo … não existe.", a folder, a file that cannot be read.
+// "O arquivo … não existe.", a folder, a file that cannot be read; a fault of
+// the image is named with the path.
 std::optional<QString> ImageFileFault(const QString& path);

@@ -2,6 +2,7 @@
 
 #include "FirmwareImage.h"
 #include "link/ErrorLog.h"
+#include "platform/InputFile.h"
 #include "platform/Paths.h"
 #include "platform/SaveFile.h"
 
@@ -49,10 +50,10 @@ QByteArray LittleEndian32(std::int32_t value) {
 // The record's lines as key and value.
 QMap<QString, QString> RecordFields(const QString& path) {
     QMap<QString, QString> fields;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = ReadStateFile(path, kLargestRecord);
+    if (!bytes)
         return fields;
-    for (const QByteArray& line : file.read(kLargestRecord).split('\n')) {
+    for (const QByteArray& line : bytes->split('\n')) {
         const qsizetype equals = line.indexOf('=');
         if (equals > 0)
             fields.insert(QString::fromUtf8(line.left(equals)),
@@ -133,7 +134,7 @@ void FirmwareResume::Write() {
     };
     const QByteArray text = FieldsText(fields) + "check=" + FieldsCheck(fields) + '\n';
     Paths::MakePrivateFolder(RecordFolder());
-    if (const auto reason = SaveWholeFile(m_path, text))
+    if (const auto reason = SaveStateFile(m_path, text))
         LogError(QStringLiteral("FirmwareResume: %1: %2").arg(m_path, *reason));
 }
 

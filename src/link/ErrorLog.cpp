@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,12 +65,9 @@ QString LogLine(const QDateTime& at, const QString& text) {
 
 void AppendToLogFile(const QDateTime& at, const QString& text) {
     Paths::MakePrivateFolder(Paths::StateFolder());
-    QFile file(LogFilePath(at.date()));
     // The reports may name the unit's settings: the file is the owner's alone.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return;
-    file.write((LogLine(at, text) + QStringLiteral("\r\n")).toUtf8());
+    AppendToStateFile(LogFilePath(at.date()),
+                      (LogLine(at, text) + QStringLiteral("\r\n")).toUtf8());
 }
 
 void SetLogSink(LogSink newSink) {

@@ -2,15 +2,17 @@
 
 #include "ErrorLog.h"
 
-#include <QFile>
+#include "platform/InputFile.h"
 
 namespace {
 
 QStringList fileLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A day's log is a few hundred lines; one that is not a file of ours is not read.
+    constexpr qint64 kLargestLog = 64 * 1024 * 1024;
+    const std::optional<QByteArray> bytes = ReadStateFile(path, kLargestLog);
+    if (!bytes)
         return {};
-    QString text = QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(*bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())

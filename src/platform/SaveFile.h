@@ -12,3 +12,10 @@
 // holds secrets.
 std::optional<QString> SaveWholeFile(const QString& path, const QByteArray& bytes,
                                      bool ownerOnly = false);
+
+// The same for a file of the program's own state folder, owner-only: a link
+// found there is refused, never followed out of the folder.
+std::optional<QString> SaveStateFile(const QString& path, const QByteArray& bytes);
+// Adds bytes at the end of a state file (a log), making it owner-only when
+// new; a link or anything but a regular file there is left alone.
+bool AppendToStateFile(const QString& path, const QByteArray& bytes);

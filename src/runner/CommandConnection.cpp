@@ -57,8 +57,11 @@ void CommandConnection::Open(PortChannel& channel, const CommandRunner& runner) 
                          .arg(LineAddress(m_settings)));
     }
     CloseHeld();
-    if (OpenForRun(channel, m_settings, runner))
+    if (OpenForRun(channel, m_settings, runner)) {
         m_held = &channel;
+        if (channel.unitLock())
+            m_unitLock = channel.unitLock();
+    }
 }
 
 void CommandConnection::Release(PortChannel& channel) {
@@ -89,6 +92,7 @@ void OpenChannelForRun(PortChannel& channel, const ConnectionSettings& settings,
 bool OpenForRun(PortChannel& channel, const ConnectionSettings& settings,
                 const CommandRunner& runner) {
     channel.Use(settings);
+    channel.ForUnit(runner.unitId());
     if (!channel.OpenPort())
         return false;
     Socket& socket = channel.socket();

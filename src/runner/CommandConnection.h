@@ -3,7 +3,10 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class CommandRunner;
+class UnitLock;
 class PortChannel;
 
 // The connection of one command, from its first runner run to its last.
@@ -61,6 +64,9 @@ private:
     int m_reopenings = 0;
     bool m_gaveUp = false; // the limit was passed: nothing more is opened
     int m_reopenLimit = kReopenings;
+    // The unit's lock, kept from the first run to the command's end, across
+    // the runs' channels and reopened lines.
+    std::shared_ptr<UnitLock> m_unitLock;
 };
 
 // The settings a run reads: the scope's, or the dialog's when no scope lives.

@@ -65,6 +65,10 @@ QString CommandRunner::lineFault() const {
     return m_line.LineFault();
 }
 
+int CommandRunner::unitId() const {
+    return m_steps.isEmpty() ? -1 : FrameIdentifier(m_steps.first().frame);
+}
+
 JobResult CommandRunner::result() const {
     JobResult result;
     result.ok = m_ok;

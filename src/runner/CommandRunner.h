@@ -82,6 +82,8 @@ public:
     const QList<QByteArray>& collected() const { return m_collected; }
     // Acknowledge: steps acknowledged, from the head.
     int acknowledged() const { return m_acknowledged; }
+    // The unit the run under way addresses (its first step's identifier), -1 for none.
+    int unitId() const;
     // Steps of the run under way (or the last run).
     int stepCount() const { return static_cast<int>(m_steps.size()); }
     // Ticks run since the start (tick pacing only).

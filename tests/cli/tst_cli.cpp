@@ -705,6 +705,9 @@ private slots:
             QSKIP("reading the limits of a process that forbids core dumps needs root");
         const QString fifo = file("password");
         QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        // Held open for writing before the program starts: it waits for the line.
+        QFile pipe(fifo);
+        QVERIFY(pipe.open(QIODevice::ReadWrite));
         QProcess cli;
         cli.start(QStringLiteral(QUELLMAR_CLI),
                   {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:1"), QStringLiteral("--id"),
@@ -721,8 +724,6 @@ private slots:
             line = limits.mid(limits.indexOf("Max core file size")).split('\n').first();
             return line.simplified().startsWith("Max core file size 0 0");
         });
-        QFile pipe(fifo);
-        QVERIFY(pipe.open(QIODevice::WriteOnly));
         pipe.write("8073\n");
         pipe.close();
         QVERIFY(cli.waitForFinished(30000));

@@ -192,6 +192,14 @@ private slots:
                                              << "o cabeçalho não tem host e port nem device";
         QTest::newRow("no unit") << QByteArray("id,host,port,password\n") << QStringList()
                                  << "a lista não tem nenhuma unidade";
+        QTest::newRow("a column named twice")
+            << QByteArray("id,host,port,password,ID\n1,a,1,8073,2\n") << QStringList()
+            << "o cabeçalho tem a coluna id mais de uma vez";
+        QTest::newRow("a parameter named twice")
+            << QByteArray("id,host,port,password,APN,APN\n1,a,1,8073,x,y\n") << QStringList()
+            << "o cabeçalho tem a coluna APN mais de uma vez";
+        QTest::newRow("blank header cells are no names")
+            << QByteArray("id,host,port,password,,\n1,a,1,8073,,\n") << QStringList{"a:1"} << "";
     }
     void reads() {
         QFETCH(QByteArray, text);
@@ -231,6 +239,13 @@ private slots:
         QTest::newRow("neither") << "check"
                                  << "id,host,port,device,password\n1,,,,8073\n"
                                  << QStringList{"linha 2: falta host e port, ou device"};
+        QTest::newRow("control characters in the cells a row uses")
+            << "check"
+            << QStringLiteral("id,host,port,password,APN,notes\n7\u0000,h,1,8073,,\n") +
+                   "1,h,1,80\t73,,\n1,h,1,8073,\"a\nb\",\n1,h,1,8073,,\"a\nb\"\n"
+            << QStringList{"linha 2: id: a célula tem um caractere de controle (U+0000)",
+                           "linha 3: password: a célula tem um caractere de controle (U+0009)",
+                           "linha 4: APN: a célula tem um caractere de controle (U+000a)"};
         QTest::newRow("bad serial settings")
             << "check"
             << "id,device,baud,parity,password\n1,/dev/a,fast,,8073\n2,/dev/b,,mark,8073\n"
@@ -301,9 +316,10 @@ private slots:
         QTest::newRow("a missing file") << "write"
                                         << "1,127.0.0.1,1,8073,none.k57\n"
                                         << "linha 4: O arquivo none.k57 não existe.";
-        QTest::newRow("an image that is no image") << "firmware"
-                                                   << "1,127.0.0.1,1,8073,t.k57\n"
-                                                   << "linha 4: Arquivo de firmware inválido";
+        QTest::newRow("an image that is no image")
+            << "firmware"
+            << "1,127.0.0.1,1,8073,t.k57\n"
+            << "linha 4: t.k57: Arquivo de firmware inválido";
         QTest::newRow("an unclosed quote") << "version"
                                            << "1,\"127.0.0.1,1,8073,\n"
                                            << "linha 4: aspas sem fim";

@@ -314,16 +314,17 @@ private slots:
         QTest::addColumn<QString>("fault");      // %1: the path
         QTest::newRow("sound") << QByteArray("000800 00 01\r\n:A0801\r\n:C1\r\n") << QString();
         QTest::newRow("missing") << QByteArray() << QStringLiteral("O arquivo %1 não existe.");
-        QTest::newRow("damaged first") << QByteArray("00 ZZ\r\n:A0801\r\n")
-                                       << QStringLiteral("Arquivo de firmware inválido: linha 1, "
-                                                         "coluna 4: \"ZZ\" não é um byte "
-                                                         "hexadecimal.");
+        QTest::newRow("damaged first")
+            << QByteArray("00 ZZ\r\n:A0801\r\n")
+            << QStringLiteral("%1: Arquivo de firmware inválido: linha 1, "
+                              "coluna 4: \"ZZ\" não é um byte "
+                              "hexadecimal.");
         QTest::newRow("then the checksum")
             << QByteArray("00 01\r\n:A0801\r\n")
-            << QStringLiteral("Arquivo de firmware inválido: falta a linha de checksum (:C).");
+            << QStringLiteral("%1: Arquivo de firmware inválido: falta a linha de checksum (:C).");
         QTest::newRow("then the firmware area")
             << QByteArray("00 01\r\n:A0800\r\n:C1\r\n")
-            << QStringLiteral("Arquivo de firmware inválido: o endereço 0800 está fora da área "
+            << QStringLiteral("%1: Arquivo de firmware inválido: o endereço 0800 está fora da área "
                               "de firmware (0800 a FFFF).");
     }
     void imageFileFault() {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -87,6 +88,29 @@ private slots:
         QVERIFY2(text.startsWith("line=tcp 127.0.0.1:4001\nunit=7\nimage="), text.constData());
         QVERIFY2(text.contains("\nblock=3\ncount=100\nwritten=20"), text.constData());
         QVERIFY(resume.path().startsWith(Paths::StateFolder() + QStringLiteral("/resume/")));
+    }
+
+    // The record's name taken by a link: a record it points to outside the
+    // program's folder is not believed, and nothing is written through it.
+    void aLinkInPlaceOfTheRecordIsNotFollowed() {
+        FirmwareResume resume(kLine, 7, digestOf("\x01"), 12);
+        resume.Acknowledged(5);
+        const QString outside = QDir::temp().filePath(QStringLiteral("quellmar-outside-record"));
+        QFile::remove(outside);
+        QVERIFY(QFile::rename(resume.path(), outside));
+        QVERIFY(QFile::link(outside, resume.path()));
+        QVERIFY(!resume.Remembered());
+        const QByteArray before = [&] {
+            QFile record(outside);
+            return record.open(QIODevice::ReadOnly) ? record.readAll() : QByteArray();
+        }();
+        resume.Acknowledged(6);
+        resume.Flush();
+        QFile record(outside);
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(record.readAll(), before);
+        QVERIFY(QFileInfo(resume.path()).isSymLink());
+        QFile::remove(outside);
     }
 
     // Nothing is left to resume once the image is whole, and a record of a

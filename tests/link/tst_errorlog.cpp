@@ -93,6 +93,20 @@ private slots:
         QCOMPARE(p & others, QFile::Permissions());
     }
 
+    // A log's name taken by a link (to a file of the user's, or a device) is
+    // not followed out of the program's folder: what the link points to stays
+    // as it was.
+    void aLinkInPlaceOfTheLogIsNotFollowed() {
+        const QString outside = m_dir.filePath(QStringLiteral("outside.txt"));
+        QFile mine(outside);
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("mine\n");
+        mine.close();
+        QVERIFY(QFile::link(outside, LogFilePath(QDate::currentDate())));
+        LogError(QStringLiteral("MontaComando: 9 Subscript"));
+        QCOMPARE(readAll(outside), QByteArray("mine\n"));
+    }
+
     // A replaced sink takes the lines and no file is written; an empty one
     // brings the file back.
     void replaceableSink() {
