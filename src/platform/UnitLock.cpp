@@ -53,10 +53,7 @@ UnitLock::Taken UnitLock::Take(const QString& key) {
     const QString folder = lockFolder();
     if (!privateFolder(folder))
         return {nullptr, 0, QStringLiteral("a pasta %1 não pode ser usada").arg(folder)};
-    // Named by a digest: no host name or device path shapes the path.
-    const QString name = QString::fromLatin1(
-        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".lock");
+    const QString path = FilePath(key);
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)
@@ -73,6 +70,13 @@ UnitLock::Taken UnitLock::Take(const QString& key) {
     std::shared_ptr<UnitLock> lock(new UnitLock(key, fd));
     held().insert(key, lock);
     return {lock, 0, {}};
+}
+
+// Named by a digest: no host name or device path shapes the path.
+QString UnitLock::FilePath(const QString& key) {
+    const QString name = QString::fromLatin1(
+        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+    return lockFolder() + QLatin1Char('/') + name + QStringLiteral(".lock");
 }
 
 UnitLock::~UnitLock() {

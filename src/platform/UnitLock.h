@@ -21,6 +21,8 @@ public:
     };
     // key names the unit: its line address and identifier.
     static Taken Take(const QString& key);
+    // The file whose lock stands for the unit named key.
+    static QString FilePath(const QString& key);
 
     ~UnitLock();
     UnitLock(const UnitLock&) = delete;

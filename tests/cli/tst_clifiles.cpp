@@ -139,6 +139,33 @@ private slots:
         QVERIFY(unit->simulator().receivedFrames().isEmpty());
     }
 
+    // A record is kept to be read again: a device or a pipe given as
+    // --results is refused before any unit is reached.
+    void recordThatIsNoFileIsRefused_data() {
+        QTest::addColumn<QString>("record"); // FIFO: the named pipe
+        QTest::newRow("a device") << "/dev/null";
+        QTest::newRow("a pipe") << "FIFO";
+    }
+    void recordThatIsNoFileIsRefused() {
+        QFETCH(QString, record);
+        record.replace(QLatin1String("FIFO"), file("fifo"));
+        const QString list = file("list.csv");
+        QFile text(list);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QStringLiteral("id,host,port,password\n1,127.0.0.1,%1,8073\n")
+                       .arg(unit->tcpPort())
+                       .toUtf8());
+        text.close();
+        const CliRun run = RunCli({QStringLiteral("--units"), list, QStringLiteral("--results"),
+                                   record, QStringLiteral("version")},
+                                  {}, 10000);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(
+            run.err.contains(QStringLiteral("--results: %1 não é um arquivo comum").arg(record)),
+            qPrintable(run.err));
+        QVERIFY(unit->simulator().receivedFrames().isEmpty());
+    }
+
     // A unit another command holds (this process here, or another program)
     // is refused at once, naming the holder; the lock goes with its holder,
     // even one killed outright.

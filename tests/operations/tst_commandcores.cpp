@@ -2,11 +2,13 @@
 // view of its own, against the unit simulator over a pty and TCP, and tells
 // how it ended and what it showed.
 #include "app/DiagnosticsMenu.h"
+#include "connection/ConnectionSettings.h"
 #include "firmware/FirmwareTransfer.h"
 #include "link/Wait.h"
 #include "operations/Diagnostics.h"
 #include "operations/LoginCommands.h"
 #include "platform/Prompts.h"
+#include "platform/UnitLock.h"
 #include "runner/frmCommunication.h"
 #include "sim/UnitState.h"
 #include "support/FirmwareImages.h"
@@ -19,7 +21,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 using Prompts::Answer;
 
@@ -105,6 +110,30 @@ private slots:
             QCOMPARE(view.focusedFields, QList<ParameterField>{ParameterField::HwPassword});
             QVERIFY(unit->simulator().receivedFrames().isEmpty());
         }
+    }
+
+    // A unit another command holds (here, or in another program) is not
+    // reached: the window says who holds it.
+    void loginToAUnitAnotherCommandHolds() {
+        startOn("tcp");
+        const QString line = LineAddress(CurrentConnectionSettings());
+        // Taken as another program takes it: its own open file, locked, its id inside.
+        const QString key = line + QStringLiteral("\n1");
+        QVERIFY(UnitLock::Take(key).lock); // makes the folder, then lets go
+        const int held = ::open(QFile::encodeName(UnitLock::FilePath(key)).constData(), O_RDWR);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0);
+        QVERIFY(::pwrite(held, "4242\n", 5, 0) == 5);
+        UnitWaitState wait;
+        wait.cancel = true;
+        QCOMPARE(Login(UnitOne(), view, wait, [] {}), CommandOutcome::Failed);
+        QCOMPARE(prompts->messages(),
+                 (QStringList{QStringLiteral("A unidade 1 em %1 já está em uso por outro comando "
+                                             "(processo %2).")
+                                  .arg(line)
+                                  .arg(4242),
+                              "Não foi possível logar no hardware"}));
+        QVERIFY(unit->simulator().receivedFrames().isEmpty());
+        ::close(held);
     }
 
     // Logged out whatever the unit answered; the outcome says whether it did.
