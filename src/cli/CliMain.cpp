@@ -42,9 +42,12 @@ QStringList commonWords(const QStringList& arguments) {
 
 // The units, each marked skipped when the --skip-done record shows it done.
 std::optional<QList<UnitOutcome>> plannedUnits(const CliOptions& o, QString& error) {
-    const std::optional<QList<UnitEntry>> units = ReadUnitList(o.units, error);
+    QString note;
+    const std::optional<QList<UnitEntry>> units = ReadUnitList(o.units, error, &note);
     if (!units)
         return std::nullopt;
+    if (!note.isEmpty())
+        print(stderr, QStringLiteral("quellmar-cli: %1\n").arg(note));
     if (const QStringList faults = UnitListFaults(*units, o); !faults.isEmpty()) {
         error = faults.join(QLatin1Char('\n'));
         return std::nullopt;

@@ -38,6 +38,14 @@ std::optional<QString> LoadCommandFile(const CliOptions& o, const QString& passw
     return std::nullopt;
 }
 
+// The transfer asks before the first block; unanswered, it would stop there.
+std::optional<QString> UnansweredFault(const CliOptions& o) {
+    if (o.command != CliCommand::Firmware || o.yes)
+        return std::nullopt;
+    return QStringLiteral("firmware pergunta \"Tem certeza que deseja enviar o firmware?\" "
+                          "antes de enviar: use --yes");
+}
+
 std::optional<QString> CommandInputFault(const CliOptions& o, const QString& password) {
     switch (o.command) {
     case CliCommand::Write:
@@ -50,7 +58,9 @@ std::optional<QString> CommandInputFault(const CliOptions& o, const QString& pas
         return WriteFault(s.unit);
     }
     case CliCommand::Firmware:
-        return ImageFileFault(o.file);
+        if (auto fault = ImageFileFault(o.file))
+            return fault;
+        return UnansweredFault(o);
     case CliCommand::Read:
     case CliCommand::Report:
         return o.out.isEmpty() ? std::nullopt : OutputFileFault(o.out);

@@ -22,6 +22,8 @@ std::optional<QString> LoadCommandFile(const CliOptions& o, const QString& passw
 
 // What a command needs besides the unit, checked before any unit is reached:
 // write and diff: the file whole, the values taken and the write's checks
-// passed; firmware: the image; read and report: the file --out is saved to.
-// The fault, or none.
+// passed; firmware: the image and --yes (UnansweredFault); read and report:
+// the file --out is saved to.  The fault, or none.
 std::optional<QString> CommandInputFault(const CliOptions& o, const QString& password);
+// A command that will ask, given without --yes to answer: the fault, or none.
+std::optional<QString> UnansweredFault(const CliOptions& o);

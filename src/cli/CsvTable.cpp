@@ -1,5 +1,9 @@
 #include "CsvTable.h"
 
+#include "platform/Text.h"
+
+#include <QStringDecoder>
+
 namespace {
 
 // The first ',' or ';' of the first line that is not blank, outside quotes;
@@ -26,7 +30,7 @@ public:
     // The next row, or none at the end; error set on an unclosed quote.
     std::optional<CsvRow> next(QString& error) {
         while (m_pos < m_text.size()) {
-            CsvRow row{m_line, {}};
+            CsvRow row{m_row, {}};
             if (!readRow(row.cells)) {
                 error = QStringLiteral("linha %1: aspas sem fim").arg(row.line);
                 return std::nullopt;
@@ -80,9 +84,6 @@ private:
                 }
                 break;
             }
-            if (c == QLatin1Char('\n') ||
-                (c == QLatin1Char('\r') && (m_pos >= m_text.size() || m_text.at(m_pos) != '\n')))
-                ++m_line;
             cell += c;
         }
         // Blanks between the closing quote and the separator are no part of the field.
@@ -91,11 +92,13 @@ private:
         return true;
     }
 
+    // A line end inside quotes stays in its cell and its row: rows are
+    // counted as a spreadsheet numbers them.
     void endLine(QChar c) {
         if (c == QLatin1Char('\r') && m_pos < m_text.size() &&
             m_text.at(m_pos) == QLatin1Char('\n'))
             ++m_pos;
-        ++m_line;
+        ++m_row;
     }
 
     bool endsCell(QChar c) const {
@@ -106,7 +109,7 @@ private:
     QString m_text;
     QChar m_separator;
     qsizetype m_pos = 0;
-    int m_line = 1;
+    int m_row = 1;
 };
 
 } // namespace
@@ -114,9 +117,15 @@ private:
 std::optional<CsvTable> ReadCsv(QByteArray text, QString& error) {
     if (text.startsWith("\xEF\xBB\xBF"))
         text.remove(0, 3);
-    const QString decoded = QString::fromUtf8(text);
-    Reader reader(decoded, separatorOf(decoded));
     CsvTable table;
+    // What a spreadsheet saves on Windows: not UTF-8, so Windows-1252.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString decoded = utf8(text);
+    if (utf8.hasError()) {
+        decoded = FromCp1252(text);
+        table.windows1252 = true;
+    }
+    Reader reader(decoded, separatorOf(decoded));
     std::optional<CsvRow> row = reader.next(error);
     if (!row) {
         if (error.isEmpty())

@@ -6,7 +6,8 @@
 
 #include <optional>
 
-// One row of a table and the line of the file it starts on (from 1).
+// One row of a table and its number as a spreadsheet shows it (from 1, the
+// header's row; a line end inside quotes stays in its row, a blank line is a row).
 struct CsvRow {
     int line = 0;
     QStringList cells;
@@ -16,9 +17,11 @@ struct CsvRow {
 struct CsvTable {
     CsvRow header;
     QList<CsvRow> rows;
+    bool windows1252 = false; // the text was no UTF-8, and was read as Windows-1252
 };
 
-// Reads the text as a spreadsheet saves it: a UTF-8 byte-order mark, lines
+// Reads the text as a spreadsheet saves it: UTF-8 (with or without its
+// byte-order mark) or else Windows-1252, lines
 // ending at CR LF, CR or LF, fields in double quotes (a quote doubled inside
 // them, separators and line ends kept), the separator — ',' or ';' — being
 // the first of them on the first line.  Blank lines are skipped; unquoted

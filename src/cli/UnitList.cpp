@@ -6,6 +6,7 @@
 #include "config/ParameterSettings.h"
 #include "platform/InputFile.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -45,10 +46,77 @@ bool isHeader(const QStringList& cells) {
                        [](const QString& cell) { return listColumns().contains(cell.toLower()); });
 }
 
-// A list column by its name in any case; a parameter key as read --json spells it.
-QString columnName(const QString& cell) {
-    const QString lower = cell.toLower();
-    return listColumns().contains(lower) ? lower : cell;
+// Spelt before a parameter key, the column is that parameter whatever else
+// its name could mean: "param.Port" is the unit's remote port, "port" the relay's.
+const QString kParameterPrefix = QStringLiteral("param.");
+
+// Parameters the list's own columns decide: a column of theirs would be overwritten.
+const QHash<QString, QString>& decidedParameters() {
+    static const QHash<QString, QString> decided = {
+        {QStringLiteral("Id"), QStringLiteral("id")},
+        {QStringLiteral("HwPassword"), QStringLiteral("password")},
+    };
+    return decided;
+}
+
+// What a header cell names: a list column (its exact lower-case name), a
+// parameter (its key as read --json prints it), or another column (its own
+// name, ignored); or why the spelling could mean something else.
+struct ColumnName {
+    QString name;
+    QString fault;
+};
+
+ColumnName columnName(const QString& cell) {
+    const auto fault = [](const QString& text) { return ColumnName{{}, text}; };
+    if (cell.startsWith(kParameterPrefix, Qt::CaseInsensitive)) {
+        const QString key = StoredUnitKeyIgnoringCase(cell.mid(kParameterPrefix.size()));
+        if (key.isEmpty())
+            return fault(QStringLiteral("coluna '%1': não há parâmetro '%2'")
+                             .arg(cell, cell.mid(kParameterPrefix.size())));
+        if (decidedParameters().contains(key))
+            return fault(QStringLiteral("coluna '%1': quem decide %2 é a coluna '%3'")
+                             .arg(cell, key, decidedParameters().value(key)));
+        return {key, {}};
+    }
+    if (cell.isEmpty() || listColumns().contains(cell))
+        return {cell, {}};
+    const QString key = StoredUnitKeyIgnoringCase(cell);
+    if (listColumns().contains(cell.toLower())) {
+        if (key.isEmpty() || decidedParameters().contains(key))
+            return fault(QStringLiteral("coluna '%1': quis dizer '%2'?").arg(cell, cell.toLower()));
+        return fault(QStringLiteral("coluna '%1': quis dizer '%2' (a coluna da lista) ou '%3%4' "
+                                    "(o parâmetro)?")
+                         .arg(cell, cell.toLower(), kParameterPrefix, key));
+    }
+    if (decidedParameters().contains(key))
+        return fault(QStringLiteral("coluna '%1': quem decide %2 é a coluna '%3'")
+                         .arg(cell, key, decidedParameters().value(key)));
+    if (key == cell || key.isEmpty())
+        return {cell, {}};
+    return fault(QStringLiteral("coluna '%1' desconhecida; quis dizer '%2'?").arg(cell, key));
+}
+
+// The header's column names, or every fault of its cells: a spelling that
+// could mean something else, a column named twice.
+std::optional<QStringList> headerNames(const QStringList& cells, QStringList& faults) {
+    QStringList names;
+    for (const QString& cell : cells) {
+        const ColumnName named = columnName(cell);
+        if (named.fault.isEmpty())
+            names << named.name;
+        else
+            faults << named.fault;
+    }
+    for (const QString& name : std::as_const(names)) {
+        const QString twice =
+            QStringLiteral("o cabeçalho tem a coluna %1 mais de uma vez").arg(name);
+        if (!name.isEmpty() && names.count(name) > 1 && !faults.contains(twice))
+            faults << twice;
+    }
+    if (!faults.isEmpty())
+        return std::nullopt;
+    return names;
 }
 
 UnitEntry entryOf(const CsvRow& row, const QStringList& header) {
@@ -127,7 +195,9 @@ std::optional<QString> rowFault(const UnitEntry& unit, const CliOptions& o) {
         return fault;
     if (o.command == CliCommand::Check)
         return std::nullopt;
-    const CliOptions unitOptions = UnitOptions(o, unit);
+    // A question no row answers is the list's fault, told once.
+    CliOptions unitOptions = UnitOptions(o, unit);
+    unitOptions.yes = true;
     const bool takesFile = o.command == CliCommand::Write || o.command == CliCommand::Diff ||
                            o.command == CliCommand::Firmware;
     if (takesFile && unit.file.isEmpty())
@@ -163,7 +233,8 @@ QStringList UnitEntry::lineArguments() const {
     return words << QStringLiteral("--id") << id;
 }
 
-std::optional<QList<UnitEntry>> ReadUnitList(const QString& fileName, QString& error) {
+std::optional<QList<UnitEntry>> ReadUnitList(const QString& fileName, QString& error,
+                                             QString* note) {
     // A list of a hundred thousand units fits many times over.
     constexpr qint64 kLargestList = 64 * 1024 * 1024;
     QByteArray bytes;
@@ -177,21 +248,22 @@ std::optional<QList<UnitEntry>> ReadUnitList(const QString& fileName, QString& e
         error = QStringLiteral("--units: %1: %2").arg(fileName, error);
         return std::nullopt;
     }
+    if (table->windows1252 && note)
+        *note = QStringLiteral("--units: %1 não é UTF-8: lido como Windows-1252").arg(fileName);
     QList<CsvRow> rows = table->rows;
-    QStringList header;
+    QStringList header = kHeaderless;
     if (isHeader(table->header.cells)) {
-        for (const QString& cell : table->header.cells)
-            header << columnName(cell);
-    } else {
-        header = kHeaderless;
-        rows.prepend(table->header);
-    }
-    for (const QString& name : header)
-        if (!name.isEmpty() && header.count(name) > 1) {
-            error = QStringLiteral("--units: %1: o cabeçalho tem a coluna %2 mais de uma vez")
-                        .arg(fileName, name);
+        QStringList faults;
+        const std::optional<QStringList> names = headerNames(table->header.cells, faults);
+        if (!names) {
+            error = QStringLiteral("--units: %1: ").arg(fileName) +
+                    faults.join(QStringLiteral("\n--units: %1: ").arg(fileName));
             return std::nullopt;
         }
+        header = *names;
+    } else {
+        rows.prepend(table->header);
+    }
     if (!header.contains(QLatin1String("id"))) {
         error = QStringLiteral("--units: %1: o cabeçalho não tem a coluna id").arg(fileName);
         return std::nullopt;
@@ -211,11 +283,43 @@ std::optional<QList<UnitEntry>> ReadUnitList(const QString& fileName, QString& e
     return units;
 }
 
+namespace {
+
+// A unit named by an earlier row too (it would run twice, or be refused as
+// busy), or an output file another row writes (one would overwrite the other).
+std::optional<QString> sharedFault(const UnitEntry& unit, const CliOptions& o,
+                                   QHash<QString, int>& units, QHash<QString, int>& outputs) {
+    const QString key = unit.address() + QLatin1Char('\n') + unit.id;
+    if (const int first = units.value(key); first != 0)
+        return QStringLiteral("a unidade %1 em %2 já está na linha %3")
+            .arg(unit.id, unit.address())
+            .arg(first);
+    units.insert(key, unit.line);
+    const bool writesOut = o.command == CliCommand::Read || o.command == CliCommand::Report;
+    if (!writesOut || unit.file.isEmpty())
+        return std::nullopt;
+    const QString output = QFileInfo(unit.file).absoluteFilePath();
+    if (const int first = outputs.value(output); first != 0)
+        return QStringLiteral("o arquivo %1 já é a saída da linha %2").arg(unit.file).arg(first);
+    outputs.insert(output, unit.line);
+    return std::nullopt;
+}
+
+} // namespace
+
 QStringList UnitListFaults(const QList<UnitEntry>& units, const CliOptions& o) {
     QStringList faults;
-    for (const UnitEntry& unit : units)
-        if (const std::optional<QString> fault = rowFault(unit, o))
+    if (const std::optional<QString> fault = UnansweredFault(o))
+        faults << *fault;
+    QHash<QString, int> seenUnits;
+    QHash<QString, int> seenOutputs;
+    for (const UnitEntry& unit : units) {
+        std::optional<QString> fault = rowFault(unit, o);
+        if (!fault)
+            fault = sharedFault(unit, o, seenUnits, seenOutputs);
+        if (fault)
             faults << QStringLiteral("linha %1: %2").arg(unit.line).arg(*fault);
+    }
     return faults;
 }
 

@@ -31,12 +31,18 @@ struct UnitEntry {
 };
 
 // Reads a list of units, comma- or semicolon-separated (see ReadCsv).  Its
-// first row names the columns in any order: id, host, port, device, baud,
-// parity, phone, password, file, and any key of read --json (NewId, APN …);
-// other columns are ignored.  A list whose first row is no header has the
+// first row names the columns in any order: the list's own (id, host, port,
+// device, baud, parity, phone, password, file, spelt so), and parameters by
+// their read --json keys (NewId, APN …), or with "param." before them
+// (param.Port: the unit's remote port, never the relay's); other columns are
+// ignored.  A name that could mean something else (ID, Port, Apn), a
+// parameter the list's own columns decide (Id, HwPassword) and a column
+// named twice are refused.  A list whose first row is no header has the
 // columns id, host, port, password, file.  None, with error, when the list
-// cannot be read, names no way to the units or lists no unit.
-std::optional<QList<UnitEntry>> ReadUnitList(const QString& fileName, QString& error);
+// cannot be read, names no way to the units or lists no unit.  note tells
+// how the text was read when it was no UTF-8.
+std::optional<QList<UnitEntry>> ReadUnitList(const QString& fileName, QString& error,
+                                             QString* note = nullptr);
 
 // Every fault of every row for the command o runs, "linha N: …", in the
 // list's order; empty when every row passes.  Rows are checked as the

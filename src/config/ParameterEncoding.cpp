@@ -37,7 +37,7 @@ QByteArray SecondHostNameBytes(const QString& text) {
 }
 
 QByteArray NewIdentifierBytes(const QString& text) {
-    return lowFirst(WholeNumber(text, 0, 65535));
+    return lowFirst(WholeNumber(text, 0, 32767));
 }
 
 QStringList AddressParts(const QString& text) {

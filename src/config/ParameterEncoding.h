@@ -15,7 +15,8 @@ QByteArray RequiredTextBytes(const QString& text);
 QByteArray SecondHostNameBytes(const QString& text);
 
 // The new identifier, low byte first.  The text must be a whole number 0 to
-// 65535: a wrong identifier would leave the unit unreachable under the one typed.
+// 32767, the identifiers the tool can address: any other would leave the unit
+// where no command reaches it again.
 QByteArray NewIdentifierBytes(const QString& text);
 
 // The four part texts of a dotted address, cut where the address check cuts

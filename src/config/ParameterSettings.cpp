@@ -148,6 +148,13 @@ bool IsStoredUnitKey(const QString& key) {
     return storedUnitKey(key) != nullptr;
 }
 
+QString StoredUnitKeyIgnoringCase(const QString& text) {
+    for (const StoredKey& k : storedKeys())
+        if (&k.section == &kUnit && text.compare(QLatin1String(k.key), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(k.key);
+    return {};
+}
+
 bool TakeStoredUnitValue(StoredParameters& s, const QString& key, const QString& value) {
     const StoredKey* k = storedUnitKey(key);
     if (!k)

@@ -17,6 +17,9 @@ QList<QPair<QString, QString>> StoredUnitValues(const UnitParameters& p);
 
 // Whether key is one of the "Fieldbeacon" keys (as spelt there).
 bool IsStoredUnitKey(const QString& key);
+// The "Fieldbeacon" key spelt as text is, ignoring case ("apn": "APN"), or
+// an empty text when there is none.
+QString StoredUnitKeyIgnoringCase(const QString& text);
 // Takes value for that key as the store would; false when there is no such
 // key or the text cannot be taken (s is then as it was for that key).
 bool TakeStoredUnitValue(StoredParameters& s, const QString& key, const QString& value);

@@ -284,8 +284,8 @@ private slots:
 
         QCOMPARE(firmware.exitCode, 2);
         QVERIFY2(firmware.err.contains(QStringLiteral("use --yes")), qPrintable(firmware.err));
-        QCOMPARE(unit->simulator().receivedCount(3), 0);
-        QCOMPARE(unit->simulator().receivedCount(59), 0);
+        // Known before the unit is reached: nothing goes out.
+        QVERIFY(unit->simulator().receivedFrames().isEmpty());
     }
 
     // After the reset the program waits for the unit, logs in again and prints
@@ -506,7 +506,7 @@ private slots:
     // A device given as an input file never ends (/dev/zero): refused at once.
     void inputThatIsADeviceIsRefused_data() {
         QTest::addColumn<QStringList>("words");
-        QTest::newRow("firmware image") << QStringList{"firmware", "/dev/zero"};
+        QTest::newRow("firmware image") << QStringList{"--yes", "firmware", "/dev/zero"};
         QTest::newRow("configuration file") << QStringList{"write", "/dev/zero"};
         QTest::newRow("diff file") << QStringList{"diff", "/dev/zero"};
     }

@@ -193,11 +193,37 @@ private slots:
         QTest::newRow("no unit") << QByteArray("id,host,port,password\n") << QStringList()
                                  << "a lista não tem nenhuma unidade";
         QTest::newRow("a column named twice")
-            << QByteArray("id,host,port,password,ID\n1,a,1,8073,2\n") << QStringList()
+            << QByteArray("id,host,port,password,id\n1,a,1,8073,2\n") << QStringList()
             << "o cabeçalho tem a coluna id mais de uma vez";
         QTest::newRow("a parameter named twice")
             << QByteArray("id,host,port,password,APN,APN\n1,a,1,8073,x,y\n") << QStringList()
             << "o cabeçalho tem a coluna APN mais de uma vez";
+        QTest::newRow("a parameter named twice, once with its prefix")
+            << QByteArray("id,host,port,password,APN,param.apn\n1,a,1,8073,x,y\n") << QStringList()
+            << "o cabeçalho tem a coluna APN mais de uma vez";
+        QTest::newRow("Port: the relay's or the unit's?")
+            << QByteArray("id,host,port,password,Port\n1,a,1,8073,6002\n") << QStringList()
+            << "coluna 'Port': quis dizer 'port' (a coluna da lista) ou 'param.Port' (o "
+               "parâmetro)?";
+        QTest::newRow("Password: the login's or the APN's?")
+            << QByteArray("id,host,port,Password\n1,a,1,8073\n") << QStringList()
+            << "coluna 'Password': quis dizer 'password' (a coluna da lista) ou 'param.Password' "
+               "(o parâmetro)?";
+        QTest::newRow("a list column in capitals")
+            << QByteArray("ID,host,port,password\n1,a,1,8073\n") << QStringList()
+            << "coluna 'ID': quis dizer 'id'?";
+        QTest::newRow("a parameter misspelt")
+            << QByteArray("id,host,port,password,Apn\n1,a,1,8073,x\n") << QStringList()
+            << "coluna 'Apn' desconhecida; quis dizer 'APN'?";
+        QTest::newRow("no such parameter")
+            << QByteArray("id,host,port,password,param.Apm\n1,a,1,8073,x\n") << QStringList()
+            << "coluna 'param.Apm': não há parâmetro 'Apm'";
+        QTest::newRow("a parameter the login password decides")
+            << QByteArray("id,host,port,password,HwPassword\n1,a,1,8073,1111\n") << QStringList()
+            << "coluna 'HwPassword': quem decide HwPassword é a coluna 'password'";
+        QTest::newRow("a parameter the id decides, prefixed")
+            << QByteArray("id,host,port,password,param.Id\n1,a,1,8073,2\n") << QStringList()
+            << "coluna 'param.Id': quem decide Id é a coluna 'id'";
         QTest::newRow("blank header cells are no names")
             << QByteArray("id,host,port,password,,\n1,a,1,8073,,\n") << QStringList{"a:1"} << "";
     }
@@ -217,6 +243,40 @@ private slots:
         QCOMPARE(read, addresses);
     }
 
+    // Each column means one thing: the list's own columns reach the unit,
+    // parameter columns (prefixed or spelt as read --json spells them) go into
+    // its set, whatever their order.
+    void parameterColumnsMeanOneThing() {
+        const QString path = writeFile(QStringLiteral("columns.csv"),
+                                       "param.Port;param.password;id;port;host;password;APN\n6002;"
+                                       "1234;7;4001;relay;8073;x.net\n");
+        QString error;
+        const std::optional<QList<UnitEntry>> units = ReadUnitList(path, error);
+        QVERIFY2(units && units->size() == 1, qPrintable(error));
+        const UnitEntry& unit = units->first();
+        QCOMPARE(unit.address(), QStringLiteral("relay:4001"));
+        QCOMPARE(unit.password, QStringLiteral("8073"));
+        QCOMPARE(unit.values,
+                 (ParameterValues{{"Port", "6002"}, {"Password", "1234"}, {"APN", "x.net"}}));
+    }
+
+    // A list a spreadsheet saved on Windows (Windows-1252) is read as such,
+    // and row numbers are the spreadsheet's, a quoted line end and all.
+    void readsAsASpreadsheetSavesIt() {
+        const QString path = writeFile(
+            QStringLiteral("windows.csv"),
+            "id;host;port;password;notes;APN\r\n1;a;1;8073;\"two\r\nlines\";a\xE7" "a\xED\r\n\r\n"
+            "x;b;2;8073;;\r\n");
+        QString error;
+        QString note;
+        const std::optional<QList<UnitEntry>> units = ReadUnitList(path, error, &note);
+        QVERIFY2(units && units->size() == 2, qPrintable(error));
+        QCOMPARE(note, QStringLiteral("--units: %1 não é UTF-8: lido como Windows-1252").arg(path));
+        QCOMPARE(units->first().values, (ParameterValues{{"APN", QStringLiteral("açaí")}}));
+        QCOMPARE(UnitListFaults(*units, optionsFor(QStringLiteral("version"))),
+                 QStringList{"linha 4: id \"x\" não é um número"});
+    }
+
     // Every row is checked as its command would check it; each fault names its line.
     void checks_data() {
         QTest::addColumn<QString>("command");
@@ -232,6 +292,12 @@ private slots:
                            "linha 3: id \"x\" não é um número",
                            "linha 4: port 70000 fora do intervalo 1 a 65535",
                            "linha 5: A senha deve ter só dígitos.", "linha 6: falta a senha"};
+        QTest::newRow("the same unit twice")
+            << "version" << head + "1,h,1,8073,\n2,h,1,8073,\n1,h,1,8073,\n"
+            << QStringList{"linha 4: a unidade 1 em h:1 já está na linha 2"};
+        QTest::newRow("two reads into one file (the write list's template)")
+            << "read" << head + "1,h,1,8073,%D/t.k57\n2,h,1,8073,%D/t.k57\n"
+            << QStringList{"linha 3: o arquivo %D/t.k57 já é a saída da linha 2"};
         QTest::newRow("device and relay both")
             << "check"
             << "id,host,port,device,password\n1,h,1,/dev/ttyS0,8073\n"
@@ -261,10 +327,15 @@ private slots:
             << "diff" << head + "1,h,1,8073,%D\n"
             << QStringList{"linha 2: %D é uma pasta, não um arquivo de configuração."};
         QTest::newRow("firmware with a missing image")
-            << "firmware" << head + "1,h,1,8073,%D/none.hex\n"
+            << "firmware --yes" << head + "1,h,1,8073,%D/none.hex\n"
             << QStringList{"linha 2: O arquivo %D/none.hex não existe."};
-        QTest::newRow("firmware with its image") << "firmware" << head + "1,h,1,8073,%D/fw.hex\n"
-                                                 << QStringList();
+        QTest::newRow("firmware with its image")
+            << "firmware --yes" << head + "1,h,1,8073,%D/fw.hex\n"
+            << QStringList();
+        QTest::newRow("firmware that no one will confirm")
+            << "firmware" << head + "1,h,1,8073,%D/fw.hex\n2,h,2,8073,%D/fw.hex\n"
+            << QStringList{"firmware pergunta \"Tem certeza que deseja enviar o firmware?\" antes "
+                           "de enviar: use --yes"};
         QTest::newRow("read into a missing folder")
             << "read" << head + "1,h,1,8073,%D/no/u.k57\n"
             << QStringList{"linha 2: A pasta %D/no não existe."};
@@ -275,6 +346,10 @@ private slots:
         QTest::newRow("a new id the write cannot send")
             << "write"
             << "id,host,port,password,file,NewId\n1,h,1,8073,%D/t.k57,99999\n"
+            << QStringList{"linha 2: Id a ser gravado: o valor não pode ser gravado (Overflow)."};
+        QTest::newRow("a new id no command could reach again")
+            << "write"
+            << "id,host,port,password,file,NewId\n1,h,1,8073,%D/t.k57,40000\n"
             << QStringList{"linha 2: Id a ser gravado: o valor não pode ser gravado (Overflow)."};
         QTest::newRow("a template value the write refuses")
             << "write"

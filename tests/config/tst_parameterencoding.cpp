@@ -37,11 +37,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("300 low byte first") << "300" << QVariant(Bytes({0x2C, 0x01}));
-        QTest::newRow("65535") << "65535" << QVariant(Bytes({0xFF, 0xFF}));
+        QTest::newRow("32767, the highest the tool addresses")
+            << "32767" << QVariant(Bytes({0xFF, 0x7F}));
         QTest::newRow("halves to even") << "2.5" << QVariant(Bytes({2, 0}));
         QTest::newRow("surrounding blanks") << " 7 " << QVariant(Bytes({7, 0}));
         QTest::newRow("not a number") << "12a" << QVariant(kTypeMismatch);
-        QTest::newRow("above 65535") << "65536" << QVariant(kOverflow);
+        QTest::newRow("above 32767: no command would reach the unit again")
+            << "32768" << QVariant(kOverflow);
         QTest::newRow("negative") << "-1" << QVariant(kOverflow);
     }
     void newIdentifier() {
