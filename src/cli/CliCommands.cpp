@@ -5,6 +5,7 @@
 #include "ConsoleView.h"
 #include "Interrupt.h"
 #include "Password.h"
+#include "UnitFacts.h"
 #include "config/CompareWithUnit.h"
 #include "config/ConfigFile.h"
 #include "config/ParameterSettings.h"
@@ -18,9 +19,12 @@
 #include "operations/ServiceReadings.h"
 #include "operations/ServiceReport.h"
 #include "operations/StatusReport.h"
+#include "platform/InputFile.h"
 #include "runner/CommandConnection.h"
 #include "runner/DirectJobRunner.h"
 #include "unit/ParameterDiff.h"
+
+#include <QCryptographicHash>
 
 #include <cstdio>
 
@@ -44,12 +48,6 @@ ExitCode exitFor(CommandOutcome outcome) {
     return ExitCode::Unit;
 }
 
-bool secretKey(const QString& key) {
-    static const QStringList secrets = {QStringLiteral("HwPassword"), QStringLiteral("PIN"),
-                                        QStringLiteral("Password"), QStringLiteral("Password2")};
-    return secrets.contains(key);
-}
-
 QString jsonText(const QString& text) {
     QString out = QStringLiteral("\"");
     for (const QChar c : text) {
@@ -67,12 +65,29 @@ QString jsonText(const QString& text) {
 void printParameters(const UnitParameters& p, bool json) {
     QStringList lines;
     for (const auto& [key, value] : StoredUnitValues(p)) {
-        const QString shown = secretKey(key) ? Masked(value) : value;
+        const QString shown = IsSecretKey(key) ? Masked(value) : value;
         lines << (json ? QStringLiteral("  %1: %2").arg(jsonText(key), jsonText(shown))
                        : key + QLatin1Char('=') + shown);
     }
     result(json ? QStringLiteral("{\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n}")
                 : lines.join(QLatin1Char('\n')));
+}
+
+// SHA-256 of a configuration file as it was read, for the record.
+QString FileDigest(const QString& path) {
+    QByteArray bytes;
+    if (InputFileFault(path, QString(), &bytes))
+        return {};
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// The versions the unit gave: the login's, and after a firmware transfer the new one.
+void handOver(UnitFacts& facts, const ConsoleView& view, CliCommand command) {
+    const QStringList& seen = view.versionsSeen();
+    facts.firmwareBefore = seen.value(0);
+    if (command == CliCommand::Firmware && seen.size() > 1)
+        facts.firmwareAfter = seen.last();
+    HandFactsOver(facts);
 }
 
 ConnectionSettings connectionOf(const CliOptions& o) {
@@ -85,8 +100,9 @@ ConnectionSettings connectionOf(const CliOptions& o) {
 // One command against one unit, the unit already logged in to.
 class UnitSession {
 public:
-    UnitSession(const CliOptions& o, UnitParameters login, ConsoleView& view, UnitWaitState& wait)
-        : m_o(o), m_login(std::move(login)), m_view(view), m_wait(wait) {}
+    UnitSession(const CliOptions& o, UnitParameters login, ConsoleView& view, UnitWaitState& wait,
+                UnitFacts& facts)
+        : m_o(o), m_login(std::move(login)), m_view(view), m_wait(wait), m_facts(facts) {}
 
     ExitCode run() {
         switch (m_o.command) {
@@ -151,6 +167,7 @@ private:
             m_view.line(QStringLiteral("quellmar-cli: ") + *fault);
             return std::nullopt;
         }
+        m_facts.templateDigest = FileDigest(m_o.file);
         return s.unit;
     }
 
@@ -159,6 +176,10 @@ private:
         if (!p)
             return ExitCode::Usage;
         const WriteOutcome outcome = WriteParameters(*p, WriteGroup::All, m_view);
+        if (outcome.result == WriteResult::Written) {
+            m_facts.newId = outcome.written.newId;
+            m_facts.written = MaskedValues(StoredUnitValues(outcome.written));
+        }
         switch (outcome.result) {
         case WriteResult::Written:
             return m_o.verify ? verified(outcome) : ExitCode::Done;
@@ -252,6 +273,7 @@ private:
     const UnitParameters m_login;
     ConsoleView& m_view;
     UnitWaitState& m_wait; // Ctrl-C ends the wait for the unit after a firmware reset
+    UnitFacts& m_facts;
 };
 
 } // namespace
@@ -292,12 +314,14 @@ ExitCode RunCliCommand(const CliOptions& o, Interrupt& interrupt) {
             jobs.cancel();
         });
     ExitCode code = ExitCode::Unit;
+    UnitFacts facts;
     {
         const CommandConnection connection(connectionOf(o));
         const CommandOutcome logged = Login(login, view, wait);
-        code = logged == CommandOutcome::Done ? UnitSession(o, login, view, wait).run()
+        code = logged == CommandOutcome::Done ? UnitSession(o, login, view, wait, facts).run()
                                               : exitFor(logged);
     }
+    handOver(facts, view, o.command);
     if (o.connection.transport == TransportKind::Modem)
         Modem().EndSession();
     QObject::disconnect(stop);

@@ -24,8 +24,8 @@ void print(std::FILE* stream, const QString& text) {
 // The words every unit's run repeats: the command and the options that are not the list's.
 QStringList commonWords(const QStringList& arguments) {
     static const QStringList listOnly = {QStringLiteral("--units"), QStringLiteral("--jobs"),
-                                         QStringLiteral("--results"),
-                                         QStringLiteral("--skip-done")};
+                                         QStringLiteral("--results"), QStringLiteral("--skip-done"),
+                                         QStringLiteral("--operator")};
     QStringList words;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& word = arguments.at(i);
@@ -84,7 +84,7 @@ int runUnitList(const CliOptions& o, const QStringList& arguments, Interrupt& in
     }
     UnitRecord record;
     if (!o.results.isEmpty())
-        if (const auto fault = record.open(o.results)) {
+        if (const auto fault = record.open(o.results, BatchFacts::Now(o.operatorName))) {
             print(stderr, QStringLiteral("quellmar-cli: %1\n").arg(*fault));
             return static_cast<int>(ExitCode::Usage);
         }
@@ -115,6 +115,10 @@ int RunCommandLine(QCoreApplication& app) {
     CliParse parse = ParseCliArguments(arguments);
     if (parse.help) {
         print(stdout, CliUsage());
+        return static_cast<int>(ExitCode::Done);
+    }
+    if (parse.version) {
+        print(stdout, CliVersionText() + QLatin1Char('\n'));
         return static_cast<int>(ExitCode::Done);
     }
     if (!parse.options) {

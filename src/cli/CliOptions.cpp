@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "buildinfo.h"
+
 #include <QCommandLineParser>
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -16,7 +18,7 @@ struct OptionRow {
     const char* help;
 };
 
-constexpr std::array<OptionRow, 25> kOptions = {{
+constexpr std::array<OptionRow, 27> kOptions = {{
     {"tcp", "HOST:PORT", "reach the unit through a TCP relay"},
     {"serial", "DEVICE", "reach the unit on a serial port"},
     {"baud", "N", "serial speed (default 9600)"},
@@ -44,6 +46,8 @@ constexpr std::array<OptionRow, 25> kOptions = {{
     {"jobs", "N", "with --units: units at a time (default 1)"},
     {"results", "FILE", "with --units: append one JSON record per unit as it ends"},
     {"skip-done", "FILE", "with --units: skip the units that record shows done"},
+    {"operator", "NAME", "with --results: who runs the batch (default: the login name)"},
+    {"version", nullptr, "print the program's version"},
     {"help", nullptr, "show this help"},
 }};
 
@@ -257,7 +261,8 @@ void runOptions(const QCommandLineParser& parser, CliOptions& o) {
                  : 1;
     o.results = parser.value(QStringLiteral("results"));
     o.skipDone = parser.value(QStringLiteral("skip-done"));
-    for (const char* listOnly : {"jobs", "results", "skip-done"}) {
+    o.operatorName = parser.value(QStringLiteral("operator"));
+    for (const char* listOnly : {"jobs", "results", "skip-done", "operator"}) {
         if (parser.isSet(QLatin1String(listOnly)) && o.units.isEmpty())
             throw Invalid{QStringLiteral("--%1 goes with --units").arg(QLatin1String(listOnly))};
     }
@@ -269,6 +274,13 @@ QString CliCommandName(CliCommand command) {
     const auto* found = std::find_if(kCommands.begin(), kCommands.end(),
                                      [command](const auto& row) { return row.second == command; });
     return found == kCommands.end() ? QStringLiteral("check") : QLatin1String(found->first);
+}
+
+QString CliVersionText() {
+    return QStringLiteral("quellmar-cli %1.%2.%3")
+        .arg(buildinfo::Major)
+        .arg(buildinfo::Minor)
+        .arg(buildinfo::Revision);
 }
 
 CliParse ParseCliArguments(const QStringList& arguments) {
@@ -286,6 +298,10 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     }
     if (parser.isSet(QStringLiteral("help"))) {
         result.help = true;
+        return result;
+    }
+    if (parser.isSet(QStringLiteral("version")) && parser.positionalArguments().isEmpty()) {
+        result.version = true;
         return result;
     }
     try {

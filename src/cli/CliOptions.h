@@ -56,6 +56,7 @@ struct CliOptions {
     bool checkOnly = false; // --units FILE check [COMMAND]: the checks, no unit touched
     QString results;        // --results FILE: one record per unit
     QString skipDone;       // --skip-done FILE: the units that record shows done are skipped
+    QString operatorName;   // --operator NAME: who the record says ran the batch
 };
 
 // The parse: options, or the message that says what is wrong with the arguments.
@@ -63,9 +64,12 @@ struct CliParse {
     std::optional<CliOptions> options;
     QString error;
     bool help = false;
+    bool version = false; // --version alone: the program's own version
 };
 
 CliParse ParseCliArguments(const QStringList& arguments);
 // The command's word on the command line ("version", "read" …).
 QString CliCommandName(CliCommand command);
+// What --version prints, and the record's "tool": "quellmar-cli 1.2.3".
+QString CliVersionText();
 QString CliUsage();

@@ -62,3 +62,12 @@ void ConsoleView::clearBar() {
     std::fflush(m_stream);
     m_barShown = false;
 }
+
+void ConsoleView::showFirmwareVersion(const FirmwareVersion& version) {
+    m_versions << QStringLiteral("%1.%2.%3.%4")
+                      .arg(version.V1)
+                      .arg(version.V2)
+                      .arg(version.V3)
+                      .arg(version.V4);
+    CommandView::showFirmwareVersion(version);
+}

@@ -19,6 +19,7 @@ public:
     // A failed check's message has gone to the console already; there is no field to focus.
     void focusField(ParameterField) override {}
     void showFirmwareCaption(const QString& caption) override { m_firmware = caption; }
+    void showFirmwareVersion(const FirmwareVersion& version) override;
     // The signal command prints its reading as its result.
     void showSignalCaption(const QString&) override {}
     double readySeconds() const override { return 0.0; }
@@ -28,6 +29,8 @@ public:
     void line(const QString& text);
 
     const QString& firmwareCaption() const { return m_firmware; }
+    // The versions the unit gave in this run, in order ("2.3.1.0").
+    const QStringList& versionsSeen() const { return m_versions; }
 
 private:
     void clearBar();
@@ -40,4 +43,5 @@ private:
     QString m_status;
     QString m_lastLine;
     QString m_firmware;
+    QStringList m_versions;
 };

@@ -1,28 +1,32 @@
 #include "UnitRecord.h"
 
+#include "CliOptions.h"
 #include "platform/InputFile.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
+#include <QUuid>
 
-namespace {
+#include <pwd.h>
+#include <unistd.h>
 
-// "Firmware anterior: …" and "Firmware atual: …" as firmware prints them.
-QString printed(const QByteArray& output, QLatin1String label) {
-    for (const QByteArray& line : output.split('\n')) {
-        const QString text = QString::fromUtf8(line).trimmed();
-        if (text.startsWith(label))
-            return text.mid(label.size()).trimmed();
-    }
-    return {};
+BatchFacts BatchFacts::Now(const QString& operatorName) {
+    QString name = operatorName;
+    if (name.isEmpty())
+        name = qEnvironmentVariable("LOGNAME", qEnvironmentVariable("USER"));
+    if (name.isEmpty())
+        if (const passwd* user = ::getpwuid(::geteuid()))
+            name = QString::fromLocal8Bit(user->pw_name);
+    return {name, CliVersionText(), QSysInfo::machineHostName(),
+            QUuid::createUuid().toString(QUuid::WithoutBraces)};
 }
-
-} // namespace
 
 // A record cut by an earlier failure (a full disk, a power cut) is closed
 // with its line end, so that what is appended starts a line of its own.
-std::optional<QString> UnitRecord::open(const QString& path) {
+std::optional<QString> UnitRecord::open(const QString& path, const BatchFacts& batch) {
+    m_batch = batch;
     // A record is kept to be read again: a device or a pipe keeps nothing.
     if (const auto special = SpecialFileFault(path))
         return QStringLiteral("--results: %1").arg(*special);
@@ -51,12 +55,13 @@ std::optional<QString> UnitRecord::append(const UnitOutcome& outcome, const QStr
                                       : QString()},
         {QStringLiteral("seconds"), outcome.seconds},
     };
-    if (command == QLatin1String("firmware")) {
-        record.insert(QStringLiteral("firmwareBefore"),
-                      printed(outcome.output, QLatin1String("Firmware anterior:")));
-        record.insert(QStringLiteral("firmwareAfter"),
-                      printed(outcome.output, QLatin1String("Firmware atual:")));
-    }
+    record.insert(QStringLiteral("operator"), m_batch.operatorName);
+    record.insert(QStringLiteral("tool"), m_batch.tool);
+    record.insert(QStringLiteral("machine"), m_batch.machine);
+    record.insert(QStringLiteral("batch"), m_batch.batch);
+    const QJsonObject facts = outcome.facts.toJson();
+    for (auto it = facts.begin(); it != facts.end(); ++it)
+        record.insert(it.key(), it.value());
     const QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
     // A short write (the disk filling) goes on until the system says why it cannot.
     for (qint64 written = 0; written < line.size();) {

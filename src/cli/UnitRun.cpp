@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -93,6 +94,7 @@ private:
         environment.insert(QStringLiteral("QUELLMAR_PASSWORD"), outcome.unit.password);
         environment.insert(QLatin1String(kValuesVariable),
                            QString::fromUtf8(ValuesText(outcome.unit.values)));
+        environment.insert(QLatin1String(kFactsVariable), factsPath(index));
         child->setProcessEnvironment(environment);
         // A unit's run never outlives the batch, even one killed outright.
         const pid_t batch = ::getpid();
@@ -126,12 +128,18 @@ private:
         outcome.exitCode = code;
         outcome.reason = reason;
         outcome.output = child->readAllStandardOutput();
+        outcome.facts = ReadFacts(factsPath(index));
         outcome.seconds = static_cast<double>(m_clocks[index].elapsed()) / 1000.0;
         m_devicesInUse.remove(outcome.unit.device);
         child->deleteLater();
         --m_running;
         m_ended(outcome);
         fill();
+    }
+
+    // Where the unit's run hands its facts over: a folder of the batch's own (0700).
+    QString factsPath(qsizetype index) const {
+        return m_facts.filePath(QStringLiteral("unit-%1.json").arg(index));
     }
 
     // Ctrl-C: no unit more is started; the running ones get the same signal
@@ -151,6 +159,7 @@ private:
     QSet<QString> m_devicesInUse;
     QHash<qsizetype, QElapsedTimer> m_clocks;
     QList<QPointer<QProcess>> m_children;
+    QTemporaryDir m_facts;
     QEventLoop m_loop;
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "UnitFacts.h"
 #include "UnitList.h"
 
 #include <QByteArray>
@@ -20,6 +21,7 @@ struct UnitOutcome {
     QByteArray output;    // what it printed on standard output
     QDateTime start;
     double seconds = 0.0;
+    UnitFacts facts; // what the run handed over for the record
 };
 
 // What every unit's run shares: this program, the words common to every

@@ -242,7 +242,7 @@ void LegacyPart2(UnitParameters& p, CommandView& view, ReadReport& report, const
         ReadField(view, report, {ParameterField::IP2}, [&] { p.ip2 = ReplyAddress(data, 18); });
     }
     ReadStatement(view, [&] {
-        view.showFirmwareCaption(FirmwareCaption(FirmwareVersion::FromReply(version)));
+        view.showFirmwareVersion(FirmwareVersion::FromReply(version));
     });
     if (bands.v == kLayout22704)
         textField(Layout::Legacy, p, view, report, ParameterField::Password, data, 22);

@@ -281,8 +281,7 @@ bool ReadPerParameter(Read& read, const ConnectionSettings& settings) {
             return false;
         }
         ReadStatement(read.view, [&] {
-            read.view.showFirmwareCaption(
-                FirmwareCaption(FirmwareVersion::FromReply(read.version)));
+            read.view.showFirmwareVersion(FirmwareVersion::FromReply(read.version));
         });
     }
     read.view.showProgress(75, read.view.statusText());

@@ -188,7 +188,7 @@ CommandOutcome CheckNewFirmware(const UnitParameters& p, CommandView& view, Unit
     const QByteArray after = GetFirmwareVersion(p, view);
     const bool told = FirmwareVersion::Holds(after);
     if (told)
-        view.showFirmwareCaption(FirmwareCaption(FirmwareVersion::FromReply(after)));
+        view.showFirmwareVersion(FirmwareVersion::FromReply(after));
     const QString text = VersionsText(before.version, after);
     if (options.showVersions)
         options.showVersions(text);

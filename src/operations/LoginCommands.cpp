@@ -80,7 +80,7 @@ CommandOutcome LoginToUnit(const UnitParameters& p, CommandView& view,
         view.showProgress(0, QString());
         return CommandOutcome::Failed;
     }
-    view.showFirmwareCaption(FirmwareCaption(FirmwareVersion::FromReply(reply)));
+    view.showFirmwareVersion(FirmwareVersion::FromReply(reply));
     view.showProgress(100, QStringLiteral("Pronto!"));
     RunWindowStep(loggedIn);
     Wait(view.readySeconds(), wait);

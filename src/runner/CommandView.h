@@ -1,4 +1,5 @@
 #pragma once
+#include "config/FirmwareVersion.h"
 #include "unit/UnitParameters.h"
 
 class JobRunner;
@@ -21,6 +22,10 @@ public:
     virtual void focusField(ParameterField field) = 0;
     // The firmware caption ("Firmware: …") and the signal caption ("Sinal: … dB").
     virtual void showFirmwareCaption(const QString& caption) = 0;
+    // A version the unit gave: shown as its caption.
+    virtual void showFirmwareVersion(const FirmwareVersion& version) {
+        showFirmwareCaption(FirmwareCaption(version));
+    }
     virtual void showSignalCaption(const QString& caption) = 0;
     // How long a finished login's "Pronto!" stays in sight before the command
     // goes on: a second for a person watching the window; nobody watches a

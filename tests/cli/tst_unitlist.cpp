@@ -10,6 +10,7 @@
 #include "support/FirmwareImages.h"
 #include "support/SimulatorFixture.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -263,10 +264,11 @@ private slots:
     // A list a spreadsheet saved on Windows (Windows-1252) is read as such,
     // and row numbers are the spreadsheet's, a quoted line end and all.
     void readsAsASpreadsheetSavesIt() {
-        const QString path = writeFile(
-            QStringLiteral("windows.csv"),
-            "id;host;port;password;notes;APN\r\n1;a;1;8073;\"two\r\nlines\";a\xE7" "a\xED\r\n\r\n"
-            "x;b;2;8073;;\r\n");
+        const QString path =
+            writeFile(QStringLiteral("windows.csv"),
+                      "id;host;port;password;notes;APN\r\n1;a;1;8073;\"two\r\nlines\";a\xE7"
+                      "a\xED\r\n\r\n"
+                      "x;b;2;8073;;\r\n");
         QString error;
         QString note;
         const std::optional<QList<UnitEntry>> units = ReadUnitList(path, error, &note);
@@ -631,8 +633,12 @@ private slots:
         const QString list = writeList(
             QStringLiteral("id,host,port,password,file,NewId,APN\n") +
             units.rows({"t.k57,21,apn-21.net", "t.k57,22,apn-22.net", "t.k57,23,apn-23.net"}));
+        const QString results = file(QStringLiteral("template.jsonl"));
+        QFile::remove(results);
         const CliRun run =
             RunCli(listWords(list, {QStringLiteral("--jobs"), QStringLiteral("3"),
+                                    QStringLiteral("--results"), results,
+                                    QStringLiteral("--operator"), QStringLiteral("ana"),
                                     QStringLiteral("write"), QStringLiteral("--verify")}),
                    dir.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
@@ -642,6 +648,34 @@ private slots:
                      QStringLiteral("apn-%1.net").arg(id).toLatin1());
             QCOMPARE(units[i].unit().parameters.value(58), QByteArray(1, char(id)) + '\0');
         }
+        // A week later, the record alone says what each unit received, from
+        // whom, with which tool, from which template; never a secret.
+        QFile templateFile(file(QStringLiteral("t.k57")));
+        QVERIFY(templateFile.open(QIODevice::ReadOnly));
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(templateFile.readAll(), QCryptographicHash::Sha256).toHex());
+        const QList<QJsonObject> lines = records(results);
+        QCOMPARE(lines.size(), 3);
+        for (const QJsonObject& line : lines) {
+            const QString id = QString::number(line.value(QStringLiteral("row")).toInt() + 19);
+            QCOMPARE(line.value(QStringLiteral("operator")).toString(), QStringLiteral("ana"));
+            QVERIFY(line.value(QStringLiteral("tool")).toString().startsWith("quellmar-cli "));
+            QVERIFY(!line.value(QStringLiteral("machine")).toString().isEmpty());
+            QCOMPARE(line.value(QStringLiteral("batch")),
+                     lines.first().value(QStringLiteral("batch")));
+            QCOMPARE(line.value(QStringLiteral("firmwareBefore")).toString(),
+                     QStringLiteral("2.3.1.0"));
+            QCOMPARE(line.value(QStringLiteral("template")).toString(), digest);
+            QCOMPARE(line.value(QStringLiteral("newId")).toString(), id);
+            const QJsonObject written = line.value(QStringLiteral("written")).toObject();
+            QCOMPARE(written.value(QStringLiteral("APN")).toString(),
+                     QStringLiteral("apn-%1.net").arg(id));
+            QCOMPARE(written.value(QStringLiteral("HwPassword")).toString(), QStringLiteral("***"));
+            QCOMPARE(written.value(QStringLiteral("PIN")).toString(), QStringLiteral("***"));
+        }
+        QFile record(results);
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QVERIFY(!record.readAll().contains("8073"));
     }
 
     void unitListExitCode_data() {
