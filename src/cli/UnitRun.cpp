@@ -30,6 +30,12 @@ QString messages(const QByteArray& text) {
     return lines.join(QLatin1String(" / "));
 }
 
+bool interruptedExit(int code) {
+    return code == static_cast<int>(ExitCode::Interrupted) ||
+           code == static_cast<int>(ExitCode::HungUp) ||
+           code == static_cast<int>(ExitCode::Terminated);
+}
+
 QStringList fileArguments(CliCommand command, const QString& file) {
     if (file.isEmpty())
         return {};
@@ -104,8 +110,12 @@ private:
                 ::_exit(static_cast<int>(ExitCode::Terminated));
         });
         QObject::connect(child, &QProcess::finished, &m_loop, [this, child, index](int code) {
-            finish(index, child, child->exitStatus() == QProcess::NormalExit ? code : 3,
-                   messages(child->readAllStandardError()));
+            if (child->exitStatus() != QProcess::NormalExit)
+                code = static_cast<int>(ExitCode::Unit);
+            // Stopped by a signal: what it was doing then is no failure of the unit.
+            finish(index, child, code,
+                   interruptedExit(code) ? QStringLiteral("interrompido")
+                                         : messages(child->readAllStandardError()));
         });
         QObject::connect(child, &QProcess::errorOccurred, &m_loop,
                          [this, child, index](QProcess::ProcessError error) {

@@ -67,7 +67,9 @@ CommandOutcome LoginToUnit(const UnitParameters& p, CommandView& view,
         RunCommandJob(view, {LoginStep(id, p.hwPassword)}, CompareRepliesSetting());
     if (!login.ok) {
         Prompts::MsgBox(QStringLiteral("Não foi possível logar no hardware"));
-        view.showFailureDetail(LoginFailureDetail(login, id, double(clock.elapsed()) / 1000.0));
+        // A stopped login says nothing about the password or the unit.
+        if (!login.cancelled)
+            view.showFailureDetail(LoginFailureDetail(login, id, double(clock.elapsed()) / 1000.0));
         view.showProgress(0, QString());
         return CommandOutcome::Failed;
     }

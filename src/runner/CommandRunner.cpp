@@ -80,6 +80,7 @@ JobResult CommandRunner::result() const {
     result.heard = m_heard;
     result.refused = m_refused;
     result.silent = m_silent;
+    result.cancelled = m_cancelled;
     result.lineFault = lineFault();
     return result;
 }

@@ -606,7 +606,10 @@ private slots:
         QVERIFY(WaitUntil([&] { return cli.state() == QProcess::NotRunning; }, 20000));
         QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
         QCOMPARE(cli.exitCode(), exitCode);
-        QVERIFY(cli.readAllStandardError().contains("quellmar-cli: interrompido"));
+        const QByteArray err = cli.readAllStandardError();
+        QVERIFY(err.contains("quellmar-cli: interrompido"));
+        // A stopped login is no guess at a wrong password or a silent unit.
+        QVERIFY2(!err.contains("nenhuma resposta"), err.constData());
     }
 
     // A read prints the shown texts; where the unit holds more, it says so.

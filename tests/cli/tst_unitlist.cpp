@@ -584,6 +584,9 @@ private slots:
         const QList<QJsonObject> written = records(results);
         QCOMPARE(written.size(), 3);
         QCOMPARE(written.at(0).value(QStringLiteral("exit")).toInt(), exitCode);
+        // Stopped, not failed: no guess about passwords or silent units.
+        QCOMPARE(written.at(0).value(QStringLiteral("reason")).toString(),
+                 QStringLiteral("interrompido"));
         for (int i : {1, 2}) {
             QCOMPARE(written.at(i).value(QStringLiteral("result")).toString(),
                      QStringLiteral("não executado"));
