@@ -7,6 +7,8 @@
 #include "UnitList.h"
 #include "UnitRecord.h"
 #include "UnitRun.h"
+#include "platform/InputFile.h"
+#include "platform/SaveFile.h"
 
 #include <QCoreApplication>
 
@@ -23,9 +25,10 @@ void print(std::FILE* stream, const QString& text) {
 
 // The words every unit's run repeats: the command and the options that are not the list's.
 QStringList commonWords(const QStringList& arguments) {
-    static const QStringList listOnly = {QStringLiteral("--units"), QStringLiteral("--jobs"),
-                                         QStringLiteral("--results"), QStringLiteral("--skip-done"),
-                                         QStringLiteral("--operator")};
+    static const QStringList listOnly = {
+        QStringLiteral("--units"),    QStringLiteral("--jobs"),
+        QStringLiteral("--results"),  QStringLiteral("--skip-done"),
+        QStringLiteral("--operator"), QStringLiteral("--failed-list")};
     QStringList words;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& word = arguments.at(i);
@@ -69,6 +72,18 @@ std::optional<QList<UnitOutcome>> plannedUnits(const CliOptions& o, QString& err
     return outcomes;
 }
 
+// The rows to run again: every unit that did not end well (a failure, or
+// not run at all); differences found by diff are an answer, not a failure.
+// The list holds the passwords: owner-only.
+std::optional<QString> saveFailedList(const QString& path, const QList<UnitOutcome>& outcomes) {
+    QList<UnitEntry> failed;
+    for (const UnitOutcome& outcome : outcomes)
+        if (!outcome.skipped && outcome.exitCode != static_cast<int>(ExitCode::Done) &&
+            outcome.exitCode != static_cast<int>(ExitCode::Differences))
+            failed << outcome.unit;
+    return SaveWholeFile(path, UnitListText(failed), true);
+}
+
 // Every row is checked before any unit is reached; each unit's line and
 // record are written the moment it ends.
 int runUnitList(const CliOptions& o, const QStringList& arguments, Interrupt& interrupt) {
@@ -82,6 +97,11 @@ int runUnitList(const CliOptions& o, const QStringList& arguments, Interrupt& in
         print(stdout, QStringLiteral("%1 unidades: a lista passou.\n").arg(outcomes->size()));
         return static_cast<int>(ExitCode::Done);
     }
+    if (!o.failedList.isEmpty())
+        if (const auto fault = OutputFileFault(o.failedList)) {
+            print(stderr, QStringLiteral("quellmar-cli: --failed-list: %1\n").arg(*fault));
+            return static_cast<int>(ExitCode::Usage);
+        }
     UnitRecord record;
     if (!o.results.isEmpty())
         if (const auto fault = record.open(o.results, BatchFacts::Now(o.operatorName))) {
@@ -105,6 +125,13 @@ int runUnitList(const CliOptions& o, const QStringList& arguments, Interrupt& in
         }
     });
     print(stdout, UnitSummary(*outcomes) + QLatin1Char('\n'));
+    if (!o.failedList.isEmpty())
+        if (const auto fault = saveFailedList(o.failedList, *outcomes)) {
+            print(
+                stderr,
+                QStringLiteral("quellmar-cli: --failed-list: %1: %2\n").arg(o.failedList, *fault));
+            recordFailed = true;
+        }
     if (interrupt.raised())
         return static_cast<int>(InterruptedExit(interrupt));
     return recordFailed ? static_cast<int>(ExitCode::Unit) : UnitListExitCode(*outcomes);

@@ -18,7 +18,7 @@ struct OptionRow {
     const char* help;
 };
 
-constexpr std::array<OptionRow, 27> kOptions = {{
+constexpr std::array<OptionRow, 28> kOptions = {{
     {"tcp", "HOST:PORT", "reach the unit through a TCP relay"},
     {"serial", "DEVICE", "reach the unit on a serial port"},
     {"baud", "N", "serial speed (default 9600)"},
@@ -46,6 +46,7 @@ constexpr std::array<OptionRow, 27> kOptions = {{
     {"jobs", "N", "with --units: units at a time (default 1)"},
     {"results", "FILE", "with --units: append one JSON record per unit as it ends"},
     {"skip-done", "FILE", "with --units: skip the units that record shows done"},
+    {"failed-list", "FILE", "with --units: save the rows that did not end well as a list"},
     {"operator", "NAME", "with --results: who runs the batch (default: the login name)"},
     {"version", nullptr, "print the program's version"},
     {"help", nullptr, "show this help"},
@@ -262,7 +263,8 @@ void runOptions(const QCommandLineParser& parser, CliOptions& o) {
     o.results = parser.value(QStringLiteral("results"));
     o.skipDone = parser.value(QStringLiteral("skip-done"));
     o.operatorName = parser.value(QStringLiteral("operator"));
-    for (const char* listOnly : {"jobs", "results", "skip-done", "operator"}) {
+    o.failedList = parser.value(QStringLiteral("failed-list"));
+    for (const char* listOnly : {"jobs", "results", "skip-done", "operator", "failed-list"}) {
         if (parser.isSet(QLatin1String(listOnly)) && o.units.isEmpty())
             throw Invalid{QStringLiteral("--%1 goes with --units").arg(QLatin1String(listOnly))};
     }

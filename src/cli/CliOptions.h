@@ -57,6 +57,7 @@ struct CliOptions {
     QString results;        // --results FILE: one record per unit
     QString skipDone;       // --skip-done FILE: the units that record shows done are skipped
     QString operatorName;   // --operator NAME: who the record says ran the batch
+    QString failedList;     // --failed-list FILE: the rows that did not end well, as a list
 };
 
 // The parse: options, or the message that says what is wrong with the arguments.

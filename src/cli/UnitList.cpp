@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -331,4 +332,52 @@ CliOptions UnitOptions(const CliOptions& o, const UnitEntry& unit) {
     const bool writesOut = o.command == CliCommand::Read || o.command == CliCommand::Report;
     (writesOut ? own.out : own.file) = unit.file;
     return own;
+}
+
+namespace {
+
+QString csvCell(const QString& text) {
+    static const QRegularExpression special(QStringLiteral("[,;\"\\r\\n]|^\\s|\\s$"));
+    if (!text.contains(special))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+} // namespace
+
+QByteArray UnitListText(const QList<UnitEntry>& units) {
+    static const QStringList order = {
+        QStringLiteral("id"),     QStringLiteral("host"),     QStringLiteral("port"),
+        QStringLiteral("device"), QStringLiteral("baud"),     QStringLiteral("parity"),
+        QStringLiteral("phone"),  QStringLiteral("password"), QStringLiteral("file")};
+    QStringList columns;
+    for (const QString& name : order)
+        if (name == QLatin1String("id") ||
+            std::any_of(units.begin(), units.end(), [&name](const UnitEntry& unit) {
+                return !(unit.*(listColumns().value(name))).isEmpty();
+            }))
+            columns << name;
+    QStringList keys;
+    for (const UnitEntry& unit : units)
+        for (const auto& [key, value] : unit.values)
+            if (!keys.contains(key))
+                keys << key;
+    QStringList header = columns;
+    for (const QString& key : std::as_const(keys))
+        header << kParameterPrefix + key;
+    QString text = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (const UnitEntry& unit : units) {
+        QStringList cells;
+        for (const QString& name : std::as_const(columns))
+            cells << csvCell(unit.*(listColumns().value(name)));
+        for (const QString& key : std::as_const(keys)) {
+            const auto found =
+                std::find_if(unit.values.begin(), unit.values.end(),
+                             [&key](const auto& value) { return value.first == key; });
+            cells << (found == unit.values.end() ? QString() : csvCell(found->second));
+        }
+        text += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    return text.toUtf8();
 }

@@ -49,5 +49,9 @@ std::optional<QList<UnitEntry>> ReadUnitList(const QString& fileName, QString& e
 // command would check its own options and files, before any unit is reached.
 QStringList UnitListFaults(const QList<UnitEntry>& units, const CliOptions& o);
 
+// Units as a list ReadUnitList reads back: a header of the columns they
+// use (parameters spelt "param.KEY"), then one row each, quoted where needed.
+QByteArray UnitListText(const QList<UnitEntry>& units);
+
 // The options of the unit's own run: o with the row's unit, file and values.
 CliOptions UnitOptions(const CliOptions& o, const UnitEntry& unit);

@@ -554,6 +554,31 @@ private slots:
         QCOMPARE(records(results).size(), 3);
     }
 
+    // The rows that did not end well are saved as a list of their own, the
+    // passwords and values with them (owner-only), ready to run again.
+    void failedListRunsAgain() {
+        Units units;
+        QVERIFY(units.start(3));
+        units[1].faults().silent = true;
+        const QString list = writeList(QStringLiteral("id,host,port,password,notes,APN\n") +
+                                       units.rows({"a,x.net", "\"b, c\",y;net", "d,z.net"}));
+        const QString failed = file(QStringLiteral("failed.csv"));
+        const CliRun run = RunCli(
+            listWords(list, {QStringLiteral("--failed-list"), failed, QStringLiteral("version")}),
+            dir.path());
+        QCOMPARE(run.exitCode, 3);
+        QCOMPARE(QFile::permissions(failed) & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+        QString error;
+        const std::optional<QList<UnitEntry>> again = ReadUnitList(failed, error);
+        QVERIFY2(again && again->size() == 1, qPrintable(error));
+        QCOMPARE(again->first().address(), QStringLiteral("127.0.0.1:%1").arg(units[1].tcpPort()));
+        QCOMPARE(again->first().password, QStringLiteral("8073"));
+        QCOMPARE(again->first().values, (ParameterValues{{"APN", "y;net"}}));
+        units[1].faults().silent = false;
+        QCOMPARE(RunCli(listWords(failed, {QStringLiteral("version")}), dir.path()).exitCode, 0);
+    }
+
     // Ctrl-C, a closed terminal or SIGTERM mid-batch: the running unit ends,
     // the rest are recorded as not run, and the batch ends as shells count it.
     void interruptedBatchKeepsItsRecord_data() {
