@@ -184,12 +184,25 @@ private:
         case WriteResult::Written:
             return m_o.verify ? verified(outcome) : ExitCode::Done;
         case WriteResult::CheckFailed:
+            if (outcome.failedRule &&
+                (outcome.failedRule->rule == Rule::R6 || outcome.failedRule->rule == Rule::R8))
+                tellHostNamesRefused(*p);
+            return ExitCode::Usage;
         case WriteResult::ValueRefused:
             return ExitCode::Usage;
         case WriteResult::NotWritten:
             break;
         }
         return ExitCode::Unit;
+    }
+
+    // The unit's firmware refused an address that is a name: say which, and why.
+    void tellHostNamesRefused(const UnitParameters& p) {
+        for (const auto& [caption, name] : HostNameFields(p))
+            m_view.line(
+                QStringLiteral("quellmar-cli: %1 \"%2\" é um nome: o firmware %3 da unidade "
+                               "só aceita endereços IP; nada foi gravado.")
+                    .arg(caption, name, m_view.versionsSeen().value(0)));
     }
 
     // The unit read back: every sent field it did not keep is a result line.

@@ -55,6 +55,8 @@ std::optional<QList<UnitOutcome>> plannedUnits(const CliOptions& o, QString& err
         error = faults.join(QLatin1Char('\n'));
         return std::nullopt;
     }
+    for (const QString& note : UnitListNotes(*units, o))
+        print(stderr, QStringLiteral("quellmar-cli: %1\n").arg(note));
     QSet<QString> done;
     if (!o.skipDone.isEmpty())
         if (const auto fault = DoneUnits(o.skipDone, done)) {

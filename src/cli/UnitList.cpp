@@ -4,6 +4,7 @@
 #include "CsvTable.h"
 #include "Password.h"
 #include "config/ParameterSettings.h"
+#include "config/WriteParameters.h"
 #include "platform/InputFile.h"
 
 #include <QFileInfo>
@@ -322,6 +323,23 @@ QStringList UnitListFaults(const QList<UnitEntry>& units, const CliOptions& o) {
             faults << QStringLiteral("linha %1: %2").arg(unit.line).arg(*fault);
     }
     return faults;
+}
+
+QStringList UnitListNotes(const QList<UnitEntry>& units, const CliOptions& o) {
+    QStringList notes;
+    if (o.command != CliCommand::Write && o.command != CliCommand::Diff)
+        return notes;
+    for (const UnitEntry& unit : units) {
+        StoredParameters s;
+        if (LoadCommandFile(UnitOptions(o, unit), unit.password, s))
+            continue;
+        for (const auto& [caption, name] : HostNameFields(s.unit))
+            notes << QStringLiteral("linha %1: %2 \"%3\" é um nome: só vai para firmware que "
+                                    "aceita nomes")
+                         .arg(unit.line)
+                         .arg(caption, name);
+    }
+    return notes;
 }
 
 CliOptions UnitOptions(const CliOptions& o, const UnitEntry& unit) {

@@ -49,6 +49,10 @@ std::optional<QList<UnitEntry>> ReadUnitList(const QString& fileName, QString& e
 // command would check its own options and files, before any unit is reached.
 QStringList UnitListFaults(const QList<UnitEntry>& units, const CliOptions& o);
 
+// What the list's rows will meet only at the unit: an address that is a
+// name goes only to firmware that takes names.  One line per row and field.
+QStringList UnitListNotes(const QList<UnitEntry>& units, const CliOptions& o);
+
 // Units as a list ReadUnitList reads back: a header of the columns they
 // use (parameters spelt "param.KEY"), then one row each, quoted where needed.
 QByteArray UnitListText(const QList<UnitEntry>& units);

@@ -282,6 +282,14 @@ WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandV
             asWritten(p, caps)};
 }
 
+QList<QPair<QString, QString>> HostNameFields(const UnitParameters& p) {
+    QList<QPair<QString, QString>> names;
+    for (const auto& [rule, value] : {std::pair{R::R6, p.ip}, std::pair{R::R8, p.ip2}})
+        if (!value.isEmpty() && !RulePasses(p, rule))
+            names.append({FieldCaption(RuleField(rule)), value});
+    return names;
+}
+
 std::optional<QString> WriteFault(const UnitParameters& p) {
     const WriteDefinition& write = definition(WriteGroup::All);
     if (const auto failed = FirstFailedRule(p, write.rules, true))

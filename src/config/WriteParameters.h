@@ -59,6 +59,10 @@ WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandV
 // so the address rules (a unit may take host names) wait for the write.
 std::optional<QString> WriteFault(const UnitParameters& p);
 
+// The address fields holding a host name, by caption and value: only
+// firmware that takes names can be given them ("IP 1", "relay.example").
+QList<QPair<QString, QString>> HostNameFields(const UnitParameters& p);
+
 // The parameter a write sends under this code, as its progress caption names
 // it ("Gravando PIN Number..." gives "PIN Number"); empty for a code no
 // parameter write uses (the memory writes have their own name).

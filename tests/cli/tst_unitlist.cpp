@@ -554,6 +554,31 @@ private slots:
         QCOMPARE(records(results).size(), 3);
     }
 
+    // A host name goes only to firmware that takes names: check names the
+    // condition, and a unit whose firmware takes none is refused before any
+    // parameter goes out, the value and the version named.
+    void hostNamesOnlyWhereTheFirmwareTakesThem() {
+        Units units;
+        QVERIFY(units.start(2));
+        units[1].unit().firmware = {2, 1, 0, 0};
+        const QString list = writeList(QStringLiteral("id,host,port,password,file,IP\n") +
+                                       units.rows({"t.k57,relay.example", "t.k57,relay.example"}));
+        const CliRun check =
+            RunCli(listWords(list, {QStringLiteral("check"), QStringLiteral("write")}), dir.path());
+        QCOMPARE(check.exitCode, 0);
+        QVERIFY2(check.err.contains(QStringLiteral("linha 3: IP 1 \"relay.example\" é um nome: só "
+                                                   "vai para firmware que aceita nomes")),
+                 qPrintable(check.err));
+        const CliRun run = RunCli(listWords(list, {QStringLiteral("write")}), dir.path());
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.out.contains(QStringLiteral("IP 1 \"relay.example\" é um nome: o firmware "
+                                                 "2.1.0.0 da unidade só aceita endereços IP; nada "
+                                                 "foi gravado.")),
+                 qPrintable(run.out));
+        // The login and the version queries, nothing written.
+        QCOMPARE(ReceivedCodes(units[1].simulator()), (QList<int>{12, 9, 9}));
+    }
+
     // The rows that did not end well are saved as a list of their own, the
     // passwords and values with them (owner-only), ready to run again.
     void failedListRunsAgain() {
