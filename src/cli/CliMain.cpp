@@ -1,5 +1,6 @@
 #include "CliMain.h"
 
+#include "BatchWatch.h"
 #include "CliCommands.h"
 #include "CliOptions.h"
 #include "CommandInputs.h"
@@ -117,7 +118,12 @@ int runUnitList(const CliOptions& o, const QStringList& arguments, Interrupt& in
     bool recordFailed = false;
     const UnitRunPlan plan{QCoreApplication::applicationFilePath(), commonWords(arguments),
                            o.command, o.jobs};
+    std::optional<BatchWatch> watch;
+    if (!o.quiet)
+        watch.emplace(*outcomes, o.jobs, stderr);
     RunUnits(*outcomes, plan, &interrupt, [&](const UnitOutcome& outcome) {
+        if (watch)
+            watch->clear();
         print(stdout, UnitLine(outcome) + QLatin1Char('\n') + QString::fromUtf8(outcome.output));
         if (o.results.isEmpty() || recordFailed)
             return;
@@ -126,6 +132,7 @@ int runUnitList(const CliOptions& o, const QStringList& arguments, Interrupt& in
             print(stderr, QStringLiteral("quellmar-cli: %1\n").arg(*fault));
         }
     });
+    watch.reset();
     print(stdout, UnitSummary(*outcomes) + QLatin1Char('\n'));
     if (!o.failedList.isEmpty())
         if (const auto fault = saveFailedList(o.failedList, *outcomes)) {

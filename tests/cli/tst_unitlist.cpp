@@ -1,6 +1,7 @@
 // A list of units as a production line runs it: read and checked before any
 // unit is touched, then run with each unit's line and record written as it ends.
 #include "CliRun.h"
+#include "cli/BatchWatch.h"
 #include "cli/CliOptions.h"
 #include "cli/UnitList.h"
 #include "cli/UnitRun.h"
@@ -577,6 +578,28 @@ private slots:
                  qPrintable(run.out));
         // The login and the version queries, nothing written.
         QCOMPARE(ReceivedCodes(units[1].simulator()), (QList<int>{12, 9, 9}));
+    }
+
+    // While a batch runs, one line keeps count: running, done, failed, left,
+    // the time gone and left, and the unit running longest.
+    void batchWatchKeepsCount() {
+        const QDateTime now = QDateTime::currentDateTime();
+        QList<UnitOutcome> outcomes(5);
+        for (int i = 0; i < 5; ++i)
+            outcomes[i].unit.line = i + 2;
+        outcomes[0].start = now.addSecs(-40);
+        outcomes[0].exitCode = 0;
+        outcomes[0].seconds = 10;
+        outcomes[1].start = now.addSecs(-30);
+        outcomes[1].exitCode = 3;
+        outcomes[1].seconds = 20;
+        outcomes[2].start = now.addSecs(-5);
+        outcomes[3].skipped = true;
+        const BatchWatch watch(outcomes, 2, stderr);
+        // Left: 15 s for the unit not started, 10 s more for the running one, on 2 jobs.
+        QCOMPARE(watch.statusText(),
+                 QStringLiteral("em curso 1, ok 1, falharam 1, faltam 1, 0:00 decorridos, cerca de "
+                                "0:12 restantes; mais longa: linha 4 (0:05)"));
     }
 
     // The rows that did not end well are saved as a list of their own, the
