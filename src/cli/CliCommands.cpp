@@ -313,6 +313,10 @@ ExitCode RunCliCommand(const CliOptions& o, Interrupt& interrupt) {
     UnitParameters login;
     login.id = o.id;
     login.hwPassword = *password;
+    // A new identifier the list gives: the unit takes it at its next reset.
+    for (const auto& [key, value] : o.values)
+        if (key == QLatin1String("NewId"))
+            login.newId = value;
     DirectJobRunner jobs(
         [&view](int percent, const QString& caption) { view.showProgress(percent, caption); });
     view.setJobs(&jobs);

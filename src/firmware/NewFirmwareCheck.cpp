@@ -56,25 +56,44 @@ private:
     int m_savedLimit;
 };
 
+// The identifiers the restarted unit may answer to: its own, and the one a
+// write sent it, which it takes at this reset.
+QList<UnitParameters> restartIdentities(const UnitParameters& p) {
+    QList<UnitParameters> identities{p};
+    bool pending = false;
+    const int newId = p.newId.trimmed().toInt(&pending);
+    if (pending && newId != p.id.trimmed().toInt() && newId >= 0 && newId <= 32767) {
+        UnitParameters renamed = p;
+        renamed.id = QString::number(newId);
+        identities << renamed;
+    }
+    return identities;
+}
+
 // A login acknowledgment answers any try, late or not: each try goes out at
 // once after the one before, and an acknowledgment of an earlier try that
-// comes while the next one waits completes it.
+// comes while the next one waits completes it.  With an identifier pending,
+// the tries go to each identifier in turn; back holds the one that answered.
 Restart AwaitRestart(const UnitParameters& p, CommandView& view, UnitWaitState& wait,
-                     const UnitBefore& before) {
-    const CommandStep login = AcknowledgedStep(SetUnitIdFromField(p), Command::kLogin,
-                                               PasswordDigits(p.hwPassword), kAwaiting);
+                     const UnitBefore& before, UnitParameters& back) {
+    const QList<UnitParameters> identities = restartIdentities(p);
     const CommandConnection own; // adds nothing inside the transfer's
     const int tryMs = RestartTryMs(RunSettings().replyTimeoutMs(), before.roundTripMs);
     const TryWait tries(tryMs);
     const auto deadline = static_cast<qint64>(RestartWaitSeconds() * 1000.0);
     QElapsedTimer clock;
     clock.start();
-    for (;;) {
+    for (qsizetype turn = 0;; ++turn) {
+        const UnitParameters& identity = identities.at(turn % identities.size());
+        const CommandStep login = AcknowledgedStep(SetUnitIdFromField(identity), Command::kLogin,
+                                                   PasswordDigits(p.hwPassword), kAwaiting);
         view.showProgress(95, kAwaiting);
         const qint64 tryStart = clock.elapsed();
         view.jobs().machine().sendNextAtOnce();
-        if (RunCommandJob(view, {login}, CompareRepliesSetting()).ok)
+        if (RunCommandJob(view, {login}, CompareRepliesSetting()).ok) {
+            back = identity;
             return Restart::Back;
+        }
         if (wait.cancel || view.jobs().machine().cancelled())
             return Restart::Cancelled;
         if (clock.elapsed() >= deadline)
@@ -174,7 +193,8 @@ QString VersionsText(const QByteArray& before, const QByteArray& after) {
 
 CommandOutcome CheckNewFirmware(const UnitParameters& p, CommandView& view, UnitWaitState& wait,
                                 const UnitBefore& before, const CheckOptions& options) {
-    switch (AwaitRestart(p, view, wait, before)) {
+    UnitParameters unit = p;
+    switch (AwaitRestart(p, view, wait, before, unit)) {
     case Restart::Silent:
         Prompts::MsgBox(QStringLiteral("A unidade não respondeu após o reset."));
         return CommandOutcome::Failed;
@@ -185,7 +205,9 @@ CommandOutcome CheckNewFirmware(const UnitParameters& p, CommandView& view, Unit
     case Restart::Back:
         break;
     }
-    const QByteArray after = GetFirmwareVersion(p, view);
+    if (unit.id != p.id)
+        Prompts::MsgBox(QStringLiteral("A unidade respondeu como id %1.").arg(unit.id));
+    const QByteArray after = GetFirmwareVersion(unit, view);
     const bool told = FirmwareVersion::Holds(after);
     if (told)
         view.showFirmwareVersion(FirmwareVersion::FromReply(after));

@@ -602,6 +602,26 @@ private slots:
                                 "0:12 restantes; mais longa: linha 4 (0:05)"));
     }
 
+    // A written NewId is taken at the unit's next reset: the firmware update
+    // that follows the write finds the unit back under it.
+    void newIdentifierFollowedThroughTheRestart() {
+        Units units;
+        QVERIFY(units.start(1));
+        const QString writeList = this->writeList(
+            QStringLiteral("id,host,port,password,file,NewId\n") + units.rows({"t.k57,22"}));
+        QCOMPARE(RunCli(listWords(writeList, {QStringLiteral("write")}), dir.path()).exitCode, 0);
+        const QString firmwareList = writeFile(
+            QStringLiteral("firmware.csv"),
+            (QStringLiteral("id,host,port,password,file,NewId\n") + units.rows({"fw.hex,22"}))
+                .toUtf8());
+        const CliRun run =
+            RunCli(listWords(firmwareList, {QStringLiteral("--yes"), QStringLiteral("firmware")}),
+                   dir.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("Firmware atual: ")), qPrintable(run.out));
+        QCOMPARE(units[0].unit().identifier, 22);
+    }
+
     // The rows that did not end well are saved as a list of their own, the
     // passwords and values with them (owner-only), ready to run again.
     void failedListRunsAgain() {
