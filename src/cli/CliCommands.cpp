@@ -19,12 +19,9 @@
 #include "operations/ServiceReadings.h"
 #include "operations/ServiceReport.h"
 #include "operations/StatusReport.h"
-#include "platform/InputFile.h"
 #include "runner/CommandConnection.h"
 #include "runner/DirectJobRunner.h"
 #include "unit/ParameterDiff.h"
-
-#include <QCryptographicHash>
 
 #include <cstdio>
 
@@ -71,14 +68,6 @@ void printParameters(const UnitParameters& p, bool json) {
     }
     result(json ? QStringLiteral("{\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n}")
                 : lines.join(QLatin1Char('\n')));
-}
-
-// SHA-256 of a configuration file as it was read, for the record.
-QString FileDigest(const QString& path) {
-    QByteArray bytes;
-    if (InputFileFault(path, QString(), &bytes))
-        return {};
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 // The versions the unit gave: the login's, and after a firmware transfer the new one.
@@ -167,7 +156,7 @@ private:
             m_view.line(QStringLiteral("quellmar-cli: ") + *fault);
             return std::nullopt;
         }
-        m_facts.templateDigest = FileDigest(m_o.file);
+        m_facts.templateDigest = ConfigFileDigest(m_o.file);
         return s.unit;
     }
 

@@ -64,10 +64,6 @@ void ConsoleView::clearBar() {
 }
 
 void ConsoleView::showFirmwareVersion(const FirmwareVersion& version) {
-    m_versions << QStringLiteral("%1.%2.%3.%4")
-                      .arg(version.V1)
-                      .arg(version.V2)
-                      .arg(version.V3)
-                      .arg(version.V4);
+    m_versions << version.text();
     CommandView::showFirmwareVersion(version);
 }

@@ -20,10 +20,11 @@ const QStringList kHeaderless = {QStringLiteral("id"), QStringLiteral("host"),
                                  QStringLiteral("port"), QStringLiteral("password"),
                                  QStringLiteral("file")};
 
-// The list's own columns, by their names in lower case; the rest are
-// parameter keys or ignored.
-const QHash<QString, QString UnitEntry::*>& listColumns() {
-    static const QHash<QString, QString UnitEntry::*> columns = {
+// The list's own columns in the order a saved list writes them, by their
+// names in lower case; the rest are parameter keys or ignored.
+using ListColumn = std::pair<QString, QString UnitEntry::*>;
+const QList<ListColumn>& orderedListColumns() {
+    static const QList<ListColumn> columns = {
         {QStringLiteral("id"), &UnitEntry::id},
         {QStringLiteral("host"), &UnitEntry::host},
         {QStringLiteral("port"), &UnitEntry::port},
@@ -34,6 +35,12 @@ const QHash<QString, QString UnitEntry::*>& listColumns() {
         {QStringLiteral("password"), &UnitEntry::password},
         {QStringLiteral("file"), &UnitEntry::file},
     };
+    return columns;
+}
+
+const QHash<QString, QString UnitEntry::*>& listColumns() {
+    static const QHash<QString, QString UnitEntry::*> columns(orderedListColumns().cbegin(),
+                                                              orderedListColumns().cend());
     return columns;
 }
 
@@ -71,14 +78,17 @@ struct ColumnName {
 
 ColumnName columnName(const QString& cell) {
     const auto fault = [](const QString& text) { return ColumnName{{}, text}; };
+    const auto decided = [&cell, &fault](const QString& key) {
+        return fault(QStringLiteral("coluna '%1': quem decide %2 é a coluna '%3'")
+                         .arg(cell, key, decidedParameters().value(key)));
+    };
     if (cell.startsWith(kParameterPrefix, Qt::CaseInsensitive)) {
         const QString key = StoredUnitKeyIgnoringCase(cell.mid(kParameterPrefix.size()));
         if (key.isEmpty())
             return fault(QStringLiteral("coluna '%1': não há parâmetro '%2'")
                              .arg(cell, cell.mid(kParameterPrefix.size())));
         if (decidedParameters().contains(key))
-            return fault(QStringLiteral("coluna '%1': quem decide %2 é a coluna '%3'")
-                             .arg(cell, key, decidedParameters().value(key)));
+            return decided(key);
         return {key, {}};
     }
     if (cell.isEmpty() || listColumns().contains(cell))
@@ -92,8 +102,7 @@ ColumnName columnName(const QString& cell) {
                          .arg(cell, cell.toLower(), kParameterPrefix, key));
     }
     if (decidedParameters().contains(key))
-        return fault(QStringLiteral("coluna '%1': quem decide %2 é a coluna '%3'")
-                         .arg(cell, key, decidedParameters().value(key)));
+        return decided(key);
     if (key == cell || key.isEmpty())
         return {cell, {}};
     return fault(QStringLiteral("coluna '%1' desconhecida; quis dizer '%2'?").arg(cell, key));
@@ -169,8 +178,8 @@ std::optional<QString> lineFault(const UnitEntry& unit) {
 // inside quotes): no identifier, address, password or value carries one.
 std::optional<QString> controlFault(const UnitEntry& unit) {
     QList<std::pair<QString, QString>> cells = unit.values;
-    for (auto it = listColumns().cbegin(); it != listColumns().cend(); ++it)
-        cells.append({it.key(), unit.*(it.value())});
+    for (const auto& [name, member] : orderedListColumns())
+        cells.append({name, unit.*member});
     for (const auto& [name, text] : cells) {
         const auto control = std::find_if(text.cbegin(), text.cend(), [](QChar c) {
             return c.category() == QChar::Other_Control;
@@ -365,30 +374,28 @@ QString csvCell(const QString& text) {
 } // namespace
 
 QByteArray UnitListText(const QList<UnitEntry>& units) {
-    static const QStringList order = {
-        QStringLiteral("id"),     QStringLiteral("host"),     QStringLiteral("port"),
-        QStringLiteral("device"), QStringLiteral("baud"),     QStringLiteral("parity"),
-        QStringLiteral("phone"),  QStringLiteral("password"), QStringLiteral("file")};
-    QStringList columns;
-    for (const QString& name : order)
-        if (name == QLatin1String("id") ||
-            std::any_of(units.begin(), units.end(), [&name](const UnitEntry& unit) {
-                return !(unit.*(listColumns().value(name))).isEmpty();
+    QList<ListColumn> columns;
+    for (const ListColumn& column : orderedListColumns())
+        if (column.first == QLatin1String("id") ||
+            std::any_of(units.begin(), units.end(), [&column](const UnitEntry& unit) {
+                return !(unit.*(column.second)).isEmpty();
             }))
-            columns << name;
+            columns << column;
     QStringList keys;
     for (const UnitEntry& unit : units)
         for (const auto& [key, value] : unit.values)
             if (!keys.contains(key))
                 keys << key;
-    QStringList header = columns;
+    QStringList header;
+    for (const ListColumn& column : std::as_const(columns))
+        header << column.first;
     for (const QString& key : std::as_const(keys))
         header << kParameterPrefix + key;
     QString text = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     for (const UnitEntry& unit : units) {
         QStringList cells;
-        for (const QString& name : std::as_const(columns))
-            cells << csvCell(unit.*(listColumns().value(name)));
+        for (const ListColumn& column : std::as_const(columns))
+            cells << csvCell(unit.*(column.second));
         for (const QString& key : std::as_const(keys)) {
             const auto found =
                 std::find_if(unit.values.begin(), unit.values.end(),

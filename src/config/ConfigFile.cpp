@@ -8,6 +8,7 @@
 #include "platform/Prompts.h"
 #include "platform/Text.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <array>
@@ -191,6 +192,13 @@ std::optional<QString> ConfigFileFault(const QString& fileName, StoredParameters
     }
     s = loaded;
     return std::nullopt;
+}
+
+QString ConfigFileDigest(const QString& fileName) {
+    QByteArray bytes;
+    if (InputFileFault(fileName, kConfigKind, &bytes, kLargestConfigFile))
+        return {};
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 QString RetiraExtensao(const QString& text) {

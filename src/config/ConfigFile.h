@@ -34,6 +34,9 @@ LoadResult CarregaArquivo(const QString& fileName, StoredParameters& s);
 // be taken, named by its line and its name — or none, and s then holds the
 // file's values.  Nothing is shown.
 std::optional<QString> ConfigFileFault(const QString& fileName, StoredParameters& s);
+// SHA-256 of the configuration file as read (hexadecimal), empty when it
+// cannot be read as one.
+QString ConfigFileDigest(const QString& fileName);
 
 // The text cut before its first ".k57" (any case): the file's name without
 // its extension.  Without ".k57" the cut fails: reported, and the whole text is the result.

@@ -35,6 +35,10 @@ FirmwareVersion FirmwareVersion::FromReply(const QByteArray& reply) {
             byteAt(reply, kFirstVersionIndex + 2), byteAt(reply, kFirstVersionIndex + 3)};
 }
 
+QString FirmwareVersion::text() const {
+    return QStringLiteral("%1.%2.%3.%4").arg(V1).arg(V2).arg(V3).arg(V4);
+}
+
 QString FirmwareVersionMessage(const QByteArray& reply) {
     const int length = byteAt(reply, kLengthIndex);
     if (length != 5 && length != 6)

@@ -20,6 +20,8 @@ struct FirmwareVersion {
     // V4 + 100·V3 + 1000·V2 + 10000·V1: meaningful only while V3 ≤ 9 and V4 ≤ 99,
     // which is why 2.2.15 build 0 reads as 23500.
     int number() const { return V4 + 100 * V3 + 1000 * V2 + 10000 * V1; }
+    // "2.3.1.0": V1, V2, V3 and the build, as the versions before and after are told.
+    QString text() const;
 };
 
 // "Versão do firmware: 2.3.1 Build: 5[ PIC: 12]" for replies of length 5 or 6;

@@ -180,8 +180,7 @@ int RestartTryMs(int replyTimeoutMs, std::optional<int> roundTripMs) {
 QString VersionText(const QByteArray& reply) {
     if (!FirmwareVersion::Holds(reply))
         return QStringLiteral("desconhecida");
-    const FirmwareVersion v = FirmwareVersion::FromReply(reply);
-    return QStringLiteral("%1.%2.%3.%4").arg(v.V1).arg(v.V2).arg(v.V3).arg(v.V4);
+    return FirmwareVersion::FromReply(reply).text();
 }
 
 QString VersionsText(const QByteArray& before, const QByteArray& after) {
