@@ -1,8 +1,9 @@
 // quellmar-cli as a production line runs it, the whole command each time:
 // "version" against one simulated unit on loopback TCP (start, login,
 // version query, end), then a list of units (default 100, each its own
-// simulator on loopback) with --jobs 1, 8 and 32: wall time, and the CPU
-// time of the program and its unit runs per unit; and the CPU share of a run
+// simulator on loopback) with --jobs 1, 8 and 32, and the first 40 of them
+// read into files of their own at --jobs 32: wall time, and the CPU time of
+// the program and its unit runs per unit; and the CPU share of a run
 // that waits out a silent unit.  Options: --units N,
 // --runs N (version runs, default 10).
 #include "support/BenchSupport.h"
@@ -104,29 +105,62 @@ void silentUnit() {
     table.print();
 }
 
+// A list of the first count units, each reading into a file of its own.
+void writeList(const QString& name, const std::vector<std::unique_ptr<SimulatorFixture>>& units,
+               std::size_t count) {
+    QByteArray list = "id,host,port,password,file\n";
+    for (std::size_t i = 0; i < count && i < units.size(); ++i)
+        list += "1,127.0.0.1," + QByteArray::number(units.at(i)->tcpPort()) + ",8073,u" +
+                QByteArray::number(qulonglong(i)) + ".k57\n";
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(list) < 0)
+        qFatal("cannot write the list");
+}
+
 void fleet(int count) {
     std::vector<std::unique_ptr<SimulatorFixture>> units;
-    QByteArray list = "id,host,port,password\n";
     for (int i = 0; i < count; ++i) {
         units.push_back(std::make_unique<SimulatorFixture>());
         if (!units.back()->start(QStringLiteral("tcp")))
             qFatal("cannot start unit %d", i);
-        list += "1,127.0.0.1," + QByteArray::number(units.back()->tcpPort()) + ",8073\n";
     }
-    QFile file(QStringLiteral("fleet.csv"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(list) < 0)
-        qFatal("cannot write the list");
-    file.close();
-    Table table({QStringLiteral("%1 units, version").arg(count), "wall s", "wall s/unit",
-                 "CPU s/unit", "result"});
-    for (int jobs : {1, 8, 32}) {
-        const Run run =
-            runCli({QStringLiteral("--units"), QStringLiteral("fleet.csv"),
-                    QStringLiteral("--jobs"), QString::number(jobs), QStringLiteral("version")});
-        table.add({QStringLiteral("--jobs %1").arg(jobs), Seconds(run.seconds),
-                   Seconds(run.seconds / count), Seconds(run.cpu / count), result(run.exitCode)});
+    writeList(QStringLiteral("fleet.csv"), units, units.size());
+    // The production line's day: 40 units read into their files at once.
+    const std::size_t line = std::min<std::size_t>(40, units.size());
+    writeList(QStringLiteral("line.csv"), units, line);
+    struct Row {
+        QString name;
+        QString list;
+        std::size_t units;
+        QStringList command;
+    };
+    const QList<Row> rows = {
+        {QStringLiteral("%1 units, version --jobs 1").arg(count),
+         "fleet.csv",
+         units.size(),
+         {"--jobs", "1", "version"}},
+        {QStringLiteral("%1 units, version --jobs 8").arg(count),
+         "fleet.csv",
+         units.size(),
+         {"--jobs", "8", "version"}},
+        {QStringLiteral("%1 units, version --jobs 32").arg(count),
+         "fleet.csv",
+         units.size(),
+         {"--jobs", "32", "version"}},
+        {QStringLiteral("%1 units, read into files --jobs 32").arg(line),
+         "line.csv",
+         line,
+         {"--jobs", "32", "read"}},
+    };
+    Table table({"a list of units", "wall s", "wall s/unit", "CPU s/unit", "result"});
+    for (const Row& row : rows) {
+        const Run run = runCli(QStringList{QStringLiteral("--units"), row.list} + row.command);
+        const auto n = double(row.units);
+        table.add({row.name, Seconds(run.seconds), Seconds(run.seconds / n), Seconds(run.cpu / n),
+                   result(run.exitCode)});
     }
     table.print();
+    Say(QStringLiteral("goal: 40 units read in under 1 s"));
 }
 
 } // namespace

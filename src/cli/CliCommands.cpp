@@ -76,6 +76,7 @@ void handOver(UnitFacts& facts, const ConsoleView& view, CliCommand command) {
     facts.firmwareBefore = seen.value(0);
     if (command == CliCommand::Firmware && seen.size() > 1)
         facts.firmwareAfter = seen.last();
+    facts.answeredAs = view.answeredAs();
     HandFactsOver(facts);
 }
 
@@ -323,7 +324,7 @@ ExitCode RunCliCommand(const CliOptions& o, Interrupt& interrupt) {
     UnitFacts facts;
     {
         const CommandConnection connection(connectionOf(o));
-        const CommandOutcome logged = Login(login, view, wait);
+        const CommandOutcome logged = LoginFollowingNewId(login, view, wait);
         code = logged == CommandOutcome::Done ? UnitSession(o, login, view, wait, facts).run()
                                               : exitFor(logged);
     }

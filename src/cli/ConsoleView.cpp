@@ -67,3 +67,8 @@ void ConsoleView::showFirmwareVersion(const FirmwareVersion& version) {
     m_versions << version.text();
     CommandView::showFirmwareVersion(version);
 }
+
+void ConsoleView::showAnsweredAs(const QString& id) {
+    m_answeredAs = id;
+    CommandView::showAnsweredAs(id);
+}

@@ -24,6 +24,7 @@ public:
     void showSignalCaption(const QString&) override {}
     double readySeconds() const override { return 0.0; }
     void showFailureDetail(const QString& detail) override;
+    void showAnsweredAs(const QString& id) override;
 
     // Writes one line of its own (a message, a result) below the bar.
     void line(const QString& text);
@@ -31,6 +32,8 @@ public:
     const QString& firmwareCaption() const { return m_firmware; }
     // The versions the unit gave in this run, in order ("2.3.1.0").
     const QStringList& versionsSeen() const { return m_versions; }
+    // The new identifier the unit last answered under; empty when it answered as addressed.
+    const QString& answeredAs() const { return m_answeredAs; }
 
 private:
     void clearBar();
@@ -44,4 +47,5 @@ private:
     QString m_lastLine;
     QString m_firmware;
     QStringList m_versions;
+    QString m_answeredAs;
 };

@@ -9,6 +9,7 @@ QJsonObject UnitFacts::toJson() const {
     return {{QStringLiteral("firmwareBefore"), firmwareBefore},
             {QStringLiteral("firmwareAfter"), firmwareAfter},
             {QStringLiteral("newId"), newId},
+            {QStringLiteral("answeredAs"), answeredAs},
             {QStringLiteral("template"), templateDigest},
             {QStringLiteral("written"), written}};
 }
@@ -17,6 +18,7 @@ UnitFacts UnitFacts::FromJson(const QJsonObject& object) {
     return {object.value(QStringLiteral("firmwareBefore")).toString(),
             object.value(QStringLiteral("firmwareAfter")).toString(),
             object.value(QStringLiteral("newId")).toString(),
+            object.value(QStringLiteral("answeredAs")).toString(),
             object.value(QStringLiteral("template")).toString(),
             object.value(QStringLiteral("written")).toObject()};
 }

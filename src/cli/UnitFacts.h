@@ -11,6 +11,7 @@ struct UnitFacts {
     QString firmwareBefore; // the version the login read ("2.3.1.0")
     QString firmwareAfter;  // firmware: the version the unit came back with
     QString newId;          // write: the identifier sent, taken at the unit's next reset
+    QString answeredAs;     // the pending identifier the unit answered under, when it did
     QString templateDigest; // write, diff: SHA-256 of the configuration file used
     QJsonObject written;    // write: the values sent, the secrets as "***"
 

@@ -296,6 +296,19 @@ std::optional<QList<UnitEntry>> ReadUnitList(const QString& fileName, QString& e
 
 namespace {
 
+// The batch's own file at path, by the option naming it (the list itself,
+// its record, its failed list, the files it skips by); empty when none is.
+QString batchFileOption(const CliOptions& o, const QString& path) {
+    const std::pair<const char*, const QString*> files[] = {{"--units", &o.units},
+                                                            {"--results", &o.results},
+                                                            {"--skip-done", &o.skipDone},
+                                                            {"--failed-list", &o.failedList}};
+    for (const auto& [option, file] : files)
+        if (!file->isEmpty() && QFileInfo(*file).absoluteFilePath() == path)
+            return QLatin1String(option);
+    return {};
+}
+
 // A unit named by an earlier row too (it would run twice, or be refused as
 // busy), or an output file another row writes (one would overwrite the other).
 std::optional<QString> sharedFault(const UnitEntry& unit, const CliOptions& o,
@@ -312,6 +325,9 @@ std::optional<QString> sharedFault(const UnitEntry& unit, const CliOptions& o,
     const QString output = QFileInfo(unit.file).absoluteFilePath();
     if (const int first = outputs.value(output); first != 0)
         return QStringLiteral("o arquivo %1 já é a saída da linha %2").arg(unit.file).arg(first);
+    if (const QString option = batchFileOption(o, output); !option.isEmpty())
+        return QStringLiteral("o arquivo %1 é o de %2: a saída o substituiria")
+            .arg(unit.file, option);
     outputs.insert(output, unit.line);
     return std::nullopt;
 }

@@ -211,6 +211,8 @@ int UnitListExitCode(const QList<UnitOutcome>& outcomes) {
 QString UnitLine(const UnitOutcome& outcome) {
     const UnitEntry& unit = outcome.unit;
     QString result = UnitResult(outcome);
+    if (!outcome.facts.answeredAs.isEmpty())
+        result += QStringLiteral(" (respondeu como id %1)").arg(outcome.facts.answeredAs);
     if (outcome.exitCode > 1) {
         result += QStringLiteral(" (%1)").arg(outcome.exitCode);
         if (!outcome.reason.isEmpty())

@@ -12,3 +12,13 @@ std::int16_t SetUnitIdFromField(const UnitParameters& p, const ConnectionSetting
     const std::int16_t id = SetUnitIdFromField(p);
     return id < 1 && settings.transport == TransportKind::Serial ? std::int16_t(1) : id;
 }
+
+std::optional<UnitParameters> PendingIdentity(const UnitParameters& p) {
+    bool pending = false;
+    const int newId = p.newId.trimmed().toInt(&pending);
+    if (!pending || newId == p.id.trimmed().toInt() || newId < 0 || newId > 32767)
+        return std::nullopt;
+    UnitParameters renamed = p;
+    renamed.id = QString::number(newId);
+    return renamed;
+}

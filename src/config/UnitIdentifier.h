@@ -1,7 +1,9 @@
 #pragma once
-#include <cstdint>
+#include "unit/UnitParameters.h"
 
-class UnitParameters;
+#include <cstdint>
+#include <optional>
+
 struct ConnectionSettings;
 
 // The identifier every frame of a command is addressed to, taken from "Id
@@ -12,3 +14,7 @@ std::int16_t SetUnitIdFromField(const UnitParameters& p);
 // The same, except that a value below 1 becomes 1 when the command talks
 // over the serial port.
 std::int16_t SetUnitIdFromField(const UnitParameters& p, const ConnectionSettings& settings);
+// The unit as it answers after its next reset, when a new identifier was
+// written to it (NewId holds one other than "Id NORVA:", within the range the
+// tool addresses); none otherwise.
+std::optional<UnitParameters> PendingIdentity(const UnitParameters& p);

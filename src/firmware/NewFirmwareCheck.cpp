@@ -60,13 +60,8 @@ private:
 // write sent it, which it takes at this reset.
 QList<UnitParameters> restartIdentities(const UnitParameters& p) {
     QList<UnitParameters> identities{p};
-    bool pending = false;
-    const int newId = p.newId.trimmed().toInt(&pending);
-    if (pending && newId != p.id.trimmed().toInt() && newId >= 0 && newId <= 32767) {
-        UnitParameters renamed = p;
-        renamed.id = QString::number(newId);
-        identities << renamed;
-    }
+    if (const std::optional<UnitParameters> renamed = PendingIdentity(p))
+        identities << *renamed;
     return identities;
 }
 
@@ -205,7 +200,7 @@ CommandOutcome CheckNewFirmware(const UnitParameters& p, CommandView& view, Unit
         break;
     }
     if (unit.id != p.id)
-        Prompts::MsgBox(QStringLiteral("A unidade respondeu como id %1.").arg(unit.id));
+        view.showAnsweredAs(unit.id);
     const QByteArray after = GetFirmwareVersion(unit, view);
     const bool told = FirmwareVersion::Holds(after);
     if (told)

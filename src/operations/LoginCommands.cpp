@@ -57,14 +57,40 @@ QString LoginFailureDetail(const JobResult& login, std::int16_t id, double secon
         .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(seconds, 'f', 1));
 }
 
+// No reply at all: the unit may be answering to another identifier.
+bool Unanswered(const JobResult& login) {
+    return !login.ok && !login.cancelled && !login.lineLost && !login.refused &&
+           login.lineFault.isEmpty();
+}
+
+// A login the unit did not answer, retried under the new identifier written
+// to it when follow is given; follow then names the one that answered.
+JobResult LoginUnderEither(const UnitParameters& p, CommandView& view,
+                           const ConnectionSettings& settings, UnitParameters* follow) {
+    JobResult login = RunCommandJob(
+        view, {LoginStep(SetUnitIdFromField(p, settings), p.hwPassword)}, CompareRepliesSetting());
+    if (!follow || !Unanswered(login))
+        return login;
+    const std::optional<UnitParameters> renamed = PendingIdentity(p);
+    if (!renamed)
+        return login;
+    const JobResult again =
+        RunCommandJob(view, {LoginStep(SetUnitIdFromField(*renamed, settings), p.hwPassword)},
+                      CompareRepliesSetting());
+    if (!again.ok)
+        return login;
+    *follow = *renamed;
+    view.showAnsweredAs(renamed->id);
+    return again;
+}
+
 CommandOutcome LoginToUnit(const UnitParameters& p, CommandView& view,
                            const ConnectionSettings& settings, UnitWaitState& wait,
-                           const WindowStep& loggedIn) {
+                           const WindowStep& loggedIn, UnitParameters* follow) {
     const std::int16_t id = SetUnitIdFromField(p, settings);
     QElapsedTimer clock;
     clock.start();
-    const JobResult login =
-        RunCommandJob(view, {LoginStep(id, p.hwPassword)}, CompareRepliesSetting());
+    const JobResult login = LoginUnderEither(p, view, settings, follow);
     if (!login.ok) {
         Prompts::MsgBox(QStringLiteral("Não foi possível logar no hardware"));
         // A stopped login says nothing about the password or the unit.
@@ -73,7 +99,8 @@ CommandOutcome LoginToUnit(const UnitParameters& p, CommandView& view,
         view.showProgress(0, QString());
         return CommandOutcome::Failed;
     }
-    const QByteArray reply = GetFirmwareVersion(p, view);
+    const UnitParameters& unit = follow ? *follow : p;
+    const QByteArray reply = GetFirmwareVersion(unit, view);
     if (!FirmwareVersion::Holds(reply)) {
         // The unit took the login but did not tell its version (a line that
         // dropped meanwhile): told as such, not as a run-time error.
@@ -110,6 +137,26 @@ CommandOutcome RunControl(const UnitParameters& p, CommandView& view, const QStr
     return ok ? CommandOutcome::Done : CommandOutcome::Failed;
 }
 
+CommandOutcome LoginChecked(const UnitParameters& p, CommandView& view, UnitWaitState& wait,
+                            const WindowStep& loggedIn, UnitParameters* follow) {
+    if (!PasswordFilled(p, view))
+        return CommandOutcome::NotSent;
+    const CommandConnection connection;
+    const ConnectionSettings& settings = connection.settings();
+    if (OverTcp(settings) &&
+        !FieldFilled(p, ParameterField::Id,
+                     QStringLiteral("Preencha campo ID NORVA para comunicação via TCP!"), view))
+        return CommandOutcome::NotSent;
+    try {
+        return LoginToUnit(p, view, settings, wait, loggedIn, follow);
+    } catch (const Failure& f) {
+        // Login ends at its first failure, leaving the enabled states as they were.
+        ReportFailure(QStringLiteral("mnuLogin_Click"), ReportVariant::BoxErro, f);
+        view.showProgress(0, QString());
+        return CommandOutcome::Failed;
+    }
+}
+
 } // namespace
 
 QByteArray PasswordDigits(const QString& password) {
@@ -121,22 +168,14 @@ QByteArray PasswordDigits(const QString& password) {
 
 CommandOutcome Login(const UnitParameters& p, CommandView& view, UnitWaitState& wait,
                      const WindowStep& loggedIn) {
-    if (!PasswordFilled(p, view))
-        return CommandOutcome::NotSent;
-    const CommandConnection connection;
-    const ConnectionSettings& settings = connection.settings();
-    if (OverTcp(settings) &&
-        !FieldFilled(p, ParameterField::Id,
-                     QStringLiteral("Preencha campo ID NORVA para comunicação via TCP!"), view))
-        return CommandOutcome::NotSent;
-    try {
-        return LoginToUnit(p, view, settings, wait, loggedIn);
-    } catch (const Failure& f) {
-        // Login ends at its first failure, leaving the enabled states as they were.
-        ReportFailure(QStringLiteral("mnuLogin_Click"), ReportVariant::BoxErro, f);
-        view.showProgress(0, QString());
-        return CommandOutcome::Failed;
-    }
+    return LoginChecked(p, view, wait, loggedIn, nullptr);
+}
+
+CommandOutcome LoginFollowingNewId(UnitParameters& p, CommandView& view, UnitWaitState& wait) {
+    UnitParameters answered = p;
+    const CommandOutcome outcome = LoginChecked(p, view, wait, {}, &answered);
+    p = answered;
+    return outcome;
 }
 
 CommandOutcome Logout(const UnitParameters& p, CommandView& view, const WindowStep& loggedOut) {

@@ -18,6 +18,10 @@ struct UnitWaitState;
 // wait.  A failure on the way ends the login with the "Erro" box.
 CommandOutcome Login(const UnitParameters& p, CommandView& view, UnitWaitState& wait,
                      const WindowStep& loggedIn = {});
+// Login for a unit that may have taken a new identifier at a reset: when it
+// is silent under "Id NORVA:" and NewId holds another one, that one is tried
+// too; p's identifier becomes the one that answered.
+CommandOutcome LoginFollowingNewId(UnitParameters& p, CommandView& view, UnitWaitState& wait);
 // Logout; loggedOut runs whatever the unit answered, after a modem call is hung up.
 CommandOutcome Logout(const UnitParameters& p, CommandView& view, const WindowStep& loggedOut = {});
 // Run and stop of the unit's application (stop is refused over TCP).

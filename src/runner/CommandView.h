@@ -27,6 +27,9 @@ public:
         showFirmwareCaption(FirmwareCaption(version));
     }
     virtual void showSignalCaption(const QString& caption) = 0;
+    // The unit answered under the new identifier written to it, not the one
+    // the command addressed: the operator is told which.
+    virtual void showAnsweredAs(const QString& id);
     // How long a finished login's "Pronto!" stays in sight before the command
     // goes on: a second for a person watching the window; nobody watches a
     // console's line, so it does not wait.

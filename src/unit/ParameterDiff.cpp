@@ -23,6 +23,13 @@ bool holdsText(const UnitParameters& p, ParameterField field, const QByteArray& 
     return ToCp1252(PlainValue(p, field)) == held;
 }
 
+// The unit stores the new identifier mine wrote but answers under the old one
+// until its next reset: no difference.
+bool identifierPending(const UnitParameters& mine, const UnitParameters& unit) {
+    const QString newId = mine.newId.trimmed();
+    return !newId.isEmpty() && newId != mine.id.trimmed() && unit.id.trimmed() == newId;
+}
+
 } // namespace
 
 const QList<ParameterField>& ComparedFields() {
@@ -102,6 +109,10 @@ QList<FieldComparison> CompareParameters(const UnitParameters& mine, const UnitP
         } else if (row.readBack) {
             row.theirs = ShownValue(unit, field);
             row.differs = PlainValue(mine, field) != PlainValue(unit, field);
+        }
+        if (row.differs && field == ParameterField::Id && identifierPending(mine, unit)) {
+            row.theirs += QStringLiteral(" (pendente até o reset)");
+            row.differs = false;
         }
         rows << row;
     }

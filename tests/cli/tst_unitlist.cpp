@@ -301,6 +301,14 @@ private slots:
         QTest::newRow("two reads into one file (the write list's template)")
             << "read" << head + "1,h,1,8073,%D/t.k57\n2,h,1,8073,%D/t.k57\n"
             << QStringList{"linha 3: o arquivo %D/t.k57 já é a saída da linha 2"};
+        QTest::newRow("a read into the batch's own record")
+            << "read --results %D/r.jsonl" << head + "1,h,1,8073,%D/r.jsonl\n"
+            << QStringList{"linha 2: o arquivo %D/r.jsonl é o de --results: a saída o "
+                           "substituiria"};
+        QTest::newRow("a report into the failed list")
+            << "report --failed-list %D/f.csv" << head + "1,h,1,8073,%D/f.csv\n"
+            << QStringList{"linha 2: o arquivo %D/f.csv é o de --failed-list: a saída o "
+                           "substituiria"};
         QTest::newRow("device and relay both")
             << "check"
             << "id,host,port,device,password\n1,h,1,/dev/ttyS0,8073\n"
@@ -377,7 +385,9 @@ private slots:
         QStringList expected;
         for (const QString& fault : faults)
             expected << QString(fault).replace(QLatin1String("%D"), dir.path());
-        QCOMPARE(UnitListFaults(*units, optionsFor(command)), expected);
+        QCOMPARE(
+            UnitListFaults(*units, optionsFor(command.replace(QLatin1String("%D"), dir.path()))),
+            expected);
     }
 
     // A fault anywhere in the list: exit 2, the fault named, no unit touched.
@@ -602,14 +612,18 @@ private slots:
                                 "0:12 restantes; mais longa: linha 4 (0:05)"));
     }
 
-    // A written NewId is taken at the unit's next reset: the firmware update
-    // that follows the write finds the unit back under it.
+    // A written NewId is taken at the unit's next reset: until then diff
+    // calls it pending, the firmware update that follows the write finds the
+    // unit back under it, and a later login on the old row finds it too.
     void newIdentifierFollowedThroughTheRestart() {
         Units units;
         QVERIFY(units.start(1));
         const QString writeList = this->writeList(
             QStringLiteral("id,host,port,password,file,NewId\n") + units.rows({"t.k57,22"}));
         QCOMPARE(RunCli(listWords(writeList, {QStringLiteral("write")}), dir.path()).exitCode, 0);
+        const CliRun diff = RunCli(listWords(writeList, {QStringLiteral("diff")}), dir.path());
+        QVERIFY2(diff.out.contains(QStringLiteral("\n  Id NORVA: 1 | 22 (pendente até o reset)")),
+                 qPrintable(diff.out));
         const QString firmwareList = writeFile(
             QStringLiteral("firmware.csv"),
             (QStringLiteral("id,host,port,password,file,NewId\n") + units.rows({"fw.hex,22"}))
@@ -619,7 +633,14 @@ private slots:
                    dir.path());
         QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
         QVERIFY2(run.out.contains(QStringLiteral("Firmware atual: ")), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("ok (respondeu como id 22)")),
+                 qPrintable(run.out));
         QCOMPARE(units[0].unit().identifier, 22);
+        const CliRun again =
+            RunCli(listWords(firmwareList, {QStringLiteral("version")}), dir.path());
+        QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+        QVERIFY2(again.out.contains(QStringLiteral("ok (respondeu como id 22)")),
+                 qPrintable(again.out));
     }
 
     // The rows that did not end well are saved as a list of their own, the
