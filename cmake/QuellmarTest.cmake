@@ -1,6 +1,6 @@
 # quellmar_add_qtest(<name> SOURCES <files...> [LIBS <targets...>])
 # One QtTest program, run by CTest offscreen with a private runtime,
-# configuration and state folder, so no test ever sees a display or a real profile.
+# configuration, state and data folder, so no test ever sees a display or a real profile.
 function(quellmar_add_qtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -12,7 +12,7 @@ function(quellmar_add_qtest name)
            WORKING_DIRECTORY ${home}/work)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_STATE_HOME=${home}/state;XDG_RUNTIME_DIR=${home}/runtime;HOME=${home}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_STATE_HOME=${home}/state;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home}/runtime;HOME=${home}")
 endfunction()
 
 # quellmar_add_test_folder([LIBS <targets...>])

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Runs one test program with an empty private configuration and state folder,
+# Runs one test program with an empty private configuration, state and data folder,
 # so every run starts like a first start of the program, then checks that the
 # program wrote nothing into the folder it was started from.
-rm -rf "${XDG_CONFIG_HOME:?}"/* "${XDG_RUNTIME_DIR:?}"/* "${HOME:?}/.local/state"
+rm -rf "${XDG_CONFIG_HOME:?}"/* "${XDG_RUNTIME_DIR:?}"/* "${HOME:?}/.local/state" \
+  "${XDG_DATA_HOME:-${HOME:?}/.local/share}"
 find . -mindepth 1 -delete
 "$@"
 status=$?

@@ -4,7 +4,9 @@
 #include "ConsolePrompts.h"
 #include "ConsoleView.h"
 #include "Interrupt.h"
+#include "ParameterPrint.h"
 #include "Password.h"
+#include "RunHistory.h"
 #include "UnitFacts.h"
 #include "config/CompareWithUnit.h"
 #include "config/ConfigFile.h"
@@ -12,6 +14,7 @@
 #include "config/ReadParameters.h"
 #include "config/WriteParameters.h"
 #include "connection/ModemLine.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareTransfer.h"
 #include "link/Wait.h"
 #include "operations/Diagnostics.h"
@@ -45,31 +48,6 @@ ExitCode exitFor(CommandOutcome outcome) {
     return ExitCode::Unit;
 }
 
-QString jsonText(const QString& text) {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : text) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            out += QLatin1Char('\\') + c;
-        else if (c.unicode() < 0x20)
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out + QLatin1Char('"');
-}
-
-// One key per parameter, as the settings store names them; secrets masked.
-void printParameters(const UnitParameters& p, bool json) {
-    QStringList lines;
-    for (const auto& [key, value] : StoredUnitValues(p)) {
-        const QString shown = IsSecretKey(key) ? Masked(value) : value;
-        lines << (json ? QStringLiteral("  %1: %2").arg(jsonText(key), jsonText(shown))
-                       : key + QLatin1Char('=') + shown);
-    }
-    result(json ? QStringLiteral("{\n") + lines.join(QStringLiteral(",\n")) + QStringLiteral("\n}")
-                : lines.join(QLatin1Char('\n')));
-}
-
 // The versions the unit gave: the login's, and after a firmware transfer the new one.
 void handOver(UnitFacts& facts, const ConsoleView& view, CliCommand command) {
     const QStringList& seen = view.versionsSeen();
@@ -91,8 +69,9 @@ ConnectionSettings connectionOf(const CliOptions& o) {
 class UnitSession {
 public:
     UnitSession(const CliOptions& o, UnitParameters login, ConsoleView& view, UnitWaitState& wait,
-                UnitFacts& facts)
-        : m_o(o), m_login(std::move(login)), m_view(view), m_wait(wait), m_facts(facts) {}
+                UnitFacts& facts, RunHistory& history, HistoryEvent& event)
+        : m_o(o), m_login(std::move(login)), m_view(view), m_wait(wait), m_facts(facts),
+          m_history(history), m_event(event) {}
 
     ExitCode run() {
         switch (m_o.command) {
@@ -108,7 +87,7 @@ public:
         case CliCommand::Firmware:
             return firmware();
         case CliCommand::Status:
-            return shown(ReadStatusReport(m_login, m_view));
+            return status();
         case CliCommand::Signal:
             return shown(ReadSignalLevel(m_login, m_view));
         case CliCommand::Report:
@@ -137,6 +116,7 @@ private:
         const std::optional<UnitParameters> unit = readUnit();
         if (!unit)
             return ExitCode::Unit;
+        m_event.parameterSet = ConfigFileBytes(stored(*unit));
         if (!m_o.out.isEmpty()) {
             if (const auto reason = WriteConfigFile(m_o.out, stored(*unit))) {
                 m_view.line(
@@ -145,7 +125,7 @@ private:
             }
         }
         if (m_o.json || m_o.out.isEmpty())
-            printParameters(*unit, m_o.json);
+            result(ParametersText(*unit, m_o.json));
         return ExitCode::Done;
     }
 
@@ -161,14 +141,35 @@ private:
         return s.unit;
     }
 
+    // What the unit holds, kept in the history before the write changes it.
+    bool backedUp() {
+        if (!m_history.on() || m_o.noBackup)
+            return true;
+        const std::optional<UnitParameters> unit = readUnit();
+        if (!unit) {
+            m_view.line(QStringLiteral("quellmar-cli: a leitura de segurança antes da gravação "
+                                       "falhou: nada foi gravado (--no-backup grava sem ela)"));
+            return false;
+        }
+        HistoryEvent backup = m_history.event(QStringLiteral("backup"));
+        backup.result = QStringLiteral("ok");
+        backup.firmware = m_view.versionsSeen().value(0);
+        backup.parameterSet = ConfigFileBytes(stored(*unit));
+        m_history.keep(backup);
+        return true;
+    }
+
     ExitCode write() {
         const std::optional<UnitParameters> p = fileParameters();
         if (!p)
             return ExitCode::Usage;
+        if (!backedUp())
+            return ExitCode::Unit;
         const WriteOutcome outcome = WriteParameters(*p, WriteGroup::All, m_view);
         if (outcome.result == WriteResult::Written) {
             m_facts.newId = outcome.written.newId;
             m_facts.written = MaskedValues(StoredUnitValues(outcome.written));
+            m_event.parameterSet = ConfigFileBytes(stored(outcome.written));
         }
         switch (outcome.result) {
         case WriteResult::Written:
@@ -229,6 +230,7 @@ private:
         window.sameVersionOk = m_o.sameVersionOk;
         window.wait = &m_wait;
         window.showVersions = [](const QString& versions) { result(versions); };
+        m_event.imageDigest = ImageFileDigest(m_o.file);
         return exitFor(SendFirmware(m_login, m_view, window));
     }
 
@@ -251,6 +253,12 @@ private:
             return ExitCode::Done;
         m_view.line(QStringLiteral("%1: não foi possível gravar: %2").arg(m_o.out, error));
         return ExitCode::Usage;
+    }
+
+    ExitCode status() {
+        const CommandResult r = ReadStatusReport(m_login, m_view);
+        m_event.counters = r.text;
+        return shown(r);
     }
 
     ExitCode shown(const CommandResult& r) {
@@ -277,7 +285,29 @@ private:
     ConsoleView& m_view;
     UnitWaitState& m_wait; // Ctrl-C ends the wait for the unit after a firmware reset
     UnitFacts& m_facts;
+    RunHistory& m_history;
+    HistoryEvent& m_event; // what the history keeps of this command
 };
+
+// The run's event, as the command ended.
+void keepRun(RunHistory& history, HistoryEvent event, const UnitFacts& facts,
+             const ConsoleView& view, ExitCode code, bool interrupted) {
+    const bool ok = code == ExitCode::Done || code == ExitCode::Differences;
+    event.result = interrupted ? QStringLiteral("interrupted")
+                   : ok        ? QStringLiteral("ok")
+                               : QStringLiteral("failed");
+    event.exitCode = static_cast<int>(code);
+    if (!ok)
+        event.reason = interrupted ? QStringLiteral("interrompido")
+                                   : view.messages().join(QStringLiteral(" / "));
+    if (!facts.answeredAs.isEmpty())
+        event.unitId = facts.answeredAs;
+    event.firmware = facts.firmwareBefore;
+    event.firmwareAfter = facts.firmwareAfter;
+    if (facts.newId.trimmed() != event.unitId)
+        event.pendingId = facts.newId.trimmed();
+    history.keep(event);
+}
 
 } // namespace
 
@@ -300,10 +330,13 @@ ExitCode RunCliCommand(const CliOptions& o, Interrupt& interrupt) {
         view.line(QStringLiteral("quellmar-cli: ") + *fault);
         return ExitCode::Usage;
     }
+    RunHistory history(o, LineAddress(connectionOf(o)), view);
     UnitParameters login;
     login.id = o.id;
     login.hwPassword = *password;
-    // A new identifier the list gives: the unit takes it at its next reset.
+    // A new identifier the list gives, else one an earlier write sent: the
+    // unit takes it at its next reset.
+    login.newId = history.pendingIdentifier();
     for (const auto& [key, value] : o.values)
         if (key == QLatin1String("NewId"))
             login.newId = value;
@@ -322,13 +355,23 @@ ExitCode RunCliCommand(const CliOptions& o, Interrupt& interrupt) {
         });
     ExitCode code = ExitCode::Unit;
     UnitFacts facts;
+    HistoryEvent event = history.event(CliCommandName(o.command));
+    CommandOutcome logged = CommandOutcome::NotSent;
     {
         const CommandConnection connection(connectionOf(o));
-        const CommandOutcome logged = LoginFollowingNewId(login, view, wait);
-        code = logged == CommandOutcome::Done ? UnitSession(o, login, view, wait, facts).run()
-                                              : exitFor(logged);
+        logged = LoginFollowingNewId(login, view, wait);
+        if (logged == CommandOutcome::Done)
+            code = UnitSession(o, login, view, wait, facts, history, event).run();
+        else
+            code = exitFor(logged);
     }
     handOver(facts, view, o.command);
+    // A login refused before anything was sent reached no unit.
+    if (logged != CommandOutcome::NotSent) {
+        if (logged != CommandOutcome::Done)
+            event.command = QStringLiteral("login");
+        keepRun(history, event, facts, view, code, interrupt.raised());
+    }
     if (o.connection.transport == TransportKind::Modem)
         Modem().EndSession();
     QObject::disconnect(stop);

@@ -4,6 +4,7 @@
 #include "CliCommands.h"
 #include "CliOptions.h"
 #include "CommandInputs.h"
+#include "HistoryCommand.h"
 #include "Interrupt.h"
 #include "UnitList.h"
 #include "UnitRecord.h"
@@ -26,10 +27,9 @@ void print(std::FILE* stream, const QString& text) {
 
 // The words every unit's run repeats: the command and the options that are not the list's.
 QStringList commonWords(const QStringList& arguments) {
-    static const QStringList listOnly = {
-        QStringLiteral("--units"),    QStringLiteral("--jobs"),
-        QStringLiteral("--results"),  QStringLiteral("--skip-done"),
-        QStringLiteral("--operator"), QStringLiteral("--failed-list")};
+    static const QStringList listOnly = {QStringLiteral("--units"), QStringLiteral("--jobs"),
+                                         QStringLiteral("--results"), QStringLiteral("--skip-done"),
+                                         QStringLiteral("--failed-list")};
     QStringList words;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& word = arguments.at(i);
@@ -105,9 +105,10 @@ int runUnitList(const CliOptions& o, const QStringList& arguments, Interrupt& in
             print(stderr, QStringLiteral("quellmar-cli: --failed-list: %1\n").arg(*fault));
             return static_cast<int>(ExitCode::Usage);
         }
+    const BatchFacts batch = BatchFacts::Now(o.operatorName);
     UnitRecord record;
     if (!o.results.isEmpty())
-        if (const auto fault = record.open(o.results, BatchFacts::Now(o.operatorName))) {
+        if (const auto fault = record.open(o.results, batch)) {
             print(stderr, QStringLiteral("quellmar-cli: %1\n").arg(*fault));
             return static_cast<int>(ExitCode::Usage);
         }
@@ -117,7 +118,7 @@ int runUnitList(const CliOptions& o, const QStringList& arguments, Interrupt& in
     const QString command = CliCommandName(o.command);
     bool recordFailed = false;
     const UnitRunPlan plan{QCoreApplication::applicationFilePath(), commonWords(arguments),
-                           o.command, o.jobs};
+                           o.command, o.jobs, batch.batch};
     std::optional<BatchWatch> watch;
     if (!o.quiet)
         watch.emplace(*outcomes, o.jobs, stderr);
@@ -148,6 +149,8 @@ int runUnitList(const CliOptions& o, const QStringList& arguments, Interrupt& in
 
 int RunCommandLine(QCoreApplication& app) {
     const QStringList arguments = app.arguments();
+    if (IsHistoryCommand(arguments))
+        return RunHistoryCommand(arguments);
     CliParse parse = ParseCliArguments(arguments);
     if (parse.help) {
         print(stdout, CliUsage());

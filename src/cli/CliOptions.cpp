@@ -18,7 +18,7 @@ struct OptionRow {
     const char* help;
 };
 
-constexpr std::array<OptionRow, 28> kOptions = {{
+constexpr std::array<OptionRow, 31> kOptions = {{
     {"tcp", "HOST:PORT", "reach the unit through a TCP relay"},
     {"serial", "DEVICE", "reach the unit on a serial port"},
     {"baud", "N", "serial speed (default 9600)"},
@@ -47,7 +47,13 @@ constexpr std::array<OptionRow, 28> kOptions = {{
     {"results", "FILE", "with --units: append one JSON record per unit as it ends"},
     {"skip-done", "FILE", "with --units: skip the units that record shows done"},
     {"failed-list", "FILE", "with --units: save the rows that did not end well as a list"},
-    {"operator", "NAME", "with --results: who runs the batch (default: the login name)"},
+    {"operator", "NAME",
+     "who runs the command, for the record and the unit history (default: the login name)"},
+    {"history", "FILE",
+     "keep the unit history in FILE (default: QUELLMAR_HISTORY, else "
+     "$XDG_DATA_HOME/Quellmar/history.sqlite)"},
+    {"no-history", nullptr, "keep this run out of the unit history"},
+    {"no-backup", nullptr, "write: no read of the unit into the history before writing"},
     {"version", nullptr, "print the program's version"},
     {"help", nullptr, "show this help"},
 }};
@@ -226,6 +232,8 @@ void commandOptions(const QCommandLineParser& parser, CliOptions& o) {
         throw Invalid{QStringLiteral("--resume goes with firmware")};
     if (o.resume && o.startPercent)
         throw Invalid{QStringLiteral("--resume and --start exclude each other")};
+    if (o.noBackup && o.command != CliCommand::Write)
+        throw Invalid{QStringLiteral("--no-backup goes with write")};
     o.sameVersionOk = parser.isSet(QStringLiteral("same-version-ok"));
     if (o.sameVersionOk && o.command != CliCommand::Firmware)
         throw Invalid{QStringLiteral("--same-version-ok goes with firmware")};
@@ -264,7 +272,12 @@ void runOptions(const QCommandLineParser& parser, CliOptions& o) {
     o.skipDone = parser.value(QStringLiteral("skip-done"));
     o.operatorName = parser.value(QStringLiteral("operator"));
     o.failedList = parser.value(QStringLiteral("failed-list"));
-    for (const char* listOnly : {"jobs", "results", "skip-done", "operator", "failed-list"}) {
+    o.historyFile = parser.value(QStringLiteral("history"));
+    o.noHistory = parser.isSet(QStringLiteral("no-history"));
+    o.noBackup = parser.isSet(QStringLiteral("no-backup"));
+    if (o.noHistory && !o.historyFile.isEmpty())
+        throw Invalid{QStringLiteral("give --history or --no-history, not both")};
+    for (const char* listOnly : {"jobs", "results", "skip-done", "failed-list"}) {
         if (parser.isSet(QLatin1String(listOnly)) && o.units.isEmpty())
             throw Invalid{QStringLiteral("--%1 goes with --units").arg(QLatin1String(listOnly))};
     }

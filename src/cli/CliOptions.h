@@ -56,8 +56,11 @@ struct CliOptions {
     bool checkOnly = false; // --units FILE check [COMMAND]: the checks, no unit touched
     QString results;        // --results FILE: one record per unit
     QString skipDone;       // --skip-done FILE: the units that record shows done are skipped
-    QString operatorName;   // --operator NAME: who the record says ran the batch
+    QString operatorName;   // --operator NAME: who the record and the history say ran it
     QString failedList;     // --failed-list FILE: the rows that did not end well, as a list
+    QString historyFile;    // --history FILE: the unit history kept there
+    bool noHistory = false; // --no-history: this run is not kept in the unit history
+    bool noBackup = false;  // write --no-backup: no read of the unit before writing
 };
 
 // The parse: options, or the message that says what is wrong with the arguments.

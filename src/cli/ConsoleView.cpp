@@ -46,6 +46,7 @@ void ConsoleView::endCommand() {
 }
 
 void ConsoleView::line(const QString& text) {
+    m_messages << text;
     clearBar();
     std::fprintf(m_stream, "%s\n", text.toLocal8Bit().constData());
     std::fflush(m_stream);

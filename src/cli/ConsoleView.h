@@ -32,6 +32,8 @@ public:
     const QString& firmwareCaption() const { return m_firmware; }
     // The versions the unit gave in this run, in order ("2.3.1.0").
     const QStringList& versionsSeen() const { return m_versions; }
+    // The messages written by line(), in order.
+    const QStringList& messages() const { return m_messages; }
     // The new identifier the unit last answered under; empty when it answered as addressed.
     const QString& answeredAs() const { return m_answeredAs; }
 
@@ -48,4 +50,5 @@ private:
     QString m_firmware;
     QStringList m_versions;
     QString m_answeredAs;
+    QStringList m_messages;
 };

@@ -2,6 +2,7 @@
 
 #include "CommandInputs.h"
 #include "Interrupt.h"
+#include "RunHistory.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -101,6 +102,7 @@ private:
         environment.insert(QLatin1String(kValuesVariable),
                            QString::fromUtf8(ValuesText(outcome.unit.values)));
         environment.insert(QLatin1String(kFactsVariable), factsPath(index));
+        environment.insert(QLatin1String(kBatchVariable), m_plan.batch);
         child->setProcessEnvironment(environment);
         // A unit's run never outlives the batch, even one killed outright.
         const pid_t batch = ::getpid();

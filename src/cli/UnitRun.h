@@ -32,6 +32,7 @@ struct UnitRunPlan {
     QStringList common;
     CliCommand command = CliCommand::Version;
     int jobs = 1;
+    QString batch; // the run's id, which every unit's history event names
 };
 
 // Runs the command for every unit not skipped, jobs at a time, each in a

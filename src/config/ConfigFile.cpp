@@ -4,11 +4,11 @@
 
 #include "ParameterFields.h"
 #include "link/Report.h"
+#include "platform/Digest.h"
 #include "platform/InputFile.h"
 #include "platform/Prompts.h"
 #include "platform/Text.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <array>
@@ -175,6 +175,11 @@ std::optional<QString> ConfigFileFault(const QString& fileName, StoredParameters
     QByteArray bytes;
     if (auto fault = InputFileFault(fileName, kConfigKind, &bytes, kLargestConfigFile))
         return fault;
+    return ConfigBytesFault(fileName, bytes, s);
+}
+
+std::optional<QString> ConfigBytesFault(const QString& fileName, const QByteArray& bytes,
+                                        StoredParameters& s) {
     if (!isConfigurationBytes(bytes))
         return QStringLiteral("O arquivo %1 não é um arquivo de configuração.").arg(fileName);
     StoredParameters loaded = s;
@@ -198,7 +203,7 @@ QString ConfigFileDigest(const QString& fileName) {
     QByteArray bytes;
     if (InputFileFault(fileName, kConfigKind, &bytes, kLargestConfigFile))
         return {};
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return Sha256Text(bytes);
 }
 
 QString RetiraExtensao(const QString& text) {

@@ -34,6 +34,9 @@ LoadResult CarregaArquivo(const QString& fileName, StoredParameters& s);
 // be taken, named by its line and its name — or none, and s then holds the
 // file's values.  Nothing is shown.
 std::optional<QString> ConfigFileFault(const QString& fileName, StoredParameters& s);
+// The same for a file's bytes kept elsewhere (the unit history), named fileName in its messages.
+std::optional<QString> ConfigBytesFault(const QString& fileName, const QByteArray& bytes,
+                                        StoredParameters& s);
 // SHA-256 of the configuration file as read (hexadecimal), empty when it
 // cannot be read as one.
 QString ConfigFileDigest(const QString& fileName);

@@ -2,6 +2,7 @@
 
 #include "link/Failure.h"
 #include "link/Report.h"
+#include "platform/Digest.h"
 #include "platform/InputFile.h"
 #include "platform/Text.h"
 
@@ -265,6 +266,13 @@ std::optional<QString> ImageFault(const QStringList& lines, bool checksumRequire
     if (const auto outside = AddressOutsideFirmwareArea(ImageBlocks(lines, addressed, end), end))
         return OutsideFirmwareAreaMessage(*outside);
     return std::nullopt;
+}
+
+QString ImageFileDigest(const QString& path) {
+    QByteArray bytes;
+    if (InputFileFault(path, kImageKind, &bytes, kLargestImageFile))
+        return {};
+    return Sha256Text(bytes);
 }
 
 std::optional<QString> ImageFileFault(const QString& path) {

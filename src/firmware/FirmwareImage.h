@@ -90,3 +90,5 @@ std::optional<QString> ImageFault(const QStringList& lines, bool checksumRequire
 // "O arquivo … não existe.", a folder, a file that cannot be read; a fault of
 // the image is named with the path.
 std::optional<QString> ImageFileFault(const QString& path);
+// SHA-256 of the image file as read for the transfer; empty when it cannot be read.
+QString ImageFileDigest(const QString& path);

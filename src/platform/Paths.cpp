@@ -20,6 +20,15 @@ QString documentsFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
+
+// A relative base is invalid and ignored, as the XDG rules say.
+QString xdgFolder(const char* variable, const QString& fallback) {
+    QString base = qEnvironmentVariable(variable);
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + fallback;
+    return QDir::cleanPath(base + QStringLiteral("/Quellmar"));
+}
+
 } // namespace
 
 QString DataFile(const QString& name) {
@@ -32,11 +41,11 @@ QString DataFile(const QString& name) {
 }
 
 QString StateFolder() {
-    // A relative XDG_STATE_HOME is invalid and ignored, as the XDG rules say.
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return QDir::cleanPath(base + QStringLiteral("/Quellmar"));
+    return xdgFolder("XDG_STATE_HOME", QStringLiteral("/.local/state"));
+}
+
+QString DataFolder() {
+    return xdgFolder("XDG_DATA_HOME", QStringLiteral("/.local/share"));
 }
 
 bool MakePrivateFolder(const QString& path) {

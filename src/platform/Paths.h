@@ -12,6 +12,9 @@ QString DataFile(const QString& name);
 // The program's state (its error logs): $XDG_STATE_HOME/Quellmar, by default
 // ~/.local/state/Quellmar.  Not created here.
 QString StateFolder();
+// The program's data (the unit history): $XDG_DATA_HOME/Quellmar, by default
+// ~/.local/share/Quellmar.  Not created here.
+QString DataFolder();
 
 // Makes a folder of the program's own (settings, logs, resume records) with
 // every level it has to make owner-only (0700), whatever the umask: they hold

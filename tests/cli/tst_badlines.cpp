@@ -58,7 +58,7 @@ class tst_BadLines : public QObject {
                 qFatal("cannot write the image");
             return {command, image};
         }
-        if (command == QLatin1String("write")) {
+        if (command.startsWith(QLatin1String("write"))) {
             // The unit's own set, read while the line is sound.
             const QString k57 = dir.filePath(QStringLiteral("unit.k57"));
             const CliRun read =
@@ -67,7 +67,7 @@ class tst_BadLines : public QObject {
             if (read.exitCode != 0)
                 qFatal("cannot read the unit's set");
             unit->simulator().clearRecords();
-            return {command, k57};
+            return command.split(QLatin1Char(' ')) << k57;
         }
         return {command};
     }
@@ -120,8 +120,11 @@ private slots:
             << "version" << LineFault{0, 0, 0, -1, 12} << "0.1" << 3
             << "A unidade não respondeu à consulta da versão do firmware.";
         QTest::newRow("write, the unit stops answering before the write's version query")
-            << "write" << LineFault{0, 0, 0, -1, 9} << "0.1" << 3
+            << "write --no-backup" << LineFault{0, 0, 0, -1, 9} << "0.1" << 3
             << "Não foi possível gravar todas as configurações. Tente novamente.";
+        QTest::newRow("write, the unit stops answering before the backup read")
+            << "write" << LineFault{0, 0, 0, -1, 9} << "0.1" << 3
+            << "a leitura de segurança antes da gravação falhou: nada foi gravado";
         QTest::newRow("firmware, the unit stops answering at a block")
             << "firmware" << LineFault{0, 0, 0, -1, 3} << "0.1" << 3
             << "Não foi possível gravar firmware. Retentar?";
