@@ -6,7 +6,8 @@
 // which a tool that sends the next frame the moment a reply is whole cannot
 // beat.  Then a plain line on which one reply in a hundred comes 1.3 reply
 // time-outs late: what the tool adds to what the late reply itself costs
-// (its wait for the next send after a late reply).  Options: --kib N
+// (its wait for the next send after a late reply).  The write is timed with
+// the backup read the unit history takes first and without it.  Options: --kib N
 // (firmware image, default 2).
 #include "sim/Simulator.h"
 #include "sim/UnitState.h"
@@ -153,9 +154,16 @@ int main(int argc, char* argv[]) {
             .arg(kPieceBytes)
             .arg(kPieceGapMs)
             .arg(folder, FileSystemOf(folder)));
+    // The unit's own set, read on a clean line, for the writes.
+    runCli({QStringLiteral("read"), QStringLiteral("--out"), QStringLiteral("unit.k57")},
+           {false, 0, QStringLiteral("0.2")});
     Table table({"command", "seconds", "floor s", "seconds/floor", "result"});
     const QList<std::pair<QString, QStringList>> commands = {
         {QStringLiteral("read-all"), {QStringLiteral("read")}},
+        {QStringLiteral("write-all, backup read first"),
+         {QStringLiteral("write"), QStringLiteral("unit.k57")}},
+        {QStringLiteral("write-all --no-backup"),
+         {QStringLiteral("write"), QStringLiteral("--no-backup"), QStringLiteral("unit.k57")}},
         {QStringLiteral("firmware %1 KiB").arg(kib),
          {QStringLiteral("firmware"), QStringLiteral("image.hex")}},
     };
