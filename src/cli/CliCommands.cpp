@@ -6,8 +6,8 @@
 #include "Interrupt.h"
 #include "ParameterPrint.h"
 #include "Password.h"
-#include "RunHistory.h"
 #include "UnitFacts.h"
+#include "UnitRecord.h"
 #include "config/CompareWithUnit.h"
 #include "config/ConfigFile.h"
 #include "config/ParameterSettings.h"
@@ -16,6 +16,7 @@
 #include "connection/ModemLine.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareTransfer.h"
+#include "history/HistoryKeeper.h"
 #include "link/Wait.h"
 #include "operations/Diagnostics.h"
 #include "operations/LoginCommands.h"
@@ -69,7 +70,7 @@ ConnectionSettings connectionOf(const CliOptions& o) {
 class UnitSession {
 public:
     UnitSession(const CliOptions& o, UnitParameters login, ConsoleView& view, UnitWaitState& wait,
-                UnitFacts& facts, RunHistory& history, HistoryEvent& event)
+                UnitFacts& facts, HistoryKeeper& history, HistoryEvent& event)
         : m_o(o), m_login(std::move(login)), m_view(view), m_wait(wait), m_facts(facts),
           m_history(history), m_event(event) {}
 
@@ -285,12 +286,31 @@ private:
     ConsoleView& m_view;
     UnitWaitState& m_wait; // Ctrl-C ends the wait for the unit after a firmware reset
     UnitFacts& m_facts;
-    RunHistory& m_history;
+    HistoryKeeper& m_history;
     HistoryEvent& m_event; // what the history keeps of this command
 };
 
+QString historyPath(const CliOptions& o) {
+    if (o.noHistory)
+        return {};
+    return o.historyFile.isEmpty() ? DefaultHistoryPath() : o.historyFile;
+}
+
+// What every event of the run says: who, where, with what, for which unit.
+HistoryEvent historyBase(const CliOptions& o) {
+    const BatchFacts who = BatchFacts::Now(o.operatorName);
+    HistoryEvent e;
+    e.operatorName = who.operatorName;
+    e.machine = who.machine;
+    e.tool = who.tool;
+    e.address = LineAddress(connectionOf(o));
+    e.unitId = o.id;
+    e.batch = qEnvironmentVariable(kBatchVariable);
+    return e;
+}
+
 // The run's event, as the command ended.
-void keepRun(RunHistory& history, HistoryEvent event, const UnitFacts& facts,
+void keepRun(HistoryKeeper& history, HistoryEvent event, const UnitFacts& facts,
              const ConsoleView& view, ExitCode code, bool interrupted) {
     const bool ok = code == ExitCode::Done || code == ExitCode::Differences;
     event.result = interrupted ? QStringLiteral("interrupted")
@@ -330,7 +350,9 @@ ExitCode RunCliCommand(const CliOptions& o, Interrupt& interrupt) {
         view.line(QStringLiteral("quellmar-cli: ") + *fault);
         return ExitCode::Usage;
     }
-    RunHistory history(o, LineAddress(connectionOf(o)), view);
+    HistoryKeeper history(historyPath(o), historyBase(o), [&view](const QString& fault) {
+        view.line(QStringLiteral("quellmar-cli: histórico não gravado: ") + fault);
+    });
     UnitParameters login;
     login.id = o.id;
     login.hwPassword = *password;

@@ -6,6 +6,8 @@
 // messages: the facts the --results record keeps.  The batch names a file
 // in the run's environment; the run saves them there as one JSON object.
 inline constexpr char kFactsVariable[] = "QUELLMAR_FACTS";
+// The batch a unit's run belongs to, which its history events name.
+inline constexpr char kBatchVariable[] = "QUELLMAR_BATCH";
 
 struct UnitFacts {
     QString firmwareBefore; // the version the login read ("2.3.1.0")

@@ -1,6 +1,7 @@
 #include "UnitRecord.h"
 
 #include "CliOptions.h"
+#include "history/HistoryKeeper.h"
 #include "platform/InputFile.h"
 
 #include <QFileInfo>
@@ -9,18 +10,9 @@
 #include <QSysInfo>
 #include <QUuid>
 
-#include <pwd.h>
-#include <unistd.h>
-
 BatchFacts BatchFacts::Now(const QString& operatorName) {
-    QString name = operatorName;
-    if (name.isEmpty())
-        name = qEnvironmentVariable("LOGNAME", qEnvironmentVariable("USER"));
-    if (name.isEmpty())
-        if (const passwd* user = ::getpwuid(::geteuid()))
-            name = QString::fromLocal8Bit(user->pw_name);
-    return {name, CliVersionText(), QSysInfo::machineHostName(),
-            QUuid::createUuid().toString(QUuid::WithoutBraces)};
+    return {operatorName.isEmpty() ? LoginName() : operatorName, CliVersionText(),
+            QSysInfo::machineHostName(), QUuid::createUuid().toString(QUuid::WithoutBraces)};
 }
 
 // A record cut by an earlier failure (a full disk, a power cut) is closed

@@ -2,7 +2,6 @@
 
 #include "CommandInputs.h"
 #include "Interrupt.h"
-#include "RunHistory.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
