@@ -35,6 +35,7 @@ struct SafeguardEntry {
 constexpr SafeguardEntry kSafeguards[] = {
     {&frmTerminal::mnuCompararAntes, WriteSafeguard::CompareBefore},
     {&frmTerminal::mnuVerificarDepois, WriteSafeguard::VerifyAfter},
+    {&frmTerminal::mnuCopiaAntes, WriteSafeguard::BackupBefore},
 };
 
 } // namespace
@@ -47,19 +48,21 @@ void mnuComparar_Click(frmTerminal& w) {
         showComparison(w, comparison.rows);
 }
 
-bool ConfirmWriteAfterComparison(frmTerminal& w, const UnitParameters& p) {
+std::optional<UnitParameters> ConfirmWriteAfterComparison(frmTerminal& w, const UnitParameters& p) {
     closeComparisons(w);
     TerminalView view(w);
     const UnitComparison comparison = CompareWithUnit(p, view);
     if (!comparison.ok)
-        return false;
+        return std::nullopt;
     frmCompare* dialog = showComparison(w, comparison.rows);
     const bool write =
         Prompts::MsgBox(QStringLiteral("Gravar estas alterações na unidade?"),
                         Prompts::Buttons::YesNo, Prompts::Icon::Question, dialog->windowTitle(),
                         Prompts::Answer::No) == Prompts::Answer::Yes;
     dialog->close();
-    return write;
+    if (!write)
+        return std::nullopt;
+    return comparison.unit;
 }
 
 void ConnectWriteSafeguards(frmTerminal& w) {

@@ -1,6 +1,9 @@
 #pragma once
+#include "unit/UnitParameters.h"
+
+#include <optional>
+
 class frmTerminal;
-class UnitParameters;
 
 // "&Comparar com a unidade": reads the unit into a second parameter set and
 // shows where it differs from the main window.  The window's fields stay as
@@ -8,8 +11,9 @@ class UnitParameters;
 void mnuComparar_Click(frmTerminal& w);
 
 // Before "&Gravar", when "Comparar antes de gravar" is ticked: shows the
-// comparison of p with the unit and asks.  True when the write may go ahead.
-bool ConfirmWriteAfterComparison(frmTerminal& w, const UnitParameters& p);
+// comparison of p with the unit and asks.  When the write may go ahead, the
+// unit's set as the comparison read it (the write's backup); else none.
+std::optional<UnitParameters> ConfirmWriteAfterComparison(frmTerminal& w, const UnitParameters& p);
 
 // "Comparar antes de gravar" and "Verificar após gravar": ticked as the
 // settings say, and saved whenever the operator toggles them.

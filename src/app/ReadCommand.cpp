@@ -1,6 +1,7 @@
 #include "ReadCommand.h"
 
 #include "ParameterForm.h"
+#include "WindowHistory.h"
 #include "config/ReadParameters.h"
 #include "platform/Prompts.h"
 #include "unit/ParameterDiff.h"
@@ -22,4 +23,15 @@ void mnuLer_Click(frmTerminal& w) {
     const ReadOutcome outcome = ReadParameters(p, view);
     ShowParameters(w, p);
     tellTextsNotShownInFull(TextsNotShownInFull(p, outcome.held));
+    KeepRead(w, p, QStringLiteral("read"), outcome.ok && outcome.notChanged.isEmpty());
+}
+
+void KeepRead(const frmTerminal& w, const UnitParameters& unit, const QString& command, bool ok) {
+    const std::unique_ptr<HistoryKeeper> history = WindowHistory(unit);
+    HistoryEvent e = history->event(command);
+    e.result = ok ? QStringLiteral("ok") : QStringLiteral("failed");
+    e.exitCode = ok ? 0 : 3;
+    if (ok)
+        e.parameterSet = WindowSetBytes(w, unit);
+    history->keep(e);
 }

@@ -42,6 +42,7 @@ const std::vector<Menu>& menus() {
           {&frmTerminal::mnuComparar, "&Comparar com a unidade"},
           {&frmTerminal::mnuCompararAntes, "Comparar antes de gravar"},
           {&frmTerminal::mnuVerificarDepois, "Verificar após gravar"},
+          {&frmTerminal::mnuCopiaAntes, "Cópia no histórico antes de gravar"},
           {&frmTerminal::mnuCancel, "&Cancelar"},
           kSeparator,
           {&frmTerminal::mnuLogin, "&Login"},

@@ -2,22 +2,61 @@
 
 #include "CompareCommands.h"
 #include "ParameterForm.h"
+#include "ReadCommand.h"
+#include "WindowHistory.h"
 #include "config/CompareWithUnit.h"
+#include "config/ReadParameters.h"
 #include "config/WriteParameters.h"
 #include "config/WriteSafeguards.h"
 #include "frmTerminal.h"
+#include "platform/Prompts.h"
 
 #include <QPushButton>
 
 namespace {
 
+// What the unit holds, kept in the unit history before a write changes it:
+// read into a set of its own (never into the form), unless the command has
+// just read it.  False when the read failed: nothing is written then.
+bool backedUp(frmTerminal& w, const UnitParameters& p, std::optional<UnitParameters> unit) {
+    if (!SafeguardOn(WriteSafeguard::BackupBefore))
+        return true;
+    if (!unit) {
+        TerminalView view(w);
+        UnitParameters read = p;
+        const ReadOutcome outcome = ReadParameters(read, view);
+        if (!outcome.ok || !outcome.notChanged.isEmpty()) {
+            Prompts::MsgBox(QStringLiteral("A leitura de segurança antes da gravação falhou: "
+                                           "nada foi gravado."),
+                            Prompts::Buttons::Ok, Prompts::Icon::Warning);
+            return false;
+        }
+        unit = read;
+    }
+    KeepRead(w, *unit, QStringLiteral("backup"), true);
+    return true;
+}
+
 // A write leaves the parameter set as it was, so nothing goes back to the
 // form; nor does the read that verifies it.
-void writeGroup(frmTerminal& w, const UnitParameters& p, WriteGroup group) {
+void writeGroup(frmTerminal& w, const UnitParameters& p, WriteGroup group,
+                const std::optional<UnitParameters>& unit = std::nullopt) {
     TerminalView view(w);
-    const WriteOutcome outcome = WriteParameters(p, group, view);
+    const WriteOutcome outcome =
+        WriteParameters(p, group, view, [&w, &p, &unit] { return backedUp(w, p, unit); });
     if (outcome.result == WriteResult::Written && SafeguardOn(WriteSafeguard::VerifyAfter))
         VerifyWrite(outcome.written, outcome.sent, view);
+    const std::unique_ptr<HistoryKeeper> history = WindowHistory(p);
+    HistoryEvent e = history->event(QStringLiteral("write"));
+    const bool written = outcome.result == WriteResult::Written;
+    e.result = written ? QStringLiteral("ok") : QStringLiteral("failed");
+    e.exitCode = written ? 0 : 3;
+    if (written) {
+        e.parameterSet = WindowSetBytes(w, outcome.written);
+        if (outcome.written.newId.trimmed() != e.unitId)
+            e.pendingId = outcome.written.newId.trimmed();
+    }
+    history->keep(e);
 }
 
 void writeGroup(frmTerminal& w, WriteGroup group) {
@@ -28,9 +67,13 @@ void writeGroup(frmTerminal& w, WriteGroup group) {
 
 void mnuGravar_Click(frmTerminal& w) {
     const UnitParameters p = FormParameters(w);
-    if (SafeguardOn(WriteSafeguard::CompareBefore) && !ConfirmWriteAfterComparison(w, p))
-        return;
-    writeGroup(w, p, WriteGroup::All);
+    std::optional<UnitParameters> unit;
+    if (SafeguardOn(WriteSafeguard::CompareBefore)) {
+        unit = ConfirmWriteAfterComparison(w, p);
+        if (!unit)
+            return;
+    }
+    writeGroup(w, p, WriteGroup::All, unit);
 }
 
 void Command1_Click(frmTerminal& w) {

@@ -115,6 +115,7 @@ public:
     QAction* mnuComparar;
     QAction* mnuCompararAntes;   // checkable: the setting "[Gravar] CompararAntes"
     QAction* mnuVerificarDepois; // checkable: the setting "[Gravar] VerificarDepois"
+    QAction* mnuCopiaAntes;      // checkable: the setting "[Gravar] CopiaAntes"
     QAction* mnuCancel;
     QAction* mnuLogin;
     QAction* mnuLogout;

@@ -164,9 +164,13 @@ private:
         const std::optional<UnitParameters> p = fileParameters();
         if (!p)
             return ExitCode::Usage;
-        if (!backedUp())
+        bool backupFailed = false;
+        const WriteOutcome outcome = WriteParameters(*p, WriteGroup::All, m_view, [&] {
+            backupFailed = !backedUp();
+            return !backupFailed;
+        });
+        if (backupFailed)
             return ExitCode::Unit;
-        const WriteOutcome outcome = WriteParameters(*p, WriteGroup::All, m_view);
         if (outcome.result == WriteResult::Written) {
             m_facts.newId = outcome.written.newId;
             m_facts.written = MaskedValues(StoredUnitValues(outcome.written));

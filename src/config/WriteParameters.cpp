@@ -248,7 +248,8 @@ WriteCapabilities WriteCapabilities::FromReply(const QByteArray& reply, bool ans
             VersionBand::EncryptionWrite(v, version.V3), VersionBand::DutyCycleWrite(v)};
 }
 
-WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandView& view) {
+WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandView& view,
+                             const std::function<bool()>& beforeSending) {
     const WriteDefinition& write = definition(group);
     const CommandConnection connection;
     const QString procedure = QString::fromUtf8(write.procedure);
@@ -275,6 +276,10 @@ WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandV
         ReportFailure(procedure, ReportVariant::BoxErro, f);
         view.showProgress(0, QString());
         return {WriteResult::ValueRefused, std::nullopt};
+    }
+    if (beforeSending && !beforeSending()) {
+        view.endCommand();
+        return {WriteResult::NotWritten, std::nullopt};
     }
     const bool ok = RunQueue(steps, procedure, view);
     view.endCommand();

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class CommandView;
@@ -50,8 +51,11 @@ struct WriteOutcome {
 // Writes the group into the unit: asks the firmware version, checks the
 // fields, and runs the queue in the command runner.  Whatever the operator is
 // told goes through the prompts and view; every end but a failed check or a
-// refused value ends the command on the view.
-WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandView& view);
+// refused value ends the command on the view.  beforeSending runs once the
+// checks passed, before the first parameter goes out (the backup of what the
+// unit holds); false from it ends the write with nothing sent.
+WriteOutcome WriteParameters(const UnitParameters& p, WriteGroup group, CommandView& view,
+                             const std::function<bool()>& beforeSending = {});
 
 // Why the whole write of p cannot go out, found before any unit is reached:
 // the first check rule that fails or the first value that cannot be

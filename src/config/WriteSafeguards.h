@@ -1,10 +1,12 @@
 #pragma once
 
-// The two safeguards around the writes, kept in the program's settings,
-// section "Gravar": "CompararAntes" shows the comparison with the unit before
+// The safeguards around the writes, kept in the program's settings, section
+// "Gravar": "CompararAntes" shows the comparison with the unit before
 // "Gravar" and asks; "VerificarDepois" reads the unit back after a write and
-// reports any field that did not take.  Both are off unless stored as "1".
-enum class WriteSafeguard { CompareBefore, VerifyAfter };
+// reports any field that did not take; both are off unless stored as "1".
+// "CopiaAntes" keeps what the unit held in the unit history before a write;
+// it is on unless stored as "0".
+enum class WriteSafeguard { CompareBefore, VerifyAfter, BackupBefore };
 
 bool SafeguardOn(WriteSafeguard safeguard);
 // Throws Failure when the store cannot be written.

@@ -88,6 +88,7 @@ const QStringList kLoggedOutMenuItems = {QStringLiteral("&Novo"),
                                          QStringLiteral("Porta Serial"),
                                          QStringLiteral("Comparar antes de gravar"),
                                          QStringLiteral("Verificar após gravar"),
+                                         QStringLiteral("Cópia no histórico antes de gravar"),
                                          QStringLiteral("&Cancelar"),
                                          QStringLiteral("&Login"),
                                          QStringLiteral("Portas &Analógicas"),
@@ -291,7 +292,7 @@ void TerminalTest::menuBar() {
             QStringLiteral("&Configurações: Porta Serial"),
             QStringLiteral("Co&mandos: &Executar [F5]|&Parar [F6]|-|&Gravar|&Ler|"
                            "&Comparar com a unidade|Comparar antes de gravar|Verificar após gravar|"
-                           "&Cancelar|-|&Login|"
+                           "Cópia no histórico antes de gravar|&Cancelar|-|&Login|"
                            "&Logout|-|&Entradas e Saídas|Portas &Analógicas|-|&Verificar Sinal|"
                            "Versão do &Firmware|&Status do Equipamento|Informações do &Módulo|"
                            "Enviar &SMS|Trocar de SIMCARD|Ler SIMCARD Atual|&Depurar|Reset &CPU|"
@@ -300,11 +301,14 @@ void TerminalTest::menuBar() {
                            "&Sobre [Ctrl+F1]")}));
     QVERIFY(w.mnuDepurar->isCheckable());
     QVERIFY(!w.mnuDepurar->isChecked());
-    // The write safeguards are settings, off until the operator ticks them.
+    // The write safeguards are settings: the comparison and the check after
+    // are off until the operator ticks them, the backup on until unticked.
     for (QAction* safeguard : {w.mnuCompararAntes, w.mnuVerificarDepois}) {
         QVERIFY(safeguard->isCheckable());
         QVERIFY(!safeguard->isChecked());
     }
+    QVERIFY(w.mnuCopiaAntes->isCheckable());
+    QVERIFY(w.mnuCopiaAntes->isChecked());
     QCOMPARE(w.mnuGravar->text(), QStringLiteral("&Gravar"));
 }
 

@@ -122,8 +122,8 @@ private slots:
         QTest::newRow("write, the unit stops answering before the write's version query")
             << "write --no-backup" << LineFault{0, 0, 0, -1, 9} << "0.1" << 3
             << "Não foi possível gravar todas as configurações. Tente novamente.";
-        QTest::newRow("write, the unit stops answering before the backup read")
-            << "write" << LineFault{0, 0, 0, -1, 9} << "0.1" << 3
+        QTest::newRow("write, the unit stops answering during the backup read")
+            << "write" << LineFault{0, 0, 0, -1, 63} << "0.1" << 3
             << "a leitura de segurança antes da gravação falhou: nada foi gravado";
         QTest::newRow("firmware, the unit stops answering at a block")
             << "firmware" << LineFault{0, 0, 0, -1, 3} << "0.1" << 3

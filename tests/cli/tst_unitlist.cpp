@@ -586,9 +586,8 @@ private slots:
                                                  "2.1.0.0 da unidade só aceita endereços IP; nada "
                                                  "foi gravado.")),
                  qPrintable(run.out));
-        // The login, the version queries and the backup read: nothing written.
-        for (const int code : ReceivedCodes(units[1].simulator()))
-            QVERIFY2(code == 12 || code == 9 || code == 63, qPrintable(QString::number(code)));
+        // The login and the version queries, nothing written.
+        QCOMPARE(ReceivedCodes(units[1].simulator()), (QList<int>{12, 9, 9}));
     }
 
     // While a batch runs, one line keeps count: running, done, failed, left,

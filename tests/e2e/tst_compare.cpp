@@ -6,6 +6,7 @@
 #include "app/TerminalStates.h"
 #include "app/frmCompare.h"
 #include "app/frmTerminal.h"
+#include "history/UnitHistory.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
 #include "sim/UnitState.h"
@@ -218,19 +219,47 @@ private slots:
         QCOMPARE(w->txtUsername->text(), "tech user");
     }
 
-    // With the settings as they come, "Gravar" neither compares nor verifies:
-    // no read goes out.
-    void safeguardsOffByDefault_data() { AddTransportRows(); }
-    void safeguardsOffByDefault() {
+    // With the settings as they come, "Gravar" neither compares nor verifies,
+    // but keeps what the unit held in the unit history first: its reads all
+    // go out before the first parameter, into the history, not the form.
+    void safeguardsAsTheyCome_data() { AddTransportRows(); }
+    void safeguardsAsTheyCome() {
         QFETCH(QString, transport);
         startOn(transport);
+        QFile::remove(DefaultHistoryPath());
         QVERIFY(!w->mnuCompararAntes->isChecked());
         QVERIFY(!w->mnuVerificarDepois->isChecked());
+        QVERIFY(w->mnuCopiaAntes->isChecked());
         w->mnuGravar->trigger();
         QCOMPARE(prompts->messages(), QStringList());
-        QVERIFY(anyWrite(unit->simulator()));
-        QVERIFY(!ReceivedCodes(unit->simulator()).contains(63));
         QVERIFY(!shownComparison(*w));
+        QCOMPARE(w->txtAPN->text(), QStringLiteral("outra.apn"));
+        const QList<int> codes = ReceivedCodes(unit->simulator());
+        const auto firstWrite = std::find_if(codes.begin(), codes.end(),
+                                             [](int code) { return code != 9 && code != 63; });
+        QVERIFY(firstWrite != codes.end());
+        QVERIFY(std::find(codes.begin(), firstWrite, 63) != firstWrite);
+        QVERIFY(std::find(firstWrite, codes.end(), 63) == codes.end());
+        QString fault;
+        const std::unique_ptr<UnitHistory> history = OpenUnitHistory(DefaultHistoryPath(), fault);
+        QVERIFY2(history, qPrintable(fault));
+        const QList<HistoryEvent> events = history->events(QStringLiteral("1"));
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.at(0).command, QStringLiteral("write"));
+        QCOMPARE(events.at(0).result, QStringLiteral("ok"));
+        QCOMPARE(events.at(1).command, QStringLiteral("backup"));
+        const std::optional<HistoryEvent> backup = history->event(events.at(1).id);
+        QVERIFY(backup && !backup->parameterSet.contains("outra.apn"));
+    }
+
+    // A backup read that fails stops the write: nothing is sent.
+    void failedBackupWritesNothing() {
+        startOn(QStringLiteral("tcp"));
+        unit->faults().silentAfterCommand = 9; // the write's version query answered, no more
+        w->mnuGravar->trigger();
+        QVERIFY(prompts->messages().contains(
+            QStringLiteral("A leitura de segurança antes da gravação falhou: nada foi gravado.")));
+        QVERIFY(!anyWrite(unit->simulator()));
     }
 };
 

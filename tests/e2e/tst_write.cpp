@@ -3,6 +3,7 @@
 // what the technician sees when a field, a conversion or the unit fails.
 #include "app/TerminalStates.h"
 #include "app/frmTerminal.h"
+#include "config/WriteSafeguards.h"
 #include "connection/frmProperties.h"
 #include "platform/Prompts.h"
 #include "platform/SettingsStore.h"
@@ -118,7 +119,12 @@ class tst_Write : public QObject, private TerminalSession {
     }
 
 private slots:
-    void init() { open(ApplyLoggedOutState); }
+    // The write's own frames are counted here; the backup read before it is
+    // tested with the other safeguards.
+    void init() {
+        SetSafeguard(WriteSafeguard::BackupBefore, false);
+        open(ApplyLoggedOutState);
+    }
     void cleanup() { QVERIFY(close()); }
 
     void writeAllSendsWhatTheFirmwareTakes_data() {

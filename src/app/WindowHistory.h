@@ -1,0 +1,16 @@
+#pragma once
+#include "history/HistoryKeeper.h"
+#include "unit/UnitParameters.h"
+
+#include <memory>
+
+class frmTerminal;
+
+// The unit history as the window's commands keep it: each command that
+// reaches a unit keeps its events there, named by the user logged in, this
+// machine, the program's version, the connection and the unit's "Id NORVA:".
+// A history that cannot be written is told once per run of the program.
+std::unique_ptr<HistoryKeeper> WindowHistory(const UnitParameters& p);
+// The configuration file's bytes for unit as the form would save it: the
+// unit's values with the window's connection settings.
+QByteArray WindowSetBytes(const frmTerminal& w, const UnitParameters& unit);
