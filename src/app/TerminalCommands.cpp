@@ -11,6 +11,7 @@
 #include "ShellCommands.h"
 #include "UnitCommands.h"
 #include "WriteCommands.h"
+#include "frmHistory.h"
 #include "frmMonitor.h"
 #include "frmTerminal.h"
 
@@ -55,6 +56,7 @@ constexpr CommandRow kCommands[] = {
     {&frmTerminal::mnuReset, mnuReset_Click},
     {&frmTerminal::mnuSendFirmware, mnuSendFirmware_Click},
     {&frmTerminal::mnuMonitor, mnuMonitor_Click},
+    {&frmTerminal::mnuHistorico, mnuHistorico_Click},
 };
 
 } // namespace

@@ -25,6 +25,7 @@ constexpr MenuState kMenuStates[] = {
     {&frmTerminal::mnuReset, false, true},        {&frmTerminal::mnuSendFirmware, false, true},
     {&frmTerminal::mnuTrocaSimCard, false, true}, {&frmTerminal::mnuLeSimCard, false, true},
     {&frmTerminal::mnuMonitor, true, true},       {&frmTerminal::mnuComparar, false, true},
+    {&frmTerminal::mnuHistorico, true, true},
 };
 
 struct ButtonState {
@@ -38,6 +39,7 @@ constexpr ButtonState kButtonStates[] = {
     {5, true, true},   {7, true, true},   {8, false, true},
     {9, false, true},  {10, false, true}, {12, false, true},
     {13, false, true}, {15, false, true}, {frmTerminal::kCancelButton, false, false},
+    {19, true, true},
 };
 
 void apply(frmTerminal& w, bool loggedIn) {

@@ -36,6 +36,8 @@ const std::array<ToolbarPosition, frmTerminal::kToolbarPositions> kPositions = {
     {"Debug", &frmTerminal::mnuDepurar, QStyle::SP_MessageBoxInformation},
     kSeparator,
     {"Cancel", &frmTerminal::mnuCancel, QStyle::SP_BrowserStop},
+    kSeparator,
+    {"Histórico", &frmTerminal::mnuHistorico, QStyle::SP_FileDialogDetailedView},
 }};
 
 } // namespace
@@ -53,7 +55,7 @@ void BuildToolBar(frmTerminal& w) {
             w.tbButtons[i] = w.tbToolBar->addSeparator();
             continue;
         }
-        const QString key = QString::fromLatin1(p.key);
+        const QString key = QString::fromUtf8(p.key);
         QAction* button = w.tbToolBar->addAction(w.style()->standardIcon(p.icon), key);
         QObject::connect(button, &QAction::triggered, &w,
                          [&w, key] { w.tbToolBar_ButtonClick(key); });
@@ -63,7 +65,7 @@ void BuildToolBar(frmTerminal& w) {
 
 QAction* ToolbarCommand(const frmTerminal& w, const QString& key) {
     for (const ToolbarPosition& p : kPositions) {
-        if (p.key && key == QLatin1String(p.key))
+        if (p.key && key == QString::fromUtf8(p.key))
             return w.*p.command;
     }
     return nullptr;

@@ -35,14 +35,14 @@ QString ComparisonSummary(const QList<FieldComparison>& rows) {
     return QStringLiteral("%1 campos diferem.").arg(differing);
 }
 
-frmCompare::frmCompare(const QList<FieldComparison>& rows, QWidget* parent)
+frmCompare::frmCompare(const QList<FieldComparison>& rows, QWidget* parent,
+                       const CompareSides& sides)
     : QDialog(parent), lblSummary(new QLabel(ComparisonSummary(rows))), grdFields(new QTableWidget),
       buttons(new QDialogButtonBox(QDialogButtonBox::Close)) {
-    setWindowTitle(QStringLiteral("Comparar com a unidade"));
+    setWindowTitle(sides.title);
     const QList<FieldComparison> shown = ShownDifferences(rows);
     grdFields->setColumnCount(3);
-    grdFields->setHorizontalHeaderLabels(
-        {QStringLiteral("Campo"), QStringLiteral("Janela"), QStringLiteral("Unidade")});
+    grdFields->setHorizontalHeaderLabels({QStringLiteral("Campo"), sides.mine, sides.theirs});
     grdFields->setRowCount(static_cast<int>(shown.size()));
     for (int row = 0; row < shown.size(); ++row)
         fillRow(*grdFields, row, shown.at(row));

@@ -37,7 +37,7 @@ struct CommonDialogState {
 class frmTerminal : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int kToolbarPositions = 17;
+    static constexpr int kToolbarPositions = 19;
     static constexpr int kCancelButton = 17;
 
     explicit frmTerminal(QWidget* parent = nullptr);
@@ -133,6 +133,7 @@ public:
     QAction* mnuReset;
     QAction* mnuSendFirmware;
     QAction* mnuMonitor;
+    QAction* mnuHistorico;
     // Menu "A&juda".
     QAction* mnContent;
     QAction* mnuLogFolder;

@@ -94,6 +94,7 @@ const QStringList kLoggedOutMenuItems = {QStringLiteral("&Novo"),
                                          QStringLiteral("Portas &Analógicas"),
                                          QStringLiteral("Enviar &SMS"),
                                          QStringLiteral("&Monitor de quadros"),
+                                         QStringLiteral("&Histórico da unidade"),
                                          QStringLiteral("&Conteúdo"),
                                          QStringLiteral("Pasta de &Registros"),
                                          QStringLiteral("Relatório de serviço"),
@@ -296,7 +297,8 @@ void TerminalTest::menuBar() {
                            "&Logout|-|&Entradas e Saídas|Portas &Analógicas|-|&Verificar Sinal|"
                            "Versão do &Firmware|&Status do Equipamento|Informações do &Módulo|"
                            "Enviar &SMS|Trocar de SIMCARD|Ler SIMCARD Atual|&Depurar|Reset &CPU|"
-                           "&Reset Watchdog|&Enviar Firmware|-|&Monitor de quadros"),
+                           "&Reset Watchdog|&Enviar Firmware|-|&Monitor de quadros|"
+                           "&Histórico da unidade"),
             QStringLiteral("A&juda: &Conteúdo [F1]|Pasta de &Registros|Relatório de serviço|"
                            "&Sobre [Ctrl+F1]")}));
     QVERIFY(w.mnuDepurar->isCheckable());
@@ -325,11 +327,12 @@ void TerminalTest::loggedOutAndLoggedInStates() {
     QCOMPARE(enabledMenuItems(w), all);
     QCOMPARE(enabledButtons(w),
              (QStringList{"Novo", "Abrir", "Salvar", "Configurar", "Login", "Logout", "Executar",
-                          "Parar", "Gravar", "Ler", "Debug"}));
+                          "Parar", "Gravar", "Ler", "Debug", "Histórico"}));
 
     ApplyLoggedOutState(w);
     QCOMPARE(enabledMenuItems(w), kLoggedOutMenuItems);
-    QCOMPARE(enabledButtons(w), (QStringList{"Novo", "Abrir", "Salvar", "Configurar", "Login"}));
+    QCOMPARE(enabledButtons(w),
+             (QStringList{"Novo", "Abrir", "Salvar", "Configurar", "Login", "Histórico"}));
 }
 
 void TerminalTest::endCommand() {
@@ -351,9 +354,9 @@ void TerminalTest::toolbarPositions() {
     QStringList positions;
     for (int n = 1; n <= frmTerminal::kToolbarPositions; ++n)
         positions << (w.tbButton(n)->isSeparator() ? QStringLiteral("-") : w.tbButton(n)->text());
-    QCOMPARE(positions,
-             (QStringList{"Novo", "Abrir", "Salvar", "-", "Configurar", "-", "Login", "Logout",
-                          "Executar", "Parar", "-", "Gravar", "Ler", "-", "Debug", "-", "Cancel"}));
+    QCOMPARE(positions, (QStringList{"Novo", "Abrir", "Salvar", "-", "Configurar", "-", "Login",
+                                     "Logout", "Executar", "Parar", "-", "Gravar", "Ler", "-",
+                                     "Debug", "-", "Cancel", "-", "Histórico"}));
     QCOMPARE(w.tbToolBar->actions().size(), frmTerminal::kToolbarPositions);
 }
 
