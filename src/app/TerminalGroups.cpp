@@ -166,7 +166,9 @@ QWidget* BuildParameterGroups(frmTerminal& w) {
     auto* page = new QWidget;
     auto* columns = new QHBoxLayout(page);
     columns->setContentsMargins(0, 0, 0, 0);
-    columns->addLayout(column({hardware(w), newId(w), servers(w), phones(w), security(w)}));
-    columns->addLayout(column({connection1(w), connection2(w), serialPort(w), dutyCycle(w)}));
+    // Three columns, so that a 1366x768 laptop shows every group without scrolling.
+    columns->addLayout(column({hardware(w), newId(w), servers(w)}));
+    columns->addLayout(column({connection1(w), connection2(w), phones(w)}));
+    columns->addLayout(column({serialPort(w), security(w), dutyCycle(w)}));
     return page;
 }

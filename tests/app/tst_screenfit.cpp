@@ -80,6 +80,11 @@ void ScreenFitTest::opensFullyVisibleAndCentred() {
     QVERIFY(groups);
     const bool fits = groups->widget()->sizeHint().height() <= groups->viewport()->height();
     QTRY_COMPARE(groups->verticalScrollBar()->isVisible(), !fits);
+    // A technician's 1366x768 laptop shows every group at once: the width is there to use.
+    if (area.width() >= 1366 && area.height() >= 768)
+        QVERIFY2(fits, qPrintable(QStringLiteral("groups %1 high in a view %2 high")
+                                      .arg(groups->widget()->sizeHint().height())
+                                      .arg(groups->viewport()->height())));
 }
 
 void ScreenFitTest::shrinksBelowItsContentWithScrollBars() {
