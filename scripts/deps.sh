@@ -3,7 +3,7 @@
 # Usage: scripts/deps.sh [build|look|fuzz|package]...  (build is always included)
 set -euo pipefail
 
-packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite qt6-translations-l10n fonts-dejavu-core)
+packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6svg6 qt6-translations-l10n fonts-dejavu-core)
 for extra in "$@"; do
   case "$extra" in
     look) packages+=(xvfb xauth xdotool imagemagick xdg-utils) ;;

@@ -1,8 +1,10 @@
 #include "ReadCommand.h"
 
 #include "ParameterForm.h"
+#include "UnitMarks.h"
 #include "WindowHistory.h"
 #include "config/ReadParameters.h"
+#include "frmTerminal.h"
 #include "platform/Prompts.h"
 #include "unit/ParameterDiff.h"
 
@@ -22,6 +24,9 @@ void mnuLer_Click(frmTerminal& w) {
     UnitParameters p = FormParameters(w);
     const ReadOutcome outcome = ReadParameters(p, view);
     ShowParameters(w, p);
+    if (outcome.ok && outcome.notChanged.isEmpty())
+        w.lastRead = p;
+    MarkDifferencesFromUnit(w);
     tellTextsNotShownInFull(TextsNotShownInFull(p, outcome.held));
     KeepRead(w, p, QStringLiteral("read"), outcome.ok && outcome.notChanged.isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "CompareCommands.h"
 #include "ParameterForm.h"
 #include "ReadCommand.h"
+#include "UnitMarks.h"
 #include "WindowHistory.h"
 #include "config/CompareWithUnit.h"
 #include "config/ReadParameters.h"
@@ -46,6 +47,12 @@ void writeGroup(frmTerminal& w, const UnitParameters& p, WriteGroup group,
         WriteParameters(p, group, view, [&w, &p, &unit] { return backedUp(w, p, unit); });
     if (outcome.result == WriteResult::Written && SafeguardOn(WriteSafeguard::VerifyAfter))
         VerifyWrite(outcome.written, outcome.sent, view);
+    // What the unit holds now: known whole after a whole write; after a
+    // group's, no longer known for the marks.
+    if (outcome.result == WriteResult::Written) {
+        w.lastRead = group == WriteGroup::All ? std::optional(outcome.written) : std::nullopt;
+        MarkDifferencesFromUnit(w);
+    }
     const std::unique_ptr<HistoryKeeper> history = WindowHistory(p);
     HistoryEvent e = history->event(QStringLiteral("write"));
     const bool written = outcome.result == WriteResult::Written;

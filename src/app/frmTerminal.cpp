@@ -8,6 +8,7 @@
 #include "TerminalGroups.h"
 #include "TerminalMenus.h"
 #include "TerminalToolBar.h"
+#include "UnitMarks.h"
 #include "app/ParameterWindowRules.h"
 #include "connection/MainWindowPorts.h"
 #include "connection/frmProperties.h"
@@ -18,6 +19,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -62,6 +64,7 @@ frmTerminal::frmTerminal(QWidget* parent)
     AttachMainWindowPortEvents(*comTerminal, *sckTerminal, unitWait);
     buildWindow();
     ConnectParameterWindowRules(*this);
+    ConnectUnitMarks(*this);
     ConnectCommands(*this);
 }
 
@@ -72,6 +75,7 @@ frmTerminal::~frmTerminal() {
 
 void frmTerminal::buildWindow() {
     setWindowTitle(QStringLiteral("Quellmar"));
+    setWindowIcon(QIcon(QStringLiteral(":/quellmar.svg")));
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     BuildMenuBar(*this);
     BuildToolBar(*this);

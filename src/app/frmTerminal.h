@@ -1,11 +1,13 @@
 #pragma once
 #include "link/Wait.h"
+#include "unit/UnitParameters.h"
 
 #include <QMainWindow>
 #include <QString>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -158,6 +160,9 @@ public:
     QString currentFileName;
     // Raised by any edit of the parameter set; New, Save and Open clear it.
     bool unsavedChanges = false;
+    // The unit's parameter set as the last read (or whole write) left it: the
+    // fields that differ from it are marked.
+    std::optional<UnitParameters> lastRead;
     CommonDialogState dlgCommonDialog;
     // How long closing waits for unsent serial data before it asks.
     double drainSeconds = 10.0;

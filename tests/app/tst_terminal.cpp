@@ -117,6 +117,7 @@ private slots:
     void loggedOutAndLoggedInStates();
     void endCommand();
     void toolbarPositions();
+    void ownIcon();
     void toolbarDispatch_data();
     void toolbarDispatch();
     void toolbarKeysOutsideTheTableDoNothing();
@@ -347,6 +348,14 @@ void TerminalTest::endCommand() {
     QCOMPARE(StatusText(w), QString());
     QVERIFY(!w.unitWait.cancel);
     QVERIFY(!w.tbButton(frmTerminal::kCancelButton)->isEnabled());
+}
+
+// The window carries the program's own icon, drawn, not a blank one.
+void TerminalTest::ownIcon() {
+    frmTerminal w;
+    const QImage icon = w.windowIcon().pixmap(32).toImage();
+    QVERIFY(!icon.isNull());
+    QVERIFY(icon.pixelColor(16, 16).alpha() > 0 || icon.pixelColor(8, 8).alpha() > 0);
 }
 
 void TerminalTest::toolbarPositions() {

@@ -252,6 +252,24 @@ private slots:
         QVERIFY(backup && !backup->parameterSet.contains("outra.apn"));
     }
 
+    // After a read, the fields the operator changed are marked, the unit's
+    // value in their tooltip (a secret masked); a field put back is not.
+    void fieldsMarkedAgainstTheUnit() {
+        startOn(QStringLiteral("tcp"));
+        const QString unitApn =
+            QString::fromLatin1(sim::UnitState::textOf(unit->unit().parameters.value(46)));
+        QCOMPARE(w->txtAPN->toolTip(), QStringLiteral("Na unidade: ") + unitApn);
+        QVERIFY(w->txtAPN->palette().color(QPalette::Base) !=
+                w->txtUsername->palette().color(QPalette::Base));
+        QCOMPARE(w->txtPassword->toolTip(), QStringLiteral("Na unidade: "));
+        QVERIFY(w->txtUsername->toolTip().isEmpty());
+        QVERIFY(w->txtId->toolTip().contains(QStringLiteral("Na unidade")) == false);
+        w->txtAPN->setText(unitApn);
+        QVERIFY(w->txtAPN->toolTip().isEmpty());
+        w->txtPIN->setText(QStringLiteral("4321"));
+        QCOMPARE(w->txtPIN->toolTip(), QStringLiteral("Na unidade: ********"));
+    }
+
     // A backup read that fails stops the write: nothing is sent.
     void failedBackupWritesNothing() {
         startOn(QStringLiteral("tcp"));
