@@ -1,6 +1,7 @@
 #include "DiagnosticsMenu.h"
 
 #include "ParameterForm.h"
+#include "WindowHistory.h"
 #include "config/UnitIdentifier.h"
 #include "frmTerminal.h"
 #include "link/Commands.h"
@@ -83,7 +84,10 @@ void mnuSinal_Click(frmTerminal& w) {
 
 void mnuStatus_Click(frmTerminal& w) {
     TerminalView view(w);
-    ReadStatusReport(FormParameters(w), view);
+    const UnitParameters p = FormParameters(w);
+    const CommandResult r = ReadStatusReport(p, view);
+    KeepWindowEvent(p, QStringLiteral("status"), r.outcome,
+                    [&r](HistoryEvent& e) { e.counters = r.text; });
 }
 
 void mnuVersionGSM_Click(frmTerminal& w) {

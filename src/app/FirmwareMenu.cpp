@@ -1,6 +1,8 @@
 #include "FirmwareMenu.h"
 
 #include "ParameterForm.h"
+#include "WindowHistory.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareTransfer.h"
 #include "firmware/frmSlider.h"
 #include "frmTerminal.h"
@@ -14,5 +16,9 @@ void mnuSendFirmware_Click(frmTerminal& w) {
                           [&w] { return AskStartPercentage(&w); },
                           {}};
     window.wait = &w.unitWait;
-    SendFirmware(FormParameters(w), view, window);
+    const UnitParameters p = FormParameters(w);
+    const CommandOutcome outcome = SendFirmware(p, view, window);
+    KeepWindowEvent(p, QStringLiteral("firmware"), outcome, [&w](HistoryEvent& e) {
+        e.imageDigest = ImageFileDigest(w.dlgCommonDialog.fileName);
+    });
 }

@@ -3,6 +3,7 @@
 #include "DiagnosticsMenu.h"
 #include "ParameterForm.h"
 #include "TerminalStates.h"
+#include "WindowHistory.h"
 #include "frmTerminal.h"
 #include "operations/LoginCommands.h"
 #include "operations/frmDebug.h"
@@ -11,7 +12,9 @@
 
 void mnuLogin_Click(frmTerminal& w) {
     TerminalView view(w);
-    Login(FormParameters(w), view, w.unitWait, [&w] { ApplyLoggedInState(w); });
+    const UnitParameters p = FormParameters(w);
+    KeepWindowEvent(p, QStringLiteral("login"),
+                    Login(p, view, w.unitWait, [&w] { ApplyLoggedInState(w); }));
 }
 
 void mnuLogout_Click(frmTerminal& w) {

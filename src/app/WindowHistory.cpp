@@ -24,6 +24,20 @@ std::unique_ptr<HistoryKeeper> WindowHistory(const UnitParameters& p) {
     });
 }
 
+void KeepWindowEvent(const UnitParameters& p, const QString& command, CommandOutcome outcome,
+                     const std::function<void(HistoryEvent&)>& fill) {
+    if (outcome == CommandOutcome::NotSent)
+        return;
+    const std::unique_ptr<HistoryKeeper> history = WindowHistory(p);
+    HistoryEvent e = history->event(command);
+    const bool ok = outcome == CommandOutcome::Done;
+    e.result = ok ? QStringLiteral("ok") : QStringLiteral("failed");
+    e.exitCode = ok ? 0 : 3;
+    if (fill)
+        fill(e);
+    history->keep(e);
+}
+
 QByteArray WindowSetBytes(const frmTerminal& w, const UnitParameters& unit) {
     StoredParameters s = FormStored(w);
     s.unit = unit;

@@ -1,5 +1,6 @@
 #pragma once
 #include "history/HistoryKeeper.h"
+#include "operations/CommandOutcome.h"
 #include "unit/UnitParameters.h"
 
 #include <memory>
@@ -11,6 +12,10 @@ class frmTerminal;
 // machine, the program's version, the connection and the unit's "Id NORVA:".
 // A history that cannot be written is told once per run of the program.
 std::unique_ptr<HistoryKeeper> WindowHistory(const UnitParameters& p);
+// Keeps a command that reached the unit (not one stopped before anything was
+// sent) as command, fill adding what it knows beyond the result.
+void KeepWindowEvent(const UnitParameters& p, const QString& command, CommandOutcome outcome,
+                     const std::function<void(HistoryEvent&)>& fill = {});
 // The configuration file's bytes for unit as the form would save it: the
 // unit's values with the window's connection settings.
 QByteArray WindowSetBytes(const frmTerminal& w, const UnitParameters& unit);
