@@ -62,7 +62,7 @@ std::optional<StoredParameters> setOf(const HistoryEvent& e) {
 
 frmHistory::frmHistory(frmTerminal& w, std::unique_ptr<UnitHistory> history)
     : QDialog(&w), txtFiltro(new QLineEdit),
-      grdUnidades(table({QStringLiteral("Id"), QStringLiteral("Endereços"),
+      grdUnidades(table({QStringLiteral("Id"), QStringLiteral("Endereço"),
                          QStringLiteral("Último evento"), QStringLiteral("Firmware")},
                         QAbstractItemView::SingleSelection)),
       grdEventos(table({QStringLiteral("Quando (UTC)"), QStringLiteral("Endereço"),
@@ -104,13 +104,13 @@ void frmHistory::showUnits() {
     m_units.clear();
     for (const HistoryUnit& unit : m_history->units())
         if (filter.isEmpty() || unit.unitId == filter ||
-            unit.addresses.join(QLatin1Char(' ')).contains(filter, Qt::CaseInsensitive))
+            unit.address.contains(filter, Qt::CaseInsensitive))
             m_units << unit;
     grdUnidades->setRowCount(static_cast<int>(m_units.size()));
     for (int row = 0; row < m_units.size(); ++row) {
         const HistoryUnit& unit = m_units.at(row);
         fillRow(*grdUnidades, row,
-                {unit.unitId, unit.addresses.join(QStringLiteral(", ")),
+                {unit.unitId, unit.address,
                  QStringLiteral("%1 %2 %3")
                      .arg(timeText(unit.last.at), unit.last.command, unit.last.result),
                  unit.firmware});
@@ -122,8 +122,13 @@ void frmHistory::showUnits() {
 
 void frmHistory::showEvents() {
     const int row = grdUnidades->currentRow();
-    m_events = row >= 0 && row < m_units.size() ? m_history->events(m_units.at(row).unitId)
-                                                : QList<HistoryEvent>();
+    m_events.clear();
+    if (row >= 0 && row < m_units.size()) {
+        const HistoryUnit& unit = m_units.at(row);
+        for (const HistoryEvent& e : m_history->events(unit.unitId))
+            if (e.address == unit.address)
+                m_events << e;
+    }
     grdEventos->setRowCount(static_cast<int>(m_events.size()));
     for (int i = 0; i < m_events.size(); ++i) {
         const HistoryEvent& e = m_events.at(i);

@@ -8,8 +8,9 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-// "Histórico da unidade": the units the history knows (filtered by
-// identifier or address), the chosen unit's events, newest first; two events
+// "Histórico da unidade": the units the history knows, each an identifier
+// on a line (filtered by identifier or address), the chosen unit's events,
+// newest first; two events
 // compared field by field, an event's parameter set loaded into the form
 // (nothing sent) or exported as a configuration file.  It only reads the
 // history and never talks to a unit.
@@ -19,7 +20,7 @@ public:
     frmHistory(frmTerminal& w, std::unique_ptr<UnitHistory> history);
 
     QLineEdit* txtFiltro;
-    QTableWidget* grdUnidades; // "Id", "Endereços", "Último evento", "Firmware"
+    QTableWidget* grdUnidades; // "Id", "Endereço", "Último evento", "Firmware"
     QTableWidget* grdEventos;  // "Quando (UTC)", "Endereço", "Comando", "Resultado", "Operador"
     QPushButton* cmdComparar;
     QPushButton* cmdCarregar;

@@ -10,7 +10,6 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -76,15 +75,14 @@ void listUnits(UnitHistory& history, bool json) {
     for (const HistoryUnit& unit : history.units()) {
         if (json) {
             print(stdout, jsonLine({{QStringLiteral("id"), unit.unitId},
-                                    {QStringLiteral("addresses"),
-                                     QJsonArray::fromStringList(unit.addresses)},
+                                    {QStringLiteral("address"), unit.address},
                                     {QStringLiteral("last"), eventJson(unit.last)},
                                     {QStringLiteral("firmware"), unit.firmware}}));
             continue;
         }
         print(stdout, QStringLiteral("id %1: %2; último: %3 %4 %5; firmware %6")
-                          .arg(unit.unitId, unit.addresses.join(QStringLiteral(", ")),
-                               timeText(unit.last.at), unit.last.command, unit.last.result,
+                          .arg(unit.unitId, unit.address, timeText(unit.last.at), unit.last.command,
+                               unit.last.result,
                                unit.firmware.isEmpty() ? QStringLiteral("-") : unit.firmware));
     }
 }

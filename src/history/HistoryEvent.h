@@ -28,11 +28,12 @@ struct HistoryEvent {
     QString pendingId;        // write: a new identifier, taken at the unit's next reset
 };
 
-// One unit as the history knows it: its identifier, where it was reached,
+// One unit as the history knows it: an identifier on a line (fresh units
+// share the factory identifier, so the identifier alone would merge them),
 // and its last event.
 struct HistoryUnit {
     QString unitId;
-    QStringList addresses;
+    QString address;
     HistoryEvent last;
     QString firmware; // the version it last gave
 };

@@ -286,19 +286,18 @@ QList<HistoryUnit> SqliteHistory::units() {
     QList<HistoryUnit> units;
     QHash<QString, qsizetype> index;
     for (const HistoryEvent& e : selected(QString(), QString(), false)) {
-        auto found = index.constFind(e.unitId);
+        const QString key = e.address + QLatin1Char('\n') + e.unitId;
+        auto found = index.constFind(key);
         if (found == index.cend()) {
-            found = index.insert(e.unitId, units.size());
-            units << HistoryUnit{e.unitId, {}, e, {}};
+            found = index.insert(key, units.size());
+            units << HistoryUnit{e.unitId, e.address, e, {}};
         }
         HistoryUnit& unit = units[*found];
-        if (!unit.addresses.contains(e.address))
-            unit.addresses << e.address;
         if (unit.firmware.isEmpty())
             unit.firmware = e.firmwareAfter.isEmpty() ? e.firmware : e.firmwareAfter;
     }
     std::sort(units.begin(), units.end(), [](const HistoryUnit& a, const HistoryUnit& b) {
-        return a.unitId.toInt() < b.unitId.toInt();
+        return std::pair(a.unitId.toInt(), a.address) < std::pair(b.unitId.toInt(), b.address);
     });
     return units;
 }

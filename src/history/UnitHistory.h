@@ -16,7 +16,7 @@ public:
     // Keeps the event (its id and time are given when empty, its parameter
     // set once per content); a fault text when it could not be kept.
     virtual std::optional<QString> keep(HistoryEvent& event) = 0;
-    // Every unit, by identifier.
+    // Every unit (an identifier on a line address), by identifier, then address.
     virtual QList<HistoryUnit> units() = 0;
     // The events of one identifier on every line, newest first, without
     // their parameter sets.

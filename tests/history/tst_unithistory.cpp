@@ -100,12 +100,16 @@ private slots:
         QCOMPARE(RawFile(dir.filePath("kept.sqlite")).value("SELECT count(*) FROM parameter_sets"),
                  QVariant(1));
 
+        // Identifier 1 on two lines is two units: fresh units share the
+        // factory identifier.
         const QList<HistoryUnit> units = history->units();
-        QCOMPARE(units.size(), 2);
+        QCOMPARE(units.size(), 3);
         QCOMPARE(units.at(0).unitId, QStringLiteral("1"));
-        QCOMPARE(units.at(0).addresses, (QStringList{"serial /dev/ttyUSB0", "tcp 10.0.0.5:4001"}));
+        QCOMPARE(units.at(0).address, QStringLiteral("serial /dev/ttyUSB0"));
         QCOMPARE(units.at(0).last.id, write.id);
-        QCOMPARE(units.at(1).firmware, QStringLiteral("2.3.2.0"));
+        QCOMPARE(units.at(1).address, QStringLiteral("tcp 10.0.0.5:4001"));
+        QCOMPARE(units.at(1).last.id, read.id);
+        QCOMPARE(units.at(2).firmware, QStringLiteral("2.3.2.0"));
     }
 
     // It holds what a configuration file holds: made owner-only, in a folder
