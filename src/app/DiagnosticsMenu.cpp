@@ -86,7 +86,7 @@ void mnuStatus_Click(frmTerminal& w) {
     TerminalView view(w);
     const UnitParameters p = FormParameters(w);
     const CommandResult r = ReadStatusReport(p, view);
-    KeepWindowEvent(p, QStringLiteral("status"), r.outcome,
+    KeepWindowEvent(p, QStringLiteral("status"), r.outcome, view,
                     [&r](HistoryEvent& e) { e.counters = r.text; });
 }
 

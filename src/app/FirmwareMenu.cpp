@@ -18,7 +18,7 @@ void mnuSendFirmware_Click(frmTerminal& w) {
     window.wait = &w.unitWait;
     const UnitParameters p = FormParameters(w);
     const CommandOutcome outcome = SendFirmware(p, view, window);
-    KeepWindowEvent(p, QStringLiteral("firmware"), outcome, [&w](HistoryEvent& e) {
+    KeepWindowEvent(p, QStringLiteral("firmware"), outcome, view, [&w](HistoryEvent& e) {
         e.imageDigest = ImageFileDigest(w.dlgCommonDialog.fileName);
     });
 }

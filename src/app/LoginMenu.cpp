@@ -14,7 +14,7 @@ void mnuLogin_Click(frmTerminal& w) {
     TerminalView view(w);
     const UnitParameters p = FormParameters(w);
     KeepWindowEvent(p, QStringLiteral("login"),
-                    Login(p, view, w.unitWait, [&w] { ApplyLoggedInState(w); }));
+                    Login(p, view, w.unitWait, [&w] { ApplyLoggedInState(w); }), view);
 }
 
 void mnuLogout_Click(frmTerminal& w) {

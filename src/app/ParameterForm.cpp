@@ -161,6 +161,11 @@ void TerminalView::showFirmwareCaption(const QString& caption) {
     m_w.lblFirmware->setText(caption);
 }
 
+void TerminalView::showFirmwareVersion(const FirmwareVersion& version) {
+    m_versions << version.text();
+    CommandView::showFirmwareVersion(version);
+}
+
 void TerminalView::showSignalCaption(const QString& caption) {
     m_w.lblSinal->setText(caption);
 }

@@ -28,8 +28,13 @@ public:
     void focusField(ParameterField field) override;
     void showFirmwareCaption(const QString& caption) override;
     void showSignalCaption(const QString& caption) override;
+    void showFirmwareVersion(const FirmwareVersion& version) override;
+
+    // The versions the unit gave during this command, in order ("2.3.1.0").
+    const QStringList& versionsSeen() const { return m_versions; }
 
 private:
     frmTerminal& m_w;
+    QStringList m_versions;
     WindowJobRunner m_jobs;
 };

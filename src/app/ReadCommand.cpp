@@ -28,15 +28,14 @@ void mnuLer_Click(frmTerminal& w) {
         w.lastRead = p;
     MarkDifferencesFromUnit(w);
     tellTextsNotShownInFull(TextsNotShownInFull(p, outcome.held));
-    KeepRead(w, p, QStringLiteral("read"), outcome.ok && outcome.notChanged.isEmpty());
+    KeepRead(w, view, p, QStringLiteral("read"), outcome.ok && outcome.notChanged.isEmpty());
 }
 
-void KeepRead(const frmTerminal& w, const UnitParameters& unit, const QString& command, bool ok) {
-    const std::unique_ptr<HistoryKeeper> history = WindowHistory(unit);
-    HistoryEvent e = history->event(command);
-    e.result = ok ? QStringLiteral("ok") : QStringLiteral("failed");
-    e.exitCode = ok ? 0 : 3;
-    if (ok)
-        e.parameterSet = WindowSetBytes(w, unit);
-    history->keep(e);
+void KeepRead(const frmTerminal& w, const TerminalView& view, const UnitParameters& unit,
+              const QString& command, bool ok) {
+    KeepWindowEvent(unit, command, ok ? CommandOutcome::Done : CommandOutcome::Failed, view,
+                    [&](HistoryEvent& e) {
+                        if (ok)
+                            e.parameterSet = WindowSetBytes(w, unit);
+                    });
 }

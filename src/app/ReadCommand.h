@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+class TerminalView;
 class frmTerminal;
 class UnitParameters;
 
@@ -12,4 +13,5 @@ void mnuLer_Click(frmTerminal& w);
 
 // Keeps a read of the unit in the unit history as command ("read",
 // "backup"): when ok, with the set as the form would save it.
-void KeepRead(const frmTerminal& w, const UnitParameters& unit, const QString& command, bool ok);
+void KeepRead(const frmTerminal& w, const TerminalView& view, const UnitParameters& unit,
+              const QString& command, bool ok);

@@ -1,5 +1,6 @@
 #include "WindowHistory.h"
 
+#include "ParameterForm.h"
 #include "StoredForm.h"
 #include "config/ConfigFile.h"
 #include "connection/ConnectionSettings.h"
@@ -25,7 +26,7 @@ std::unique_ptr<HistoryKeeper> WindowHistory(const UnitParameters& p) {
 }
 
 void KeepWindowEvent(const UnitParameters& p, const QString& command, CommandOutcome outcome,
-                     const std::function<void(HistoryEvent&)>& fill) {
+                     const TerminalView& view, const std::function<void(HistoryEvent&)>& fill) {
     if (outcome == CommandOutcome::NotSent)
         return;
     const std::unique_ptr<HistoryKeeper> history = WindowHistory(p);
@@ -33,6 +34,10 @@ void KeepWindowEvent(const UnitParameters& p, const QString& command, CommandOut
     const bool ok = outcome == CommandOutcome::Done;
     e.result = ok ? QStringLiteral("ok") : QStringLiteral("failed");
     e.exitCode = ok ? 0 : 3;
+    const QStringList& versions = view.versionsSeen();
+    e.firmware = versions.value(0);
+    if (command == QLatin1String("firmware") && versions.size() > 1)
+        e.firmwareAfter = versions.last();
     if (fill)
         fill(e);
     history->keep(e);

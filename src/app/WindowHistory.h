@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class TerminalView;
 class frmTerminal;
 
 // The unit history as the window's commands keep it: each command that
@@ -14,8 +15,10 @@ class frmTerminal;
 std::unique_ptr<HistoryKeeper> WindowHistory(const UnitParameters& p);
 // Keeps a command that reached the unit (not one stopped before anything was
 // sent) as command, fill adding what it knows beyond the result.
+// The versions the unit gave come from view: the first one, and for a
+// firmware update the one it came back with.
 void KeepWindowEvent(const UnitParameters& p, const QString& command, CommandOutcome outcome,
-                     const std::function<void(HistoryEvent&)>& fill = {});
+                     const TerminalView& view, const std::function<void(HistoryEvent&)>& fill = {});
 // The configuration file's bytes for unit as the form would save it: the
 // unit's values with the window's connection settings.
 QByteArray WindowSetBytes(const frmTerminal& w, const UnitParameters& unit);

@@ -19,11 +19,11 @@ namespace {
 // What the unit holds, kept in the unit history before a write changes it:
 // read into a set of its own (never into the form), unless the command has
 // just read it.  False when the read failed: nothing is written then.
-bool backedUp(frmTerminal& w, const UnitParameters& p, std::optional<UnitParameters> unit) {
+bool backedUp(frmTerminal& w, TerminalView& view, const UnitParameters& p,
+              std::optional<UnitParameters> unit) {
     if (!SafeguardOn(WriteSafeguard::BackupBefore))
         return true;
     if (!unit) {
-        TerminalView view(w);
         UnitParameters read = p;
         const ReadOutcome outcome = ReadParameters(read, view);
         if (!outcome.ok || !outcome.notChanged.isEmpty()) {
@@ -34,8 +34,22 @@ bool backedUp(frmTerminal& w, const UnitParameters& p, std::optional<UnitParamet
         }
         unit = read;
     }
-    KeepRead(w, *unit, QStringLiteral("backup"), true);
+    KeepRead(w, view, *unit, QStringLiteral("backup"), true);
     return true;
+}
+
+// What the history keeps of a write: nothing when its checks kept it from sending.
+CommandOutcome keptOutcome(WriteResult result) {
+    switch (result) {
+    case WriteResult::Written:
+        return CommandOutcome::Done;
+    case WriteResult::CheckFailed:
+    case WriteResult::ValueRefused:
+        return CommandOutcome::NotSent;
+    case WriteResult::NotWritten:
+        break;
+    }
+    return CommandOutcome::Failed;
 }
 
 // A write leaves the parameter set as it was, so nothing goes back to the
@@ -43,8 +57,8 @@ bool backedUp(frmTerminal& w, const UnitParameters& p, std::optional<UnitParamet
 void writeGroup(frmTerminal& w, const UnitParameters& p, WriteGroup group,
                 const std::optional<UnitParameters>& unit = std::nullopt) {
     TerminalView view(w);
-    const WriteOutcome outcome =
-        WriteParameters(p, group, view, [&w, &p, &unit] { return backedUp(w, p, unit); });
+    const WriteOutcome outcome = WriteParameters(
+        p, group, view, [&w, &view, &p, &unit] { return backedUp(w, view, p, unit); });
     if (outcome.result == WriteResult::Written && SafeguardOn(WriteSafeguard::VerifyAfter))
         VerifyWrite(outcome.written, outcome.sent, view);
     // What the unit holds now: known whole after a whole write; after a
@@ -53,17 +67,14 @@ void writeGroup(frmTerminal& w, const UnitParameters& p, WriteGroup group,
         w.lastRead = group == WriteGroup::All ? std::optional(outcome.written) : std::nullopt;
         MarkDifferencesFromUnit(w);
     }
-    const std::unique_ptr<HistoryKeeper> history = WindowHistory(p);
-    HistoryEvent e = history->event(QStringLiteral("write"));
-    const bool written = outcome.result == WriteResult::Written;
-    e.result = written ? QStringLiteral("ok") : QStringLiteral("failed");
-    e.exitCode = written ? 0 : 3;
-    if (written) {
-        e.parameterSet = WindowSetBytes(w, outcome.written);
-        if (outcome.written.newId.trimmed() != e.unitId)
-            e.pendingId = outcome.written.newId.trimmed();
-    }
-    history->keep(e);
+    KeepWindowEvent(p, QStringLiteral("write"), keptOutcome(outcome.result), view,
+                    [&w, &outcome](HistoryEvent& e) {
+                        if (outcome.result != WriteResult::Written)
+                            return;
+                        e.parameterSet = WindowSetBytes(w, outcome.written);
+                        if (outcome.written.newId.trimmed() != e.unitId)
+                            e.pendingId = outcome.written.newId.trimmed();
+                    });
 }
 
 void writeGroup(frmTerminal& w, WriteGroup group) {

@@ -42,6 +42,8 @@ private slots:
         QCOMPARE(commands(kept), (QStringList{"read ok", "status ok", "login ok"}));
         QVERIFY(kept.at(1).counters.contains(QStringLiteral("Restarts")));
         QVERIFY(!kept.at(0).parametersDigest.isEmpty());
+        QCOMPARE(kept.at(0).firmware, QStringLiteral("2.3.1.0"));
+        QCOMPARE(kept.at(2).firmware, QStringLiteral("2.3.1.0"));
         QCOMPARE(kept.at(0).address, QStringLiteral("tcp 127.0.0.1:%1").arg(unit->tcpPort()));
     }
 
