@@ -134,24 +134,16 @@ void fleet(int count) {
         std::size_t units;
         QStringList command;
     };
-    const QList<Row> rows = {
-        {QStringLiteral("%1 units, version --jobs 1").arg(count),
-         "fleet.csv",
-         units.size(),
-         {"--jobs", "1", "version"}},
-        {QStringLiteral("%1 units, version --jobs 8").arg(count),
-         "fleet.csv",
-         units.size(),
-         {"--jobs", "8", "version"}},
-        {QStringLiteral("%1 units, version --jobs 32").arg(count),
-         "fleet.csv",
-         units.size(),
-         {"--jobs", "32", "version"}},
-        {QStringLiteral("%1 units, read into files --jobs 32").arg(line),
-         "line.csv",
-         line,
-         {"--jobs", "32", "read"}},
-    };
+    QList<Row> rows;
+    for (const int jobs : {1, 8, 32})
+        rows << Row{QStringLiteral("%1 units, version --jobs %2").arg(count).arg(jobs),
+                    QStringLiteral("fleet.csv"),
+                    units.size(),
+                    {QStringLiteral("--jobs"), QString::number(jobs), QStringLiteral("version")}};
+    rows << Row{QStringLiteral("%1 units, read into files --jobs 32").arg(line),
+                QStringLiteral("line.csv"),
+                line,
+                {QStringLiteral("--jobs"), QStringLiteral("32"), QStringLiteral("read")}};
     Table table({"a list of units", "wall s", "wall s/unit", "CPU s/unit", "result"});
     for (const Row& row : rows) {
         const Run run = runCli(QStringList{QStringLiteral("--units"), row.list} + row.command);
