@@ -41,6 +41,14 @@ const SchemaStatement kMigrations[] = {
         " BEGIN SELECT RAISE(ABORT, 'events are kept as they were'); END"},
     {1, "CREATE TRIGGER events_not_removed BEFORE DELETE ON events"
         " BEGIN SELECT RAISE(ABORT, 'events are kept as they were'); END"},
+    // The units known, each an identifier on a line, so that the list of
+    // units does not read every event; each unit's events found by the index.
+    {2, "CREATE TABLE units(unit TEXT NOT NULL, address TEXT NOT NULL,"
+        " PRIMARY KEY(unit, address)) WITHOUT ROWID"},
+    {2, "INSERT OR IGNORE INTO units SELECT unit, address FROM events WHERE address IS NOT NULL"},
+    {2, "CREATE TRIGGER units_known AFTER INSERT ON events"
+        " BEGIN INSERT OR IGNORE INTO units VALUES (NEW.unit, NEW.address); END"},
+    {2, "CREATE INDEX events_by_line ON events(unit, address, at)"},
 };
 
 constexpr qsizetype kColumnCount = 18;
@@ -222,7 +230,7 @@ std::optional<QString> SqliteHistory::keep(HistoryEvent& e) {
             e.operatorName,
             e.machine,
             e.tool,
-            e.address,
+            e.address.isNull() ? QStringLiteral("") : e.address, // a unit's line is never NULL
             e.unitId,
             e.command,
             e.result,
@@ -283,18 +291,27 @@ std::optional<HistoryEvent> SqliteHistory::event(const QString& id) {
 }
 
 QList<HistoryUnit> SqliteHistory::units() {
+    // Each unit's newest event, and the version it last gave, found through
+    // the index rather than by reading every event.
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    const QString columns = QStringLiteral("e.") +
+                            QString(kColumns).replace(QStringLiteral(", "), QStringLiteral(", e."));
+    q.prepare(
+        QStringLiteral("SELECT %1, (SELECT coalesce(nullif(f.firmware_after, ''), f.firmware)"
+                       " FROM events f WHERE f.unit = u.unit AND f.address = u.address"
+                       " AND (f.firmware_after <> '' OR f.firmware <> '')"
+                       " ORDER BY f.at DESC, f.rowid DESC LIMIT 1)"
+                       " FROM units u JOIN events e ON e.rowid = (SELECT l.rowid FROM events l"
+                       " WHERE l.unit = u.unit AND l.address = u.address"
+                       " ORDER BY l.at DESC, l.rowid DESC LIMIT 1)")
+            .arg(columns));
     QList<HistoryUnit> units;
-    QHash<QString, qsizetype> index;
-    for (const HistoryEvent& e : selected(QString(), QString(), false)) {
-        const QString key = e.address + QLatin1Char('\n') + e.unitId;
-        auto found = index.constFind(key);
-        if (found == index.cend()) {
-            found = index.insert(key, units.size());
-            units << HistoryUnit{e.unitId, e.address, e, {}};
-        }
-        HistoryUnit& unit = units[*found];
-        if (unit.firmware.isEmpty())
-            unit.firmware = e.firmwareAfter.isEmpty() ? e.firmware : e.firmwareAfter;
+    if (!q.exec())
+        return units;
+    while (q.next()) {
+        const HistoryEvent last = eventOf(q);
+        units << HistoryUnit{last.unitId, last.address, last, q.value(kColumnCount).toString()};
     }
     std::sort(units.begin(), units.end(), [](const HistoryUnit& a, const HistoryUnit& b) {
         return std::pair(a.unitId.toInt(), a.address) < std::pair(b.unitId.toInt(), b.address);

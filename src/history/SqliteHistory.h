@@ -22,7 +22,7 @@ public:
     std::optional<HistoryEvent> event(const QString& id) override;
 
     // The schema this program writes; a file at a later one is not touched.
-    static constexpr int kSchema = 1;
+    static constexpr int kSchema = 2;
 
 private:
     explicit SqliteHistory(const QString& connection);

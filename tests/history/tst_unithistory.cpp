@@ -161,6 +161,44 @@ private slots:
         QCOMPARE(RawFile(path).value("PRAGMA user_version"), QVariant(99));
     }
 
+    // A history the first release wrote is brought up to date when opened:
+    // its units are listed from the events it already holds.
+    void firstReleaseFileBroughtUpToDate() {
+        const QString path = dir.filePath(QStringLiteral("first.sqlite"));
+        {
+            const RawFile raw(path);
+            QVERIFY(raw.exec(QStringLiteral(
+                "CREATE TABLE parameter_sets(digest TEXT PRIMARY KEY, text BLOB NOT NULL)")));
+            QVERIFY(raw.exec(QStringLiteral(
+                "CREATE TABLE events(id TEXT PRIMARY KEY, at TEXT NOT NULL, operator TEXT,"
+                " machine TEXT, tool TEXT, address TEXT, unit TEXT NOT NULL, command TEXT NOT NULL,"
+                " result TEXT NOT NULL, exit INTEGER, reason TEXT, firmware TEXT, batch TEXT,"
+                " parameters TEXT, image TEXT, firmware_after TEXT, counters TEXT,"
+                " pending_id TEXT)")));
+            QVERIFY(raw.exec(QStringLiteral(
+                "INSERT INTO events(id, at, address, unit, command, result, firmware,"
+                " firmware_after) VALUES"
+                " ('a', '2026-11-02T10:00:00.000Z', 'tcp h:1', '1', 'firmware', 'ok', '2.1.0.0',"
+                "  '2.3.1.0'),"
+                " ('b', '2026-11-03T10:00:00.000Z', 'tcp h:1', '1', 'status', 'failed', '', ''),"
+                " ('c', '2026-11-01T10:00:00.000Z', 'serial /dev/ttyS0', '1', 'read', 'ok',"
+                "  '2.1.0.0', '')")));
+            QVERIFY(raw.exec(QStringLiteral("PRAGMA user_version=1")));
+        }
+        const std::unique_ptr<UnitHistory> history = open(QStringLiteral("first.sqlite"));
+        QVERIFY(history);
+        QCOMPARE(RawFile(path).value("PRAGMA user_version"), QVariant(2));
+        const QList<HistoryUnit> units = history->units();
+        QCOMPARE(units.size(), 2);
+        QCOMPARE(units.at(0).address, QStringLiteral("serial /dev/ttyS0"));
+        QCOMPARE(units.at(1).last.id, QStringLiteral("b"));
+        QCOMPARE(units.at(1).firmware, QStringLiteral("2.3.1.0")); // the last version it gave
+        HistoryEvent later = eventOf("1", "tcp h:2", "read");
+        QVERIFY(!history->keep(later));
+        QCOMPARE(history->units().size(), 3);
+        QCOMPARE(history->events(QStringLiteral("1")).size(), 4);
+    }
+
     // What was kept stays as it was: no event is changed or removed.
     void eventsAppendOnly() {
         const std::unique_ptr<UnitHistory> history = open(QStringLiteral("append.sqlite"));
