@@ -1,6 +1,7 @@
 #include "CompareCommands.h"
 
 #include "ParameterForm.h"
+#include "WindowHistory.h"
 #include "config/CompareWithUnit.h"
 #include "config/WriteSafeguards.h"
 #include "frmCompare.h"
@@ -43,9 +44,17 @@ constexpr SafeguardEntry kSafeguards[] = {
 void mnuComparar_Click(frmTerminal& w) {
     closeComparisons(w);
     TerminalView view(w);
-    const UnitComparison comparison = CompareWithUnit(FormParameters(w), view);
+    const UnitParameters p = FormParameters(w);
+    const UnitComparison comparison = CompareWithUnit(p, view);
     if (comparison.ok)
         showComparison(w, comparison.rows);
+    // What the unit held is kept too: the comparison read all of it.
+    KeepWindowEvent(p, QStringLiteral("compare"),
+                    comparison.ok ? CommandOutcome::Done : CommandOutcome::Failed, view,
+                    [&](HistoryEvent& e) {
+                        if (comparison.ok)
+                            e.parameterSet = WindowSetBytes(w, comparison.unit);
+                    });
 }
 
 std::optional<UnitParameters> ConfirmWriteAfterComparison(frmTerminal& w, const UnitParameters& p) {

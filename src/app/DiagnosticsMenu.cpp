@@ -79,7 +79,8 @@ CommandResult MonitorSignalLevel(const UnitParameters& p, CommandView& view) {
 
 void mnuSinal_Click(frmTerminal& w) {
     TerminalView view(w);
-    MonitorSignalLevel(FormParameters(w), view);
+    const UnitParameters p = FormParameters(w);
+    KeepWindowEvent(p, QStringLiteral("signal"), MonitorSignalLevel(p, view).outcome, view);
 }
 
 void mnuStatus_Click(frmTerminal& w) {
@@ -92,33 +93,44 @@ void mnuStatus_Click(frmTerminal& w) {
 
 void mnuVersionGSM_Click(frmTerminal& w) {
     TerminalView view(w);
-    ReadModuleInformation(FormParameters(w), view,
-                          [&w](const QString& text) { ShowModuleInformation(w, text); });
+    const UnitParameters p = FormParameters(w);
+    const CommandResult r = ReadModuleInformation(
+        p, view, [&w](const QString& text) { ShowModuleInformation(w, text); });
+    KeepWindowEvent(p, QStringLiteral("modem"), r.outcome, view,
+                    [&r](HistoryEvent& e) { e.modem = r.text.trimmed(); });
 }
 
 void mnuSMS_Click(frmTerminal& w) {
     TerminalView view(w);
-    SendTestSms(FormParameters(w), view, [&w] { BringToFront(w); });
+    const UnitParameters p = FormParameters(w);
+    KeepWindowEvent(p, QStringLiteral("sms"), SendTestSms(p, view, [&w] { BringToFront(w); }),
+                    view);
 }
 
 void mnuTrocaSimCard_Click(frmTerminal& w) {
     TerminalView view(w);
-    SwitchSimCard(FormParameters(w), view, [&w] { BringToFront(w); });
+    const UnitParameters p = FormParameters(w);
+    KeepWindowEvent(p, QStringLiteral("sim-switch"),
+                    SwitchSimCard(p, view, [&w] { BringToFront(w); }).outcome, view);
 }
 
 void mnuLeSimCard_Click(frmTerminal& w) {
     TerminalView view(w);
-    ReadSimCard(FormParameters(w), view, [&w] { BringToFront(w); });
+    const UnitParameters p = FormParameters(w);
+    KeepWindowEvent(p, QStringLiteral("sim"),
+                    ReadSimCard(p, view, [&w] { BringToFront(w); }).outcome, view);
 }
 
 void mnuResetCPU_Click(frmTerminal& w) {
     TerminalView view(w);
-    ResetCpu(FormParameters(w), view);
+    const UnitParameters p = FormParameters(w);
+    KeepWindowEvent(p, QStringLiteral("reset-cpu"), ResetCpu(p, view), view);
 }
 
 void mnuReset_Click(frmTerminal& w) {
     TerminalView view(w);
-    ResetWatchdog(FormParameters(w), view);
+    const UnitParameters p = FormParameters(w);
+    KeepWindowEvent(p, QStringLiteral("reset-watchdog"), ResetWatchdog(p, view), view);
 }
 
 void BringToFront(frmTerminal& w) {

@@ -2,6 +2,7 @@
 
 #include "ParameterForm.h"
 #include "TerminalStates.h"
+#include "WindowHistory.h"
 #include "frmTerminal.h"
 #include "operations/ServiceReadings.h"
 #include "operations/ServiceReport.h"
@@ -20,7 +21,13 @@ UnitReadings unitReadings(frmTerminal& w, const UnitParameters& p) {
     if (LoggedIn(w)) {
         TerminalView view(w);
         const CommandConnection connection;
-        return ReadUnitForReport(p, view);
+        const UnitReadings unit = ReadUnitForReport(p, view);
+        const bool whole =
+            !unit.firmware.isEmpty() && !unit.signal.isEmpty() && !unit.status.isEmpty();
+        KeepWindowEvent(p, QStringLiteral("report"),
+                        whole ? CommandOutcome::Done : CommandOutcome::Failed, view,
+                        [&unit](HistoryEvent& e) { e.counters = unit.status; });
+        return unit;
     }
     UnitReadings unit;
     const QString caption = w.lblFirmware->text();

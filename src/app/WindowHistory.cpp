@@ -27,12 +27,13 @@ std::unique_ptr<HistoryKeeper> WindowHistory(const UnitParameters& p) {
 
 void KeepWindowEvent(const UnitParameters& p, const QString& command, CommandOutcome outcome,
                      const TerminalView& view, const std::function<void(HistoryEvent&)>& fill) {
-    if (outcome == CommandOutcome::NotSent)
+    // A form that names no unit reached none.
+    if (outcome == CommandOutcome::NotSent || p.id.trimmed().isEmpty())
         return;
     const std::unique_ptr<HistoryKeeper> history = WindowHistory(p);
     HistoryEvent e = history->event(command);
     const bool ok = outcome == CommandOutcome::Done;
-    e.result = ok ? QStringLiteral("ok") : QStringLiteral("failed");
+    e.result = ResultWord(ok);
     e.exitCode = ok ? 0 : 3;
     const QStringList& versions = view.versionsSeen();
     e.firmware = versions.value(0);

@@ -14,7 +14,7 @@ class frmTerminal;
 // A history that cannot be written is told once per run of the program.
 std::unique_ptr<HistoryKeeper> WindowHistory(const UnitParameters& p);
 // Keeps a command that reached the unit (not one stopped before anything was
-// sent) as command, fill adding what it knows beyond the result.
+// sent, nor one whose form names no unit) as command, fill adding what it knows beyond the result.
 // The versions the unit gave come from view: the first one, and for a
 // firmware update the one it came back with.
 void KeepWindowEvent(const UnitParameters& p, const QString& command, CommandOutcome outcome,

@@ -52,6 +52,20 @@ CommandOutcome keptOutcome(WriteResult result) {
     return CommandOutcome::Failed;
 }
 
+// The read after a write, kept as an event of its own: failed when a sent
+// field did not take, naming them.
+void keepVerification(const UnitParameters& p, const TerminalView& view,
+                      const WriteVerification& verification) {
+    const bool held = verification.ok && verification.notTaken.isEmpty();
+    KeepWindowEvent(p, QStringLiteral("verify"),
+                    held ? CommandOutcome::Done : CommandOutcome::Failed, view,
+                    [&verification](HistoryEvent& e) {
+                        if (!verification.notTaken.isEmpty())
+                            e.reason = QStringLiteral("a unidade não guardou: ") +
+                                       verification.notTaken.join(QStringLiteral(", "));
+                    });
+}
+
 // A write leaves the parameter set as it was, so nothing goes back to the
 // form; nor does the read that verifies it.
 void writeGroup(frmTerminal& w, const UnitParameters& p, WriteGroup group,
@@ -59,22 +73,24 @@ void writeGroup(frmTerminal& w, const UnitParameters& p, WriteGroup group,
     TerminalView view(w);
     const WriteOutcome outcome = WriteParameters(
         p, group, view, [&w, &view, &p, &unit] { return backedUp(w, view, p, unit); });
-    if (outcome.result == WriteResult::Written && SafeguardOn(WriteSafeguard::VerifyAfter))
-        VerifyWrite(outcome.written, outcome.sent, view);
-    // What the unit holds now: known whole after a whole write; after a
-    // group's, no longer known for the marks.
-    if (outcome.result == WriteResult::Written) {
-        w.lastRead = group == WriteGroup::All ? std::optional(outcome.written) : std::nullopt;
-        MarkDifferencesFromUnit(w);
-    }
     KeepWindowEvent(p, QStringLiteral("write"), keptOutcome(outcome.result), view,
                     [&w, &outcome](HistoryEvent& e) {
                         if (outcome.result != WriteResult::Written)
                             return;
+                        if (!SafeguardOn(WriteSafeguard::BackupBefore))
+                            e.reason = kWithoutBackup;
                         e.parameterSet = WindowSetBytes(w, outcome.written);
                         if (outcome.written.newId.trimmed() != e.unitId)
                             e.pendingId = outcome.written.newId.trimmed();
                     });
+    if (outcome.result != WriteResult::Written)
+        return;
+    if (SafeguardOn(WriteSafeguard::VerifyAfter))
+        keepVerification(p, view, VerifyWrite(outcome.written, outcome.sent, view));
+    // What the unit holds now: known whole after a whole write; after a
+    // group's, no longer known for the marks.
+    w.lastRead = group == WriteGroup::All ? std::optional(outcome.written) : std::nullopt;
+    MarkDifferencesFromUnit(w);
 }
 
 void writeGroup(frmTerminal& w, WriteGroup group) {

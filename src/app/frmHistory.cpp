@@ -43,7 +43,7 @@ void fillRow(QTableWidget& grid, int row, const QStringList& cells) {
 }
 
 QString resultText(const HistoryEvent& e) {
-    if (e.result == QLatin1String("ok") || e.reason.isEmpty())
+    if (e.reason.isEmpty())
         return e.result;
     return e.result + QStringLiteral(": ") + e.reason;
 }

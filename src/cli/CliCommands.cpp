@@ -144,8 +144,12 @@ private:
 
     // What the unit holds, kept in the history before the write changes it.
     bool backedUp() {
-        if (!m_history.on() || m_o.noBackup)
+        if (!m_history.on())
             return true;
+        if (m_o.noBackup) {
+            m_event.reason = kWithoutBackup + QStringLiteral(" (--no-backup)");
+            return true;
+        }
         const std::optional<UnitParameters> unit = readUnit();
         if (!unit) {
             m_view.line(QStringLiteral("quellmar-cli: a leitura de segurança antes da gravação "
@@ -153,7 +157,7 @@ private:
             return false;
         }
         HistoryEvent backup = m_history.event(QStringLiteral("backup"));
-        backup.result = QStringLiteral("ok");
+        backup.result = ResultWord(true);
         backup.firmware = m_view.versionsSeen().value(0);
         backup.parameterSet = ConfigFileBytes(stored(*unit));
         m_history.keep(backup);
@@ -317,13 +321,15 @@ HistoryEvent historyBase(const CliOptions& o) {
 void keepRun(HistoryKeeper& history, HistoryEvent event, const UnitFacts& facts,
              const ConsoleView& view, ExitCode code, bool interrupted) {
     const bool ok = code == ExitCode::Done || code == ExitCode::Differences;
-    event.result = interrupted ? QStringLiteral("interrupted")
-                   : ok        ? QStringLiteral("ok")
-                               : QStringLiteral("failed");
+    event.result = ResultWord(ok, interrupted);
     event.exitCode = static_cast<int>(code);
-    if (!ok)
-        event.reason = interrupted ? QStringLiteral("interrompido")
-                                   : view.messages().join(QStringLiteral(" / "));
+    if (!ok) {
+        const QString what = interrupted ? QStringLiteral("interrompido")
+                                         : view.messages().join(QStringLiteral(" / "));
+        if (!event.reason.isEmpty() && !what.isEmpty())
+            event.reason += QStringLiteral(" / "); // after what the run had already said
+        event.reason += what;
+    }
     if (!facts.answeredAs.isEmpty())
         event.unitId = facts.answeredAs;
     event.firmware = facts.firmwareBefore;

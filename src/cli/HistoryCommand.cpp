@@ -48,7 +48,8 @@ QJsonObject eventJson(const HistoryEvent& e) {
             {QStringLiteral("parameters"), e.parametersDigest},
             {QStringLiteral("image"), e.imageDigest},
             {QStringLiteral("counters"), e.counters},
-            {QStringLiteral("pendingId"), e.pendingId}};
+            {QStringLiteral("pendingId"), e.pendingId},
+            {QStringLiteral("modem"), e.modem}};
 }
 
 QString jsonLine(const QJsonObject& object) {
@@ -60,14 +61,17 @@ QString eventLine(const HistoryEvent& e) {
     QString text =
         QStringLiteral("%1 %2 %3 %4 %5").arg(e.id, timeText(e.at), e.address, e.command, e.result);
     if (e.result != QLatin1String("ok"))
-        text += QStringLiteral(" (%1)").arg(e.exitCode) +
-                (e.reason.isEmpty() ? QString() : QStringLiteral(": ") + e.reason);
+        text += QStringLiteral(" (%1)").arg(e.exitCode);
+    if (!e.reason.isEmpty())
+        text += QStringLiteral(": ") + e.reason;
     if (!e.firmware.isEmpty())
         text += QStringLiteral(" firmware ") + e.firmware;
     if (!e.firmwareAfter.isEmpty())
         text += QStringLiteral(" -> ") + e.firmwareAfter;
     if (!e.pendingId.isEmpty())
         text += QStringLiteral(" novo id %1 pendente").arg(e.pendingId);
+    if (!e.modem.isEmpty())
+        text += QStringLiteral(" modem ") + e.modem.simplified();
     return text + QStringLiteral(" (%1 em %2)").arg(e.operatorName, e.machine);
 }
 

@@ -26,6 +26,7 @@ struct HistoryEvent {
     QString firmwareAfter;    // firmware: the version the unit came back with
     QString counters;         // status: the counters as the unit gave them
     QString pendingId;        // write: a new identifier, taken at the unit's next reset
+    QString modem;            // modem: the radio module's identification as it gave it
 };
 
 // One unit as the history knows it: an identifier on a line (fresh units

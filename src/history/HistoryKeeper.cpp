@@ -60,6 +60,12 @@ QString HistoryKeeper::pendingIdentifier() {
     return {};
 }
 
+QString ResultWord(bool ok, bool interrupted) {
+    if (interrupted)
+        return QStringLiteral("interrupted");
+    return ok ? QStringLiteral("ok") : QStringLiteral("failed");
+}
+
 QString LoginName() {
     QString name = qEnvironmentVariable("LOGNAME", qEnvironmentVariable("USER"));
     if (name.isEmpty())

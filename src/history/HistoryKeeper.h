@@ -35,6 +35,12 @@ private:
     bool m_failed = false;
 };
 
+// What a write's event says when no backup was kept before it.
+inline const QString kWithoutBackup = QStringLiteral("gravado sem cópia de segurança");
+
+// The result an event keeps: "ok", "failed" or "interrupted".
+QString ResultWord(bool ok, bool interrupted = false);
+
 // The login name of the user running the program: who an event says ran it
 // when no operator is named.
 QString LoginName();

@@ -49,12 +49,13 @@ const SchemaStatement kMigrations[] = {
     {2, "CREATE TRIGGER units_known AFTER INSERT ON events"
         " BEGIN INSERT OR IGNORE INTO units VALUES (NEW.unit, NEW.address); END"},
     {2, "CREATE INDEX events_by_line ON events(unit, address, at)"},
+    {2, "ALTER TABLE events ADD COLUMN modem TEXT"},
 };
 
-constexpr qsizetype kColumnCount = 18;
+constexpr qsizetype kColumnCount = 19;
 const QString kColumns = QStringLiteral(
     "id, at, operator, machine, tool, address, unit, command, result, exit, reason, firmware, "
-    "batch, parameters, image, firmware_after, counters, pending_id");
+    "batch, parameters, image, firmware_after, counters, pending_id, modem");
 
 bool busy(const QSqlError& error) {
     // SQLITE_BUSY and SQLITE_LOCKED: another process holds the file.
@@ -103,6 +104,7 @@ HistoryEvent eventOf(const QSqlQuery& q) {
     e.firmwareAfter = q.value(15).toString();
     e.counters = q.value(16).toString();
     e.pendingId = q.value(17).toString();
+    e.modem = q.value(18).toString();
     return e;
 }
 
@@ -242,7 +244,8 @@ std::optional<QString> SqliteHistory::keep(HistoryEvent& e) {
             e.imageDigest,
             e.firmwareAfter,
             e.counters,
-            e.pendingId};
+            e.pendingId,
+            e.modem};
         for (const QVariant& value : values)
             q.addBindValue(value);
         if (!q.exec()) {

@@ -158,13 +158,16 @@ private slots:
         QCOMPARE(unit->unit().parameters.value(kApn), before);
     }
 
-    // Kept out on request: --no-history keeps nothing, --no-backup no backup.
+    // Kept out on request: --no-history keeps nothing, --no-backup no backup
+    // (and the write says it went without one).
     void keptOutOnRequest() {
         const QString set = changedSet(QStringLiteral("new.k57"), "novo.apn.net");
         QCOMPARE(cli(reach() << QStringLiteral("write") << QStringLiteral("--no-backup") << set)
                      .exitCode,
                  0);
         QCOMPARE(values(events(), "command"), (QStringList{"write", "read"}));
+        QCOMPARE(values(events(), "reason").first(),
+                 QStringLiteral("gravado sem cópia de segurança (--no-backup)"));
         QStringList words = reach();
         words.replace(words.indexOf(QStringLiteral("--history")), QStringLiteral("--no-history"));
         words.removeAll(history);
