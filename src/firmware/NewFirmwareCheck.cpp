@@ -102,33 +102,6 @@ Restart AwaitRestart(const UnitParameters& p, CommandView& view, UnitWaitState& 
     }
 }
 
-// Times the reply to the next step sent on runner.
-class ReplyClock {
-public:
-    explicit ReplyClock(CommandRunner& runner) {
-        m_sent = QObject::connect(&runner, &CommandRunner::stepSent, &runner,
-                                  [this] { m_clock.start(); });
-        m_done = QObject::connect(&runner, &CommandRunner::stepDone, &runner, [this] {
-            if (m_clock.isValid() && !m_elapsed)
-                m_elapsed = static_cast<int>(m_clock.elapsed());
-        });
-    }
-    ~ReplyClock() {
-        QObject::disconnect(m_sent);
-        QObject::disconnect(m_done);
-    }
-    ReplyClock(const ReplyClock&) = delete;
-    ReplyClock& operator=(const ReplyClock&) = delete;
-
-    std::optional<int> elapsed() const { return m_elapsed; }
-
-private:
-    QMetaObject::Connection m_sent;
-    QMetaObject::Connection m_done;
-    QElapsedTimer m_clock;
-    std::optional<int> m_elapsed;
-};
-
 bool Unchanged(const QByteArray& before, const QByteArray& after) {
     return FirmwareVersion::Holds(before) && FirmwareVersion::Holds(after) &&
            VersionText(before) == VersionText(after);
@@ -149,12 +122,8 @@ QString Verdict(const QByteArray& before, const QByteArray& after) {
 } // namespace
 
 UnitBefore AskVersionBefore(const UnitParameters& p, CommandView& view) {
-    const ReplyClock clock(view.jobs().machine());
-    UnitBefore before;
-    before.version = GetFirmwareVersion(p, view);
-    if (FirmwareVersion::Holds(before.version))
-        before.roundTripMs = clock.elapsed();
-    return before;
+    const KeptVersion asked = AskFirmwareVersion(p, view);
+    return {asked.reply, asked.roundTripMs};
 }
 
 double RestartWaitSeconds() {
@@ -188,6 +157,7 @@ QString VersionsText(const QByteArray& before, const QByteArray& after) {
 CommandOutcome CheckNewFirmware(const UnitParameters& p, CommandView& view, UnitWaitState& wait,
                                 const UnitBefore& before, const CheckOptions& options) {
     UnitParameters unit = p;
+    ForgetFirmwareVersions(); // the unit comes back with its new image
     switch (AwaitRestart(p, view, wait, before, unit)) {
     case Restart::Silent:
         Prompts::MsgBox(QStringLiteral("A unidade não respondeu após o reset."));

@@ -37,6 +37,11 @@ CommandConnection* CommandConnection::Active() {
     return g_active;
 }
 
+const KeptVersion* CommandConnection::keptVersion(std::int16_t id) const {
+    const auto found = m_versions.find(id);
+    return found == m_versions.end() ? nullptr : &found->second;
+}
+
 void CommandConnection::Open(PortChannel& channel, const CommandRunner& runner) {
     // A line lost more often than the command allows stays closed for the
     // rest of the command: its runs fail at once.

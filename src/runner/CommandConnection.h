@@ -1,13 +1,23 @@
 #pragma once
 #include "connection/ConnectionSettings.h"
 
+#include <QByteArray>
 #include <QPointer>
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 
 class CommandRunner;
 class UnitLock;
 class PortChannel;
+
+// A unit's answer to the version query, and how long it took to come.
+struct KeptVersion {
+    QByteArray reply;
+    std::optional<int> roundTripMs;
+};
 
 // The connection of one command, from its first runner run to its last.
 // Created where a command starts, it reads the connection settings once;
@@ -54,6 +64,12 @@ public:
     // restarting unit again and again lifts it.
     int reopenLimit() const { return m_reopenLimit; }
     void setReopenLimit(int limit) { m_reopenLimit = limit; }
+    // The version each identifier told on this connection: the unit is asked
+    // once per connection (another unit may be behind the same settings next
+    // time), and again after it restarted.
+    const KeptVersion* keptVersion(std::int16_t id) const;
+    void keepVersion(std::int16_t id, const KeptVersion& version) { m_versions[id] = version; }
+    void forgetVersions() { m_versions.clear(); }
 
 private:
     void CloseHeld();
@@ -67,6 +83,7 @@ private:
     // The unit's lock, kept from the first run to the command's end, across
     // the runs' channels and reopened lines.
     std::shared_ptr<UnitLock> m_unitLock;
+    std::map<std::int16_t, KeptVersion> m_versions;
 };
 
 // The settings a run reads: the scope's, or the dialog's when no scope lives.

@@ -586,8 +586,8 @@ private slots:
                                                  "2.1.0.0 da unidade só aceita endereços IP; nada "
                                                  "foi gravado.")),
                  qPrintable(run.out));
-        // The login and the version queries, nothing written.
-        QCOMPARE(ReceivedCodes(units[1].simulator()), (QList<int>{12, 9, 9}));
+        // The login and the version query, nothing written.
+        QCOMPARE(ReceivedCodes(units[1].simulator()), (QList<int>{12, 9}));
     }
 
     // While a batch runs, one line keeps count: running, done, failed, left,

@@ -200,6 +200,8 @@ private slots:
         QCOMPARE(prompts->messages(), QStringList{"A unidade não gravou: " + kApn});
         QCOMPARE(FormParameters(*w), before);
         QVERIFY(ReceivedCodes(unit->simulator()).contains(63));
+        // One command, one connection: its backup, write and read-back ask the version once.
+        QCOMPARE(unit->simulator().receivedCount(9), 1);
     }
 
     // Verify after write with a user name and a password the read shows
