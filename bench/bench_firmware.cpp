@@ -5,6 +5,8 @@
 //
 // The unit restarts for half a second after its reset; "found s" is how long
 // after that the tool had it back (the version asked again), events-paced.
+// A second table times only that, over the 9600 bit/s relay, for restarts of
+// 500 and 700 ms (a 1 KiB image).
 // The settings, error log and resume record are files on the disk of the
 // private folder (bench/run.sh: under build-bench), whose kind is printed.
 //
@@ -76,7 +78,7 @@ Image makeImage(int kib) {
     return image;
 }
 
-// How long the unit hears nothing after its reset.
+// How long the unit hears nothing after its reset, in the main table.
 constexpr int kRestartQuietMs = 500;
 
 struct Run {
@@ -91,7 +93,7 @@ struct Run {
 // version query after it, which follows the login it answered.
 class RestartClock {
 public:
-    explicit RestartClock(sim::Simulator& unit) {
+    RestartClock(sim::Simulator& unit, int quietMs) : m_quietMs(quietMs) {
         m_clock.start();
         QObject::connect(&unit, &sim::Simulator::frameReceived, &m_context,
                          [this](const sim::Frame& f) {
@@ -102,25 +104,27 @@ public:
                          });
     }
     double foundSeconds() const {
-        return m_backAt < 0 ? -1 : (m_backAt - m_resetAt - kRestartQuietMs) / 1000.0;
+        return m_backAt < 0 ? -1 : double(m_backAt - m_resetAt - m_quietMs) / 1000.0;
     }
 
 private:
     QObject m_context;
     QElapsedTimer m_clock;
+    int m_quietMs;
     qint64 m_resetAt = -1;
     qint64 m_backAt = -1;
 };
 
-Run sendImage(const QString& line, Pacing pacing, const Image& image, const QString& path) {
+Run sendImage(const QString& line, Pacing pacing, const Image& image, const QString& path,
+              int quietMs = kRestartQuietMs) {
     UnitOnLine unit;
     if (!unit.start(line)) {
         Say("cannot start the line: " + unit.errorString());
         return {};
     }
     ForcePacing(pacing);
-    unit.fixture().unit().resetQuietMs = kRestartQuietMs;
-    const RestartClock restart(unit.simulator());
+    unit.fixture().unit().resetQuietMs = quietMs;
+    const RestartClock restart(unit.simulator(), quietMs);
     frmTerminal w;
     w.txtId->setText("1");
     w.txtHwPassword->setText("8073");
@@ -158,23 +162,29 @@ QString ImageText(const Image& image) {
 struct Cell {
     QString seconds = QStringLiteral("-");
     QString ratio = QStringLiteral("-"); // to the wire time, which scaling leaves alone
-    QString found = QStringLiteral("-");  // the restart, which scaling leaves alone
+    QString found = QStringLiteral("-"); // the restart, which scaling leaves alone
     double wireSeconds = -1;
     double scale = 0;
     bool ok = true;
 };
 
-Cell measure(const QString& line, Pacing pacing, const Image& image, const Image& full) {
+QString imageFile(const Image& image) {
     const QString path = QStringLiteral("image.hex");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(image.file) < 0)
         qFatal("cannot write the image");
-    file.close();
-    const Run run = sendImage(line, pacing, image, path);
+    return path;
+}
+
+Cell measure(const QString& line, Pacing pacing, const Image& image, const Image& full) {
+    const Run run = sendImage(line, pacing, image, imageFile(image));
     const double scale = double(full.frames()) / image.frames();
     const QString mark = scale != 1 ? QStringLiteral("*") : QString();
-    return {Seconds(run.seconds * scale) + mark, Ratio(run.seconds / run.wireSeconds),
-            Seconds(run.foundSeconds), run.wireSeconds * scale, scale,
+    return {Seconds(run.seconds * scale) + mark,
+            Ratio(run.seconds / run.wireSeconds),
+            Seconds(run.foundSeconds),
+            run.wireSeconds * scale,
+            scale,
             run.ok && run.blocks == image.blocks()};
 }
 
@@ -226,8 +236,8 @@ int main(int argc, char* argv[]) {
             ok = ok && cell.ok;
         }
         table.add({line, line == "relay" ? "9600" : "115200 nominal", cells[0].seconds,
-                   cells[1].seconds, Seconds(wire), cells[0].ratio, cells[1].ratio,
-                   cells[0].found, ok ? "ok" : "FAILED"});
+                   cells[1].seconds, Seconds(wire), cells[0].ratio, cells[1].ratio, cells[0].found,
+                   ok ? "ok" : "FAILED"});
     }
     table.print();
     Say(QStringLiteral("* measured on the smaller image above, scaled by the frames sent"));
@@ -235,5 +245,17 @@ int main(int argc, char* argv[]) {
             .arg(kRestartQuietMs));
     Say(QStringLiteral("goals, event-paced: tcp under 15 s; relay within 1.15 x wire time; "
                        "found within 0.6 s"));
+
+    Table restarts({"restart over the 9600 bit/s relay", "found s", "result"});
+    const Image small = makeImage(1);
+    for (const int quietMs : {500, 700}) {
+        const Run run =
+            sendImage(QStringLiteral("relay"), Pacing::Events, small, imageFile(small), quietMs);
+        restarts.add({QStringLiteral("back after %1 ms").arg(quietMs), Seconds(run.foundSeconds),
+                      run.ok ? "ok" : "FAILED"});
+    }
+    restarts.print();
+    Say(QStringLiteral("found s: from the end of the restart to the version asked again "
+                       "(the login answered first); goal within 0.1 s"));
     return 0;
 }

@@ -25,6 +25,7 @@ namespace {
 const QString kAwaiting = QStringLiteral("Aguardando o equipamento iniciar novamente...");
 constexpr double kDefaultRestartWait = 60.0;
 constexpr int kLeastTryMs = 500;
+constexpr int kLeastSerialTryMs = 20;
 
 enum class Restart { Back, Silent, Cancelled };
 
@@ -73,16 +74,19 @@ Restart AwaitRestart(const UnitParameters& p, CommandView& view, UnitWaitState& 
                      const UnitBefore& before, UnitParameters& back) {
     const QList<UnitParameters> identities = restartIdentities(p);
     const CommandConnection own; // adds nothing inside the transfer's
-    const int tryMs = RestartTryMs(RunSettings().replyTimeoutMs(), before.roundTripMs);
+    const ConnectionSettings settings = RunSettings();
+    const int tryMs =
+        RestartTryMs(settings.replyTimeoutMs(), before.roundTripMs, settings.transport);
     const TryWait tries(tryMs);
     const auto deadline = static_cast<qint64>(RestartWaitSeconds() * 1000.0);
     QElapsedTimer clock;
     clock.start();
+    // Shown once: the tries may be many, close together.
+    view.showProgress(95, kAwaiting);
     for (qsizetype turn = 0;; ++turn) {
         const UnitParameters& identity = identities.at(turn % identities.size());
         const CommandStep login = AcknowledgedStep(SetUnitIdFromField(identity), Command::kLogin,
                                                    PasswordDigits(p.hwPassword), kAwaiting);
-        view.showProgress(95, kAwaiting);
         const qint64 tryStart = clock.elapsed();
         view.jobs().machine().sendNextAtOnce();
         if (RunCommandJob(view, {login}, CompareRepliesSetting()).ok) {
@@ -135,10 +139,11 @@ double RestartWaitSeconds() {
     return ok && seconds >= 0 ? seconds : kDefaultRestartWait;
 }
 
-int RestartTryMs(int replyTimeoutMs, std::optional<int> roundTripMs) {
+int RestartTryMs(int replyTimeoutMs, std::optional<int> roundTripMs, TransportKind transport) {
     if (!roundTripMs)
         return replyTimeoutMs;
-    return std::min(replyTimeoutMs, std::max(kLeastTryMs, 2 * *roundTripMs));
+    const int least = transport == TransportKind::Serial ? kLeastSerialTryMs : kLeastTryMs;
+    return std::min(replyTimeoutMs, std::max(least, 2 * *roundTripMs));
 }
 
 QString VersionText(const QByteArray& reply) {

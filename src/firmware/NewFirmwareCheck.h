@@ -1,4 +1,5 @@
 #pragma once
+#include "connection/ConnectionSettings.h"
 #include "operations/CommandOutcome.h"
 
 #include <QByteArray>
@@ -49,9 +50,13 @@ CommandOutcome CheckNewFirmware(const UnitParameters& p, CommandView& view, Unit
 double RestartWaitSeconds();
 
 // How long one login try waits for the restarted unit: twice the round trip
-// measured before the transfer, at least 0.5 s, at most the reply time-out
-// (which it is when no round trip was measured).
-int RestartTryMs(int replyTimeoutMs, std::optional<int> roundTripMs);
+// measured before the transfer, at most the reply time-out (which it is when
+// no round trip was measured).  A relay or a modem holds on to what it is sent
+// while the unit is away and would hand a row of tries over at once: there a
+// try waits at least 0.5 s, one in flight at a time.  On a serial line nothing
+// holds them: the tries go close together (at least 20 ms apart), so that the
+// unit is found within a try of its first possible answer.
+int RestartTryMs(int replyTimeoutMs, std::optional<int> roundTripMs, TransportKind transport);
 
 // "V1.V2.V3.V4" of a version reply; "desconhecida" when it holds none.
 QString VersionText(const QByteArray& reply);

@@ -153,22 +153,31 @@ private slots:
     }
 
     void restartTry_data() {
+        QTest::addColumn<TransportKind>("transport");
         QTest::addColumn<int>("timeout");
         QTest::addColumn<int>("roundTrip"); // -1: none measured
         QTest::addColumn<int>("tryMs");
-        QTest::newRow("fast line: half a second") << 2500 << 20 << 500;
-        QTest::newRow("slow relay: twice its round trip") << 2500 << 400 << 800;
-        QTest::newRow("never past the reply time-out") << 2500 << 2000 << 2500;
-        QTest::newRow("a short time-out wins") << 250 << 20 << 250;
-        QTest::newRow("no round trip: the time-out") << 2500 << -1 << 2500;
+        const TransportKind tcp = TransportKind::Tcp;
+        const TransportKind serial = TransportKind::Serial;
+        QTest::newRow("fast relay: half a second") << tcp << 2500 << 20 << 500;
+        QTest::newRow("slow relay: twice its round trip") << tcp << 2500 << 400 << 800;
+        QTest::newRow("modem: half a second") << TransportKind::Modem << 2500 << 60 << 500;
+        QTest::newRow("never past the reply time-out") << tcp << 2500 << 2000 << 2500;
+        QTest::newRow("a short time-out wins") << tcp << 250 << 20 << 250;
+        QTest::newRow("no round trip: the time-out") << tcp << 2500 << -1 << 2500;
+        // Nothing on a serial line queues the probes: they go close together.
+        QTest::newRow("serial: twice its round trip") << serial << 2500 << 30 << 60;
+        QTest::newRow("serial: never closer than the floor") << serial << 2500 << 4 << 20;
+        QTest::newRow("serial, no round trip: the time-out") << serial << 2500 << -1 << 2500;
     }
     void restartTry() {
+        QFETCH(TransportKind, transport);
         QFETCH(int, timeout);
         QFETCH(int, roundTrip);
         QFETCH(int, tryMs);
         const std::optional<int> measured =
             roundTrip < 0 ? std::nullopt : std::optional<int>(roundTrip);
-        QCOMPARE(RestartTryMs(timeout, measured), tryMs);
+        QCOMPARE(RestartTryMs(timeout, measured, transport), tryMs);
     }
 
     void versions_data() {
