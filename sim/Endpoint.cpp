@@ -1,30 +1,53 @@
 #include "Endpoint.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sim {
 
 Endpoint::Endpoint(QObject* parent) : QObject(parent) {
     m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &Endpoint::writeDue);
+    m_clock.start();
 }
 
-void Endpoint::send(const QByteArray& bytes, int delayMs) {
+void Endpoint::send(const QByteArray& bytes, int delayMs, bool endsReply) {
+    queue(bytes, std::max(m_clock.elapsed(), m_lastDue) + delayMs, endsReply);
+}
+
+void Endpoint::sendLatent(const QByteArray& bytes, int latencyMs, int gapMs, bool endsReply) {
+    const qint64 afterPrevious = m_pending.isEmpty() ? 0 : m_lastDue + gapMs;
+    queue(bytes, std::max(m_clock.elapsed() + latencyMs, afterPrevious), endsReply);
+}
+
+void Endpoint::queue(const QByteArray& bytes, qint64 dueMs, bool endsReply) {
     if (bytes.isEmpty())
         return;
-    if (m_pending.isEmpty() && delayMs <= 0) {
+    m_lastDue = dueMs;
+    if (m_pending.isEmpty() && dueMs <= m_clock.elapsed()) {
         writeNow(bytes);
         return;
     }
-    m_pending.append({delayMs, bytes});
+    m_pending.append({dueMs, bytes, endsReply});
     if (m_pending.size() == 1)
-        m_timer.start(delayMs);
+        startTimer();
+}
+
+void Endpoint::startTimer() {
+    m_timer.start(
+        static_cast<int>(std::max<qint64>(0, m_pending.first().dueMs - m_clock.elapsed())));
+}
+
+int Endpoint::pendingReplies() const {
+    return static_cast<int>(std::count_if(m_pending.begin(), m_pending.end(),
+                                          [](const Pending& p) { return p.endsReply; }));
 }
 
 void Endpoint::writeDue() {
     writeNow(m_pending.takeFirst().bytes);
     if (!m_pending.isEmpty())
-        m_timer.start(m_pending.first().delayMs);
+        startTimer();
     else if (std::exchange(m_closeWhenSent, false))
         close();
 }

@@ -50,6 +50,9 @@ struct Faults {
                                         // the tool until the unit is back)
     int silentAfterCommand = -1;        // >= 0: once this command is answered the unit says
                                         // nothing more, the connection left open
+    int rxFrames = -1;                  // >= 0: while a reply is on its way the unit
+                                        // holds this many more frames; further ones are
+                                        // lost (-1: it holds them all)
     QList<FrameFault> frameFaults;      // each applies once, then is gone
 };
 

@@ -158,7 +158,8 @@ bool Simulator::restarting() {
 }
 
 void Simulator::handleFrame(Endpoint* line, const Frame& frame) {
-    if (restarting()) {
+    // Busy with one frame and holding as many as it can, the unit loses the next.
+    if (restarting() || (m_faults.rxFrames >= 0 && line->pendingReplies() > m_faults.rxFrames)) {
         ++m_unheard;
         if (m_faults.hangUpWhileRestarting && line == m_tcp->client())
             line->close();
@@ -245,8 +246,13 @@ void Simulator::sendReply(Endpoint* line, quint16 id, const Reply& reply) {
         bytes.chop(3);
     const int delay = m_faults.replyDelayMs + (is(Kind::Late) ? fault->ms : 0);
     const qsizetype piece = m_faults.burstSize > 0 ? m_faults.burstSize : bytes.size();
-    for (qsizetype at = 0; at < bytes.size(); at += piece)
-        line->send(bytes.mid(at, piece), at == 0 ? delay : m_faults.burstGapMs);
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        const bool last = at + piece >= bytes.size();
+        if (at == 0)
+            line->sendLatent(bytes.mid(at, piece), delay, m_faults.burstGapMs, last);
+        else
+            line->send(bytes.mid(at, piece), m_faults.burstGapMs, last);
+    }
     if (is(Kind::Duplicate))
         line->send(bytes, fault->ms);
 }

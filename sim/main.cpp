@@ -53,7 +53,12 @@ void addOptions(QCommandLineParser& parser) {
          QStringLiteral("Replies leave in pieces of BYTES bytes, GAP ms apart (a GPRS relay)."),
          QStringLiteral("BYTES:GAP")},
         {QStringLiteral("reply-delay-ms"),
-         QStringLiteral("Every reply waits N ms before its first byte (a slow relay)."),
+         QStringLiteral("Every reply's first byte leaves N ms after its request was heard, "
+                        "each reply on its own (a relay's round trip)."),
+         QStringLiteral("N")},
+        {QStringLiteral("rx-frames"),
+         QStringLiteral("While a reply is on its way, hold N more frames and lose the rest "
+                        "(a unit that cannot take overlapping requests; default: hold all)."),
          QStringLiteral("N")},
         {QStringLiteral("drop-reply"), QStringLiteral("Swallow the Nth reply, once."),
          QStringLiteral("N")},
@@ -107,6 +112,7 @@ void applyFaultOptions(const QCommandLineParser& parser, sim::Faults& faults) {
         return value;
     };
     faults.replyDelayMs = number("reply-delay-ms", 0, 600000, 0);
+    faults.rxFrames = number("rx-frames", 0, 1000, -1);
     faults.dropNthReply = number("drop-reply", 1, 1000000, 0);
     faults.closeAfterCommand = number("close-after", 0, 255, -1);
     faults.silentAfterCommand = number("silent-after", 0, 255, -1);

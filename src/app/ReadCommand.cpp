@@ -6,6 +6,7 @@
 #include "config/ReadParameters.h"
 #include "frmTerminal.h"
 #include "platform/Prompts.h"
+#include "runner/CommandConnection.h"
 #include "unit/ParameterDiff.h"
 
 namespace {
@@ -22,13 +23,18 @@ void tellTextsNotShownInFull(const QList<ParameterField>& fields) {
 void mnuLer_Click(frmTerminal& w) {
     TerminalView view(w);
     UnitParameters p = FormParameters(w);
-    const ReadOutcome outcome = ReadParameters(p, view);
+    ReadOutcome outcome;
+    {
+        CommandConnection connection; // closed before the messages below
+        ReadAsTheUnitTakes(p, connection);
+        outcome = ReadParameters(p, view);
+        KeepRead(w, view, p, QStringLiteral("read"), outcome.ok && outcome.notChanged.isEmpty());
+    }
     ShowParameters(w, p);
     if (outcome.ok && outcome.notChanged.isEmpty())
         w.lastRead = p;
     MarkDifferencesFromUnit(w);
     tellTextsNotShownInFull(TextsNotShownInFull(p, outcome.held));
-    KeepRead(w, view, p, QStringLiteral("read"), outcome.ok && outcome.notChanged.isEmpty());
 }
 
 void KeepRead(const frmTerminal& w, const TerminalView& view, const UnitParameters& unit,

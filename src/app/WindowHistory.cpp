@@ -6,6 +6,7 @@
 #include "connection/ConnectionSettings.h"
 #include "operations/ServiceReport.h"
 #include "platform/Prompts.h"
+#include "runner/CommandConnection.h"
 
 #include <QSysInfo>
 
@@ -37,11 +38,21 @@ void KeepWindowEvent(const UnitParameters& p, const QString& command, CommandOut
     e.exitCode = ok ? 0 : 3;
     const QStringList& versions = view.versionsSeen();
     e.firmware = versions.value(0);
+    const CommandConnection* connection = CommandConnection::Active();
+    e.oneAtATime = connection && connection->overlapRefused();
     if (command == QLatin1String("firmware") && versions.size() > 1)
         e.firmwareAfter = versions.last();
     if (fill)
         fill(e);
     history->keep(e);
+}
+
+void ReadAsTheUnitTakes(const UnitParameters& p, CommandConnection& connection) {
+    ConnectionSettings settings = connection.settings();
+    if (settings.overlap < 2 || p.id.trimmed().isEmpty() || !WindowHistory(p)->readOneAtATime())
+        return;
+    settings.overlap = 0;
+    connection.setSettings(settings);
 }
 
 QByteArray WindowSetBytes(const frmTerminal& w, const UnitParameters& unit) {

@@ -72,7 +72,8 @@ void keepVerification(const UnitParameters& p, const TerminalView& view,
 void writeGroup(frmTerminal& w, const UnitParameters& p, WriteGroup group,
                 const std::optional<UnitParameters>& unit = std::nullopt) {
     TerminalView view(w);
-    const CommandConnection connection; // the backup, the write and its read-back
+    CommandConnection connection; // the backup, the write and its read-back
+    ReadAsTheUnitTakes(p, connection);
     const WriteOutcome outcome = WriteParameters(
         p, group, view, [&w, &view, &p, &unit] { return backedUp(w, view, p, unit); });
     KeepWindowEvent(p, QStringLiteral("write"), keptOutcome(outcome.result), view,

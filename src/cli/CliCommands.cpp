@@ -390,12 +390,17 @@ ExitCode RunCliCommand(const CliOptions& o, Interrupt& interrupt) {
     HistoryEvent event = history.event(CliCommandName(o.command));
     CommandOutcome logged = CommandOutcome::NotSent;
     {
-        const CommandConnection connection(connectionOf(o));
+        ConnectionSettings settings = connectionOf(o);
+        // A unit that once lost requests sent several at once is read one at a time.
+        if (settings.overlap > 1 && history.readOneAtATime())
+            settings.overlap = 0;
+        const CommandConnection connection(settings);
         logged = LoginFollowingNewId(login, view, wait);
         if (logged == CommandOutcome::Done)
             code = UnitSession(o, login, view, wait, facts, history, event).run();
         else
             code = exitFor(logged);
+        event.oneAtATime = connection.overlapRefused();
     }
     handOver(facts, view, o.command);
     // A login refused before anything was sent reached no unit.

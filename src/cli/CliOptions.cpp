@@ -18,7 +18,7 @@ struct OptionRow {
     const char* help;
 };
 
-constexpr std::array<OptionRow, 31> kOptions = {{
+constexpr std::array<OptionRow, 33> kOptions = {{
     {"tcp", "HOST:PORT", "reach the unit through a TCP relay"},
     {"serial", "DEVICE", "reach the unit on a serial port"},
     {"baud", "N", "serial speed (default 9600)"},
@@ -31,6 +31,10 @@ constexpr std::array<OptionRow, 31> kOptions = {{
     {"password-file", "FILE", "read the unit password from the first line of FILE"},
     {"wait", "S", "reply wait in seconds (default 1)"},
     {"retries", "N", "retries per step (default 2)"},
+    {"overlap", "N",
+     "read: up to N requests in flight where the unit's replies name their parameter "
+     "(default 16 on a TCP relay, one at a time on a serial line or modem)"},
+    {"no-overlap", nullptr, "read: one request at a time"},
     {"yes", nullptr, "answer yes to every confirmation"},
     {"out", "FILE", "read: write the configuration file; report: write the page"},
     {"json", nullptr, "read: print the parameters as JSON"},
@@ -239,6 +243,21 @@ void commandOptions(const QCommandLineParser& parser, CliOptions& o) {
         throw Invalid{QStringLiteral("--same-version-ok goes with firmware")};
 }
 
+// A round trip costs a relay far more than the bytes; on a serial line the
+// wire itself sets the pace.
+void overlapOptions(const QCommandLineParser& parser, CliOptions& o) {
+    const bool set = parser.isSet(QStringLiteral("overlap"));
+    if (set && parser.isSet(QStringLiteral("no-overlap")))
+        throw Invalid{QStringLiteral("give --overlap or --no-overlap, not both")};
+    if (set)
+        o.connection.overlap =
+            wholeNumber(parser.value(QStringLiteral("overlap")), "overlap", 1, 32);
+    else if (parser.isSet(QStringLiteral("no-overlap")))
+        o.connection.overlap = 0;
+    else
+        o.connection.overlap = o.connection.transport == TransportKind::Tcp ? kRelayOverlap : 0;
+}
+
 void unitOptions(const QCommandLineParser& parser, CliOptions& o) {
     o.id = parser.value(QStringLiteral("id"));
     o.password.digits = parser.value(QStringLiteral("password"));
@@ -325,6 +344,7 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         onceEach(parser);
         runOptions(parser, o);
         transport(parser, o);
+        overlapOptions(parser, o);
         unitOptions(parser, o);
         command(parser.positionalArguments(), o);
         commandOptions(parser, o);

@@ -49,7 +49,8 @@ QJsonObject eventJson(const HistoryEvent& e) {
             {QStringLiteral("image"), e.imageDigest},
             {QStringLiteral("counters"), e.counters},
             {QStringLiteral("pendingId"), e.pendingId},
-            {QStringLiteral("modem"), e.modem}};
+            {QStringLiteral("modem"), e.modem},
+            {QStringLiteral("oneAtATime"), e.oneAtATime}};
 }
 
 QString jsonLine(const QJsonObject& object) {
@@ -72,6 +73,8 @@ QString eventLine(const HistoryEvent& e) {
         text += QStringLiteral(" novo id %1 pendente").arg(e.pendingId);
     if (!e.modem.isEmpty())
         text += QStringLiteral(" modem ") + e.modem.simplified();
+    if (e.oneAtATime)
+        text += QStringLiteral(" (lida um pedido por vez)");
     return text + QStringLiteral(" (%1 em %2)").arg(e.operatorName, e.machine);
 }
 

@@ -5,6 +5,7 @@
 #include "UnitIdentifier.h"
 #include "connection/ConnectionSettings.h"
 #include "link/Commands.h"
+#include "link/ErrorLog.h"
 #include "link/Frame.h"
 #include "link/Report.h"
 #include "platform/Prompts.h"
@@ -12,6 +13,7 @@
 #include "runner/CommandJob.h"
 #include "runner/CommandView.h"
 #include "runner/JobRunner.h"
+#include "runner/ReplyMatcher.h"
 
 #include <algorithm>
 #include <array>
@@ -33,6 +35,7 @@ struct Read {
     ReadReport report;
     QByteArray version;
     ReadBands bands;
+    bool overlapBroken = false;
 };
 
 // Each decoder takes the value of its reply: the reply cut before what
@@ -175,8 +178,7 @@ bool isReply(const QByteArray& entry, int code) {
 }
 
 bool namesParameter(const QByteArray& entry, int number) {
-    const qsizetype at = ReplyByte(entry, 4) + 5;
-    return at < entry.size() && ReplyByte(entry, at) == number;
+    return ReplyMatcher::NamedParameter(entry) == number;
 }
 
 // The requests still unanswered, with their captions.
@@ -224,28 +226,57 @@ void ReportUnanswered(Read& read, const Requests& requests) {
     }
 }
 
-// Decodes what this pass brought and drops the requests it answered.
-void DecodePass(Read& read, Requests& requests, const QList<QByteArray>& replies) {
+// The replies gathered so far, by parameter number.
+using Answered = QMap<int, QByteArray>;
+
+// Keeps what this pass brought and drops the requests it answered.
+void GatherPass(Read& read, Requests& requests, const QList<QByteArray>& replies,
+                Answered& answered) {
     const QList<QByteArray> asked = requests.frames;
     for (const ReadEntry& entry : kEntries) {
-        if (!requested(entry, read.bands)) {
-            notRequested(read.p, entry);
-            continue;
-        }
-        if (!isQueued(entry.number, asked))
+        if (!requested(entry, read.bands) || !isQueued(entry.number, asked))
             continue;
         ReadStatement(read.view, [&] {
             const QByteArray reply =
                 ReplyFor(entry.number, asked, replies, read.bands.matchByNumber);
             if (reply.isEmpty())
                 return;
-            QByteArray value = PayloadPart(reply);
-            if (read.bands.matchByNumber)
-                value.chop(1);
-            entry.decode(read.p, read.view, read.report, value);
+            answered.insert(entry.number, reply);
             RemoveRequest(entry.number, requests.frames, requests.captions);
         });
     }
+}
+
+// Decodes the replies in the table's order, whichever pass brought them:
+// where two parameters fill one field (an address and a name), the later one
+// wins, as it does when every reply comes in the first pass.
+void DecodeAnswered(Read& read, const Answered& answered) {
+    for (const ReadEntry& entry : kEntries) {
+        if (!requested(entry, read.bands)) {
+            notRequested(read.p, entry);
+            continue;
+        }
+        const auto reply = answered.constFind(entry.number);
+        if (reply == answered.cend())
+            continue;
+        ReadStatement(read.view, [&] {
+            QByteArray value = PayloadPart(*reply);
+            if (read.bands.matchByNumber)
+                value.chop(1);
+            entry.decode(read.p, read.view, read.report, value);
+        });
+    }
+}
+
+// The unit lost a request sent with others: the rest of the command asks one
+// at a time, and says so in the error log.
+void FallBackToOneAtATime(Read& read, std::int16_t id) {
+    read.overlapBroken = true;
+    if (CommandConnection* connection = CommandConnection::Active())
+        connection->refuseOverlap();
+    LogError(QStringLiteral("Leitura: a unidade %1 perdeu pedidos sobrepostos; o resto da "
+                            "leitura vai um pedido por vez.")
+                 .arg(id));
 }
 
 bool ReadPerParameter(Read& read, const ConnectionSettings& settings) {
@@ -254,14 +285,23 @@ bool ReadPerParameter(Read& read, const ConnectionSettings& settings) {
     if (read.bands.secondProfile)
         read.p.availability.secondProfileFields = true;
     Requests requests = QueueRequests(id, read.bands);
+    // Replies that name their parameter are matched by it, whatever their
+    // order: several requests go out at once where the settings allow.
+    const RunnerPolicy policy = read.bands.matchByNumber && settings.pacing == Pacing::Events
+                                    ? RunnerPolicy::Overlap
+                                    : RunnerPolicy::Collect;
+    Answered answered;
     int fruitless = 0;
     while (!requests.frames.isEmpty()) {
         // The bulk read takes no retries, but a retry count out of range is still reported.
         ReadStatement(read.view, [&] { settings.retryCount(); });
         read.view.showProgress(50, requests.captions.value(0));
-        const JobResult pass = read.view.jobs().run(requests.steps(), RunnerPolicy::Collect, false);
+        const JobResult pass = read.view.jobs().run(requests.steps(), policy, false);
+        if (pass.overlapBroken)
+            FallBackToOneAtATime(read, id);
         if (pass.silent) {
-            DecodePass(read, requests, pass.collected);
+            GatherPass(read, requests, pass.collected, answered);
+            DecodeAnswered(read, answered);
             read.report.unitStoppedAnswering();
             ReportUnanswered(read, requests);
             read.view.endCommand();
@@ -273,9 +313,10 @@ bool ReadPerParameter(Read& read, const ConnectionSettings& settings) {
             return false;
         }
         const qsizetype unanswered = requests.frames.size();
-        DecodePass(read, requests, pass.collected);
+        GatherPass(read, requests, pass.collected, answered);
         fruitless = requests.frames.size() < unanswered ? 0 : fruitless + 1;
         if (fruitless >= kFruitlessPasses) {
+            DecodeAnswered(read, answered);
             ReportUnanswered(read, requests);
             read.view.endCommand();
             return false;
@@ -284,6 +325,7 @@ bool ReadPerParameter(Read& read, const ConnectionSettings& settings) {
             read.view.showFirmwareVersion(FirmwareVersion::FromReply(read.version));
         });
     }
+    DecodeAnswered(read, answered);
     read.view.showProgress(75, read.view.statusText());
     read.view.showProgress(100, QStringLiteral("Pronto!"));
     read.view.showProgress(0, QString());
@@ -443,9 +485,7 @@ QByteArray ReplyFor(int number, const QList<QByteArray>& asked, const QList<QByt
 }
 
 int RequestedNumber(const QByteArray& request) {
-    // An identifier of 125 to 127 goes escaped and moves the payload on the wire.
-    const QByteArray frame = UnescapedFrame(request);
-    return frame.size() > 6 ? static_cast<std::uint8_t>(frame.at(6)) : -1;
+    return ReplyMatcher::RequestedParameter(request);
 }
 
 void RemoveRequest(int number, QList<QByteArray>& requests, QStringList& captions) {
@@ -488,5 +528,6 @@ ReadOutcome ReadParameters(UnitParameters& p, CommandView& view) {
     read.report.show();
     outcome.notChanged = read.report.fields();
     outcome.held = read.report.heldTexts();
+    outcome.overlapBroken = read.overlapBroken;
     return outcome;
 }

@@ -38,6 +38,8 @@ struct ReadOutcome {
     // The texts the unit's answers held, byte for byte, for the fields the
     // read set from them; the fields show them by the read's display rule.
     HeldTexts held;
+    // The unit lost requests sent several at once: the read went on one at a time.
+    bool overlapBroken = false;
 };
 
 // Reads the unit's parameters into p.  Firmware that answers each parameter

@@ -11,6 +11,10 @@ enum class TransportKind { None, Serial, Tcp, Modem };
 // timer tick, for a unit or relay that cannot take frames back to back.
 enum class Pacing { Events, Ticks };
 
+// Requests in flight on a relay unless told otherwise: a round trip there
+// costs far more than the bytes.
+inline constexpr int kRelayOverlap = 16;
+
 struct ConnectionSettings {
     TransportKind transport = TransportKind::None;
     int commPort = 1;                                    // cboPort: COM number 1 … 16
@@ -25,6 +29,9 @@ struct ConnectionSettings {
     bool exchangeIgnoresAnswer = false;
     bool bypassChecksum = false; // ckBypassChecksum
     Pacing pacing = Pacing::Events;
+    // The per-parameter read of firmware whose replies name their parameter:
+    // the most requests in flight at once (below 2: one at a time).
+    int overlap = 0;
     // Named directly on the command line instead of through the COM number.
     QString devicePath;
     // The number a modem dials without asking (the command line).

@@ -89,6 +89,7 @@ frmProperties::frmProperties(QWidget* parent)
       ckEnableTCP(new QCheckBox(QStringLiteral("Comunica via porta TCP"))),
       ckBypassChecksum(new QCheckBox(QStringLiteral("Bypass Checksum"))),
       ckEnableModem(new QCheckBox(QStringLiteral("Comunica via modem na porta serial"))),
+      ckOverlap(new QCheckBox(QStringLiteral("Leitura com pedidos sobrepostos"))),
       txtHostIp(field()), txtHostPort(field()), txtLocalPort(field()), cboDevice(new QComboBox),
       lblDevice(new QLabel), lstPorts(new QTreeWidget), tmrPorts(new QTimer(this)),
       cmdTest(new QPushButton(QStringLiteral("Testar"))) {
@@ -190,6 +191,11 @@ QWidget* frmProperties::buildTcpTab() {
     form->addRow(QStringLiteral("IP do host:"), txtHostIp);
     form->addRow(QStringLiteral("Porta de serviço:"), txtHostPort);
     form->addRow(QStringLiteral("Porta local:"), txtLocalPort);
+    ckOverlap->setChecked(true);
+    ckOverlap->setToolTip(QStringLiteral(
+        "Com firmware que identifica o parâmetro na resposta, a leitura envia "
+        "vários pedidos de uma vez e volta a um por vez se a unidade perder algum."));
+    form->addRow(ckOverlap);
 
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -246,6 +252,7 @@ void frmProperties::LoadPropertySettings() {
     loadCheckBox(ckEnableSerial, QStringLiteral("EnableSerial"));
     loadCheckBox(ckEnableModem, QStringLiteral("EnableModem"));
     loadCheckBox(ckBypassChecksum, QStringLiteral("BypassChecksum"));
+    loadCheckBox(ckOverlap, QStringLiteral("OverlapReads"));
     for (auto [box, key] :
          {std::pair{txtWait, "Wait"}, std::pair{txtRetry, "Retry"}, std::pair{txtHostIp, "HostIp"},
           std::pair{txtHostPort, "HostPort"}, std::pair{txtLocalPort, "LocalPort"}})
@@ -388,6 +395,7 @@ void frmProperties::storeKeys() {
         {"EnableTCP", checkState(ckEnableTCP)},
         {"EnableModem", checkState(ckEnableModem)},
         {"BypassChecksum", checkState(ckBypassChecksum)},
+        {"OverlapReads", checkState(ckOverlap)},
         {"Parity", cboParity->currentText()},
         {"HostIp", txtHostIp->text()},
         {"HostPort", txtHostPort->text()},
@@ -467,5 +475,7 @@ ConnectionSettings CurrentConnectionSettings() {
     s.bypassChecksum = p.ckBypassChecksum->isChecked();
     s.exchangeIgnoresAnswer = Flags().ignoreAnswer;
     s.pacing = StoredPacing();
+    // On a serial line the wire itself sets the pace: one request at a time.
+    s.overlap = s.transport == TransportKind::Tcp && p.ckOverlap->isChecked() ? kRelayOverlap : 0;
     return s;
 }

@@ -39,6 +39,8 @@ public:
     QCheckBox* ckEnableTCP;
     QCheckBox* ckBypassChecksum;
     QCheckBox* ckEnableModem;
+    // The relay's per-parameter read: several requests in flight (on by default).
+    QCheckBox* ckOverlap;
     QLineEdit* txtHostIp;
     QLineEdit* txtHostPort;
     QLineEdit* txtLocalPort;

@@ -27,6 +27,8 @@ struct HistoryEvent {
     QString counters;         // status: the counters as the unit gave them
     QString pendingId;        // write: a new identifier, taken at the unit's next reset
     QString modem;            // modem: the radio module's identification as it gave it
+    bool oneAtATime = false;  // the unit lost requests sent several at once: its reads
+                              // go one request at a time from then on
 };
 
 // One unit as the history knows it: an identifier on a line (fresh units

@@ -1,5 +1,6 @@
 #include "HistoryKeeper.h"
 
+#include <algorithm>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -58,6 +59,16 @@ QString HistoryKeeper::pendingIdentifier() {
         return e.pendingId;
     }
     return {};
+}
+
+bool HistoryKeeper::readOneAtATime() {
+    UnitHistory* history = store();
+    if (!history)
+        return false;
+    const QList<HistoryEvent> events = history->events(m_base.unitId);
+    return std::any_of(events.begin(), events.end(), [this](const HistoryEvent& e) {
+        return e.address == m_base.address && e.oneAtATime;
+    });
 }
 
 QString ResultWord(bool ok, bool interrupted) {

@@ -23,6 +23,9 @@ public:
     // The new identifier a write on this line sent the unit that no event
     // has shown taken yet; empty when there is none.
     QString pendingIdentifier();
+    // The unit on this line once lost requests sent several at once: read it
+    // one request at a time.
+    bool readOneAtATime();
 
 private:
     UnitHistory* store();

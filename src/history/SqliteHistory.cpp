@@ -50,12 +50,13 @@ const SchemaStatement kMigrations[] = {
         " BEGIN INSERT OR IGNORE INTO units VALUES (NEW.unit, NEW.address); END"},
     {2, "CREATE INDEX events_by_line ON events(unit, address, at)"},
     {2, "ALTER TABLE events ADD COLUMN modem TEXT"},
+    {2, "ALTER TABLE events ADD COLUMN one_at_a_time INTEGER"},
 };
 
-constexpr qsizetype kColumnCount = 19;
+constexpr qsizetype kColumnCount = 20;
 const QString kColumns = QStringLiteral(
     "id, at, operator, machine, tool, address, unit, command, result, exit, reason, firmware, "
-    "batch, parameters, image, firmware_after, counters, pending_id, modem");
+    "batch, parameters, image, firmware_after, counters, pending_id, modem, one_at_a_time");
 
 bool busy(const QSqlError& error) {
     // SQLITE_BUSY and SQLITE_LOCKED: another process holds the file.
@@ -105,6 +106,7 @@ HistoryEvent eventOf(const QSqlQuery& q) {
     e.counters = q.value(16).toString();
     e.pendingId = q.value(17).toString();
     e.modem = q.value(18).toString();
+    e.oneAtATime = q.value(19).toInt() != 0;
     return e;
 }
 
@@ -245,7 +247,8 @@ std::optional<QString> SqliteHistory::keep(HistoryEvent& e) {
             e.firmwareAfter,
             e.counters,
             e.pendingId,
-            e.modem};
+            e.modem,
+            e.oneAtATime ? 1 : 0};
         for (const QVariant& value : values)
             q.addBindValue(value);
         if (!q.exec()) {

@@ -70,6 +70,13 @@ public:
     const KeptVersion* keptVersion(std::int16_t id) const;
     void keepVersion(std::int16_t id, const KeptVersion& version) { m_versions[id] = version; }
     void forgetVersions() { m_versions.clear(); }
+    // The unit lost requests sent several at once: the rest of the command
+    // asks one at a time, and whoever keeps the unit's history is told.
+    void refuseOverlap() {
+        m_settings.overlap = 0;
+        m_overlapRefused = true;
+    }
+    bool overlapRefused() const { return m_overlapRefused; }
 
 private:
     void CloseHeld();
@@ -84,6 +91,7 @@ private:
     // the runs' channels and reopened lines.
     std::shared_ptr<UnitLock> m_unitLock;
     std::map<std::int16_t, KeptVersion> m_versions;
+    bool m_overlapRefused = false;
 };
 
 // The settings a run reads: the scope's, or the dialog's when no scope lives.

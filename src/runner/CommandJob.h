@@ -36,6 +36,7 @@ struct JobResult {
     bool heard = false;          // bytes came back during the run, whatever they were
     bool refused = false;        // a whole, valid reply of the unit said no
     bool silent = false;         // Collect: nothing at all came for three reply time-outs
+    bool overlapBroken = false;  // Overlap: a round lost a reply; the rest was not asked
     bool cancelled = false;      // the operator (or a signal) stopped the run
     QString lineFault;           // what the line met that nobody was told
 };

@@ -15,6 +15,8 @@ constexpr int kMinimumReplyBytes = 4;
 constexpr int kTicksPerTimeoutSecond = 50;
 // Collect: this many reply time-outs with nothing at all from the unit end the run.
 constexpr int kSilentTimeouts = 3;
+// Overlap: the requests of the first round.
+constexpr int kFirstRound = 4;
 
 } // namespace
 
@@ -37,7 +39,10 @@ void CommandRunner::start(const QList<CommandStep>& steps, RunnerPolicy policy, 
                           const ConnectionSettings& settings, RunnerLine line) {
     cancel();
     m_steps = steps;
-    m_policy = policy;
+    // Requests in flight are matched as their replies come, never by ticks.
+    m_policy = policy == RunnerPolicy::Overlap && settings.pacing == Pacing::Ticks
+                   ? RunnerPolicy::Collect
+                   : policy;
     m_settings = settings;
     m_hooks = std::move(line);
     m_retries = 0;
@@ -53,6 +58,8 @@ void CommandRunner::start(const QList<CommandStep>& steps, RunnerPolicy policy, 
     m_heard = false;
     m_refused = false;
     m_silent = false;
+    m_overlapBroken = false;
+    m_round = settings.overlap > 1 ? std::min(kFirstRound, settings.overlap) : 1;
     m_collected.clear();
     m_buffer.clear();
     m_read = {};
@@ -80,6 +87,7 @@ JobResult CommandRunner::result() const {
     result.heard = m_heard;
     result.refused = m_refused;
     result.silent = m_silent;
+    result.overlapBroken = m_overlapBroken;
     result.cancelled = m_cancelled;
     result.lineFault = lineFault();
     return result;
@@ -229,6 +237,10 @@ void CommandRunner::DropInvalidFrames() {
 
 // Sends the step under way; a time-out of 0 sends nothing and every try fails.
 void CommandRunner::SendStep() {
+    if (m_policy == RunnerPolicy::Overlap) {
+        SendRound();
+        return;
+    }
     m_buffer.clear();
     m_read = {};
     m_counter = 0;
@@ -247,7 +259,7 @@ void CommandRunner::SendStep() {
 }
 
 bool CommandRunner::replyExpected() const {
-    return m_policy == RunnerPolicy::Collect || !m_steps.at(m_index).expected.isEmpty();
+    return m_policy != RunnerPolicy::Acknowledge || !m_steps.at(m_index).expected.isEmpty();
 }
 
 // Takes what the line holds once it amounts to a reply's minimum: fewer than
@@ -443,6 +455,94 @@ void CommandRunner::StoreReply(const QByteArray& entry) {
     SendNext();
 }
 
+// Overlap ------------------------------------------------------------------
+
+// The round's requests go out back to back, each awaited by its parameter.
+void CommandRunner::SendRound() {
+    m_buffer.clear();
+    m_read = {};
+    m_mostSeen = 0;
+    m_awaitedParameters.clear();
+    m_roundReplies.clear();
+    m_roundEnd = std::min(static_cast<int>(m_steps.size()), m_index + m_round);
+    const quint64 run = m_generation;
+    for (int i = m_index; i < m_roundEnd; ++i) {
+        const CommandStep& step = m_steps.at(i);
+        emit stepSent(i, step.caption, i + 0.5);
+        if (run != m_generation)
+            return;
+        m_awaitedParameters.insert(ReplyMatcher::RequestedParameter(step.frame), i);
+        m_sent = i + 1;
+        Statement([&] { m_line.SendData(step.frame); });
+    }
+    Go(Phase::Waiting);
+}
+
+// Each whole frame taken is the reply of the request whose parameter it
+// names, or of none: a second reply to a request, or one of a request not
+// asked in this round, is dropped.
+void CommandRunner::ExamineRound() {
+    const ReplyMatcher::Awaited step = awaited();
+    QByteArray frame;
+    while (NextFrame(frame)) {
+        const ReplyMatcher::Judgement judgement = ReplyMatcher::Judge(frame, step, true);
+        if (judgement.verdict != ReplyMatcher::Verdict::Accepted) {
+            Drop(judgement.verdict == ReplyMatcher::Verdict::Refused
+                     ? QStringLiteral("a unidade recusou a leitura")
+                     : judgement.reason);
+            continue;
+        }
+        const auto asked = m_awaitedParameters.find(ReplyMatcher::NamedParameter(frame));
+        if (asked == m_awaitedParameters.end()) {
+            Drop(QStringLiteral("não responde a nenhum pedido em curso"));
+            continue;
+        }
+        const int request = asked.value();
+        m_awaitedParameters.erase(asked);
+        m_roundReplies.insert(request, frame);
+        // Bytes beyond this reply restart the time-out again.
+        m_mostSeen = static_cast<int>(m_buffer.size());
+        const quint64 run = m_generation;
+        emit stepDone(request, m_index + m_roundReplies.size());
+        if (run != m_generation)
+            return;
+    }
+    if (m_awaitedParameters.isEmpty())
+        EndRound();
+}
+
+// The round's replies join the entries in request order (one 0x00 byte for
+// a reply that did not come).  All came: the next round, twice as many at
+// once.  One is missing at the time-out of a round of several: the run ends
+// here (its late replies are kept off the next send).  Asked one at a time,
+// a missing reply is only missing, as in Collect.
+void CommandRunner::EndRound() {
+    const bool whole = m_awaitedParameters.isEmpty();
+    for (int i = m_index; i < m_roundEnd; ++i)
+        m_collected.append(m_roundReplies.value(i, QByteArray(1, '\0')));
+    m_index = m_roundEnd;
+    if (!whole) {
+        DropInvalidFrames();
+        SettleAfterwards();
+        m_overlapBroken = m_round > 1;
+        if (!m_overlapBroken && m_clock.elapsed() - m_lastHeard >=
+                                    kSilentTimeouts * qint64(m_settings.replyTimeoutMs())) {
+            m_silent = true;
+            m_ok = false;
+            Go(Phase::Finishing);
+            return;
+        }
+    }
+    if (m_overlapBroken || m_index >= m_steps.size()) {
+        m_ok = true;
+        Go(Phase::Finishing);
+        return;
+    }
+    if (whole && m_settings.overlap > 1)
+        m_round = std::min(2 * m_round, std::max(kFirstRound, m_settings.overlap));
+    SendNext();
+}
+
 // The caller learns the result before the line is given back.
 void CommandRunner::Finish(bool ok) {
     m_ok = ok;
@@ -473,10 +573,15 @@ void CommandRunner::OnReadyRead() {
     // Collect: only bytes beyond any seen for the request restart the time-out,
     // so stray bytes that never grow into a reply cannot hold it open.
     const int seen = static_cast<int>(m_buffer.size()) + waiting;
-    if (m_policy == RunnerPolicy::Collect && seen > m_mostSeen) {
+    if (m_policy != RunnerPolicy::Acknowledge && seen > m_mostSeen) {
         m_mostSeen = seen;
         m_timedOut = false;
         StartReplyTimer();
+    }
+    if (m_policy == RunnerPolicy::Overlap) {
+        if (Take())
+            ExamineRound();
+        return;
     }
     if (Take() && m_policy == RunnerPolicy::Acknowledge && ExamineFrames())
         return;
@@ -508,6 +613,13 @@ void CommandRunner::OnQuiet() {
 void CommandRunner::OnReplyTimeout() {
     if (m_phase != Phase::Waiting)
         return;
+    if (m_policy == RunnerPolicy::Overlap) {
+        Take();
+        ExamineRound();
+        if (m_phase == Phase::Waiting && !m_awaitedParameters.isEmpty())
+            EndRound();
+        return;
+    }
     m_timedOut = true;
     if (!m_quietTimer.isActive())
         Decide(true);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -16,10 +17,17 @@ class Transport;
 
 // What a run does with the replies.  Acknowledge: each step waits for its
 // own reply and is retried without it; the queue stops at a step that fails
-// or that the unit refuses.  Collect: each request goes out once and its own
-// reply is kept, escapes undone (one 0x00 byte when none came); three reply
-// time-outs in a row with nothing at all from the unit end the run.
-enum class RunnerPolicy { Acknowledge, Collect };
+// or that the unit refuses.  Overlap: read requests whose replies name their
+// parameter go out in rounds, several at once where the settings' overlap
+// allows (4, then twice as many while every reply comes back whole, up to
+// that overlap), else one at a time; each reply is matched to its request by
+// the parameter it names, whatever its order or moment, so a late or second
+// reply never stands for another request.  A round of several that lost a
+// reply ends the run (overlapBroken): the caller asks the rest one at a
+// time; one at a time, a lost reply is handled as in Collect.  Collect: each request goes out once
+// and its own reply is kept, escapes undone (one 0x00 byte when none came); three reply time-outs
+// in a row with nothing at all from the unit end the run.
+enum class RunnerPolicy { Acknowledge, Collect, Overlap };
 
 // How a run gets its line and gives it back; either may be left empty.
 struct RunnerLine {
@@ -72,6 +80,8 @@ public:
     bool refused() const { return m_refused; }
     // Collect: the unit sent nothing at all for three reply time-outs.
     bool silent() const { return m_silent; }
+    // Overlap: a round lost a reply, and the run ended there.
+    bool overlapBroken() const { return m_overlapBroken; }
     // Everything the caller learns of the last run.
     JobResult result() const;
     // What the line met that nobody was told (a refused connection).
@@ -122,6 +132,10 @@ private:
     void FailedTry();
     void AcceptStep(const QByteArray& frame);
     void StoreReply(const QByteArray& entry);
+    // Overlap.
+    void SendRound();
+    void ExamineRound();
+    void EndRound();
     void Finish(bool ok);
     void Drop(const QString& reason);
     void DropInvalidFrames();
@@ -173,6 +187,12 @@ private:
     QByteArray m_buffer; // bytes taken for the step since its last verdict
     Read m_read;
     int m_mostSeen = 0; // Collect: the most bytes seen for the request
+
+    int m_round = 0;                      // Overlap: requests of the round under way
+    int m_roundEnd = 0;                   // Overlap: the first request after it
+    QMap<int, int> m_awaitedParameters;   // Overlap: parameter asked → its request
+    QMap<int, QByteArray> m_roundReplies; // Overlap: request → its reply
+    bool m_overlapBroken = false;
 
     QTimer m_replyTimer;
     QTimer m_quietTimer;

@@ -62,3 +62,17 @@ ReplyMatcher::Judgement ReplyMatcher::Judge(const QByteArray& frame, const Await
         Verdict::Dropped,
         QStringLiteral("confirma o comando %1, esperado o %2").arg(answered).arg(awaited.command)};
 }
+
+int ReplyMatcher::RequestedParameter(const QByteArray& request) {
+    // An identifier of 125 to 127 goes escaped and moves the payload on the wire.
+    const QByteArray frame = UnescapedFrame(request);
+    return frame.size() > kPayloadIndex ? ByteAt(frame, kPayloadIndex) : -1;
+}
+
+int ReplyMatcher::NamedParameter(const QByteArray& reply) {
+    constexpr int kLengthIndex = 4;
+    if (reply.size() <= kPayloadIndex)
+        return -1;
+    const int last = ByteAt(reply, kLengthIndex) + kPayloadIndex - 1;
+    return last >= kPayloadIndex && last < reply.size() ? ByteAt(reply, last) : -1;
+}

@@ -43,4 +43,11 @@ public:
     static bool FromRequest(const QByteArray& request, Awaited& awaited);
 
     static Judgement Judge(const QByteArray& frame, const Awaited& awaited, bool compareReplies);
+
+    // Read requests and replies of firmware whose replies name their
+    // parameter: the parameter a request (a wire frame) asks, its first
+    // payload byte; the one a reply (unescaped) names, its last payload byte.
+    // -1 when the frame holds none.
+    static int RequestedParameter(const QByteArray& request);
+    static int NamedParameter(const QByteArray& reply);
 };
