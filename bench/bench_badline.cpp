@@ -83,7 +83,7 @@ Run runCli(const QStringList& command, const Line& line = {}) {
         return {};
     unit.unit().resetQuietMs = 0;
     if (line.relay) {
-        unit.faults().replyDelayMs = kDelayMs;
+        unit.faults().roundTripMs = kDelayMs;
         unit.faults().burstSize = kPieceBytes;
         unit.faults().burstGapMs = kPieceGapMs;
     }

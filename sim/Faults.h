@@ -34,7 +34,10 @@ struct Faults {
     QByteArray noise;                // bytes sent in front of every reply
     int burstSize = 0;               // > 0: replies leave in pieces of this many bytes ...
     int burstGapMs = 0;              // ... this far apart
-    int replyDelayMs = 0;            // slow line: every reply waits this long before its first byte
+    int replyDelayMs = 0;            // slow line: every reply waits this long before its first
+                                     // byte, after the reply before it
+    int roundTripMs = 0;             // a relay: every reply's first byte leaves this long after
+                                     // its request was heard, each reply on its own
     bool dropAfterNextFrame = false; // the next frame on TCP is taken, not answered,
                                      // and the connection is closed
     QByteArray replaceReplies;       // non-empty: these bytes go out in place of every reply

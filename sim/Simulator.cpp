@@ -244,14 +244,17 @@ void Simulator::sendReply(Endpoint* line, quint16 id, const Reply& reply) {
     QByteArray bytes = m_faults.noise + frame.wire;
     if (is(Kind::Cut))
         bytes.chop(3);
-    const int delay = m_faults.replyDelayMs + (is(Kind::Late) ? fault->ms : 0);
+    const int late = is(Kind::Late) ? fault->ms : 0;
     const qsizetype piece = m_faults.burstSize > 0 ? m_faults.burstSize : bytes.size();
     for (qsizetype at = 0; at < bytes.size(); at += piece) {
         const bool last = at + piece >= bytes.size();
-        if (at == 0)
-            line->sendLatent(bytes.mid(at, piece), delay, m_faults.burstGapMs, last);
-        else
+        if (at > 0)
             line->send(bytes.mid(at, piece), m_faults.burstGapMs, last);
+        else if (m_faults.roundTripMs > 0)
+            line->sendLatent(bytes.mid(at, piece), m_faults.roundTripMs + late,
+                             m_faults.burstGapMs, last);
+        else
+            line->send(bytes.mid(at, piece), m_faults.replyDelayMs + late, last);
     }
     if (is(Kind::Duplicate))
         line->send(bytes, fault->ms);

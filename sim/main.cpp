@@ -53,6 +53,9 @@ void addOptions(QCommandLineParser& parser) {
          QStringLiteral("Replies leave in pieces of BYTES bytes, GAP ms apart (a GPRS relay)."),
          QStringLiteral("BYTES:GAP")},
         {QStringLiteral("reply-delay-ms"),
+         QStringLiteral("Every reply waits N ms before its first byte (a slow relay)."),
+         QStringLiteral("N")},
+        {QStringLiteral("round-trip-ms"),
          QStringLiteral("Every reply's first byte leaves N ms after its request was heard, "
                         "each reply on its own (a relay's round trip)."),
          QStringLiteral("N")},
@@ -112,6 +115,7 @@ void applyFaultOptions(const QCommandLineParser& parser, sim::Faults& faults) {
         return value;
     };
     faults.replyDelayMs = number("reply-delay-ms", 0, 600000, 0);
+    faults.roundTripMs = number("round-trip-ms", 0, 600000, 0);
     faults.rxFrames = number("rx-frames", 0, 1000, -1);
     faults.dropNthReply = number("drop-reply", 1, 1000000, 0);
     faults.closeAfterCommand = number("close-after", 0, 255, -1);

@@ -308,6 +308,7 @@ bool ReadPerParameter(Read& read, const ConnectionSettings& settings) {
             return false;
         }
         if (!pass.ok) {
+            DecodeAnswered(read, answered); // what earlier passes brought
             Prompts::MsgBox(kReadFailed);
             read.view.endCommand();
             return false;

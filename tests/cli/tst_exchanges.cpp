@@ -22,7 +22,7 @@ constexpr int kVersionQuery = 9;
 constexpr int kRead = 63; // the per-parameter read
 // Replies that take a little while, so that requests sent together find
 // the unit still busy with the one before.
-constexpr int kReplyDelayMs = 20;
+constexpr int kRoundTripMs = 20;
 
 using Kind = sim::FrameFault::Kind;
 
@@ -138,7 +138,7 @@ private slots:
         QFETCH(QStringList, words);
         QFETCH(bool, together);
         QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
-        unit->faults().replyDelayMs = kReplyDelayMs;
+        unit->faults().roundTripMs = kRoundTripMs;
         unit->faults().rxFrames = 0;
         QCOMPARE(read(transport, QStringLiteral("a.k57"), words << QStringLiteral("--no-history")),
                  0);
@@ -188,7 +188,7 @@ private slots:
         QFETCH(int, rxFrames);
         QFETCH(bool, fellBack);
         QVERIFY2(unit->start(transport), qPrintable(unit->errorString()));
-        unit->faults().replyDelayMs = kReplyDelayMs;
+        unit->faults().roundTripMs = kRoundTripMs;
         QCOMPARE(read(transport, QStringLiteral("one.k57"),
                       {QStringLiteral("--no-overlap"), QStringLiteral("--no-history")}),
                  0);
