@@ -7,8 +7,13 @@
 // beat.  Then a plain line on which one reply in a hundred comes 1.3 reply
 // time-outs late: what the tool adds to what the late reply itself costs
 // (its wait for the next send after a late reply).  The write is timed with
-// the backup read the unit history takes first and without it.  Options: --kib N
-// (firmware image, default 2).
+// the backup read the unit history takes first and without it.  The read is
+// timed with its requests in flight together (as a relay gets it), one at a
+// time, and against a unit that holds one frame while it answers (so falls
+// back); "round trips" is what is left of the time once the bytes' own time
+// on the relay (every piece's gap) is taken off, in 0.6 s round trips; "version
+// queries" counts the firmware version asked.  Options: --kib N (firmware
+// image, default 2).
 #include "sim/Simulator.h"
 #include "sim/UnitState.h"
 #include "support/BenchSupport.h"
@@ -35,6 +40,7 @@ struct Line {
     bool relay = true;
     int lateEvery = 0;
     QString wait = QStringLiteral("1");
+    int rxFrames = -1; // the frames the unit holds while it answers (-1: all)
 };
 // --wait 0.2 at 9600 bit/s: 50 ticks of 50 ms.
 constexpr int kPlainTimeoutMs = 500;
@@ -60,21 +66,33 @@ void writeImage(int kib) {
         qFatal("cannot write the image");
 }
 
+int pieces(const sim::Frame& reply) {
+    return int(std::ceil(double(reply.wire.size()) / kPieceBytes));
+}
+
 // The floor: every reply's delay and the gaps between its pieces.
 double floorSeconds(const sim::Simulator& unit) {
     double ms = 0;
-    for (const sim::Frame& reply : unit.sentFrames()) {
-        const int pieces = int(std::ceil(double(reply.wire.size()) / kPieceBytes));
-        ms += kDelayMs + (pieces - 1) * kPieceGapMs;
-    }
+    for (const sim::Frame& reply : unit.sentFrames())
+        ms += kDelayMs + (pieces(reply) - 1) * kPieceGapMs;
+    return ms / 1000.0;
+}
+
+// The bytes' own time on the relay: a gap for every piece.
+double wireSeconds(const sim::Simulator& unit) {
+    double ms = 0;
+    for (const sim::Frame& reply : unit.sentFrames())
+        ms += pieces(reply) * kPieceGapMs;
     return ms / 1000.0;
 }
 
 struct Run {
     double seconds = -1;
     double floor = -1;
+    double wire = -1;
     int exitCode = -1;
     int late = 0; // replies that came late
+    int versionQueries = 0;
 };
 
 Run runCli(const QStringList& command, const Line& line = {}) {
@@ -90,6 +108,7 @@ Run runCli(const QStringList& command, const Line& line = {}) {
     for (int nth = line.lateEvery; line.lateEvery > 0 && nth < 100000; nth += line.lateEvery)
         unit.faults().frameFaults << sim::FrameFault{sim::FrameFault::Kind::Late, nth, kBlockWrite,
                                                      kLateMs, 0};
+    unit.faults().rxFrames = line.rxFrames;
     const qsizetype faults = unit.faults().frameFaults.size();
     QProcess cli;
     QEventLoop loop;
@@ -108,6 +127,8 @@ Run runCli(const QStringList& command, const Line& line = {}) {
     });
     run.exitCode = cli.state() == QProcess::NotRunning ? cli.exitCode() : -1;
     run.floor = floorSeconds(unit.simulator());
+    run.wire = wireSeconds(unit.simulator());
+    run.versionQueries = unit.simulator().receivedCount(9);
     run.late = static_cast<int>(faults - unit.faults().frameFaults.size());
     return run;
 }
@@ -157,24 +178,46 @@ int main(int argc, char* argv[]) {
     // The unit's own set, read on a clean line, for the writes.
     runCli({QStringLiteral("read"), QStringLiteral("--out"), QStringLiteral("unit.k57")},
            {false, 0, QStringLiteral("0.2")});
-    Table table({"command", "seconds", "floor s", "seconds/floor", "result"});
-    const QList<std::pair<QString, QStringList>> commands = {
-        {QStringLiteral("read-all"), {QStringLiteral("read")}},
-        {QStringLiteral("write-all, backup read first"),
-         {QStringLiteral("write"), QStringLiteral("unit.k57")}},
-        {QStringLiteral("write-all --no-backup"),
-         {QStringLiteral("write"), QStringLiteral("--no-backup"), QStringLiteral("unit.k57")}},
-        {QStringLiteral("firmware %1 KiB").arg(kib),
-         {QStringLiteral("firmware"), QStringLiteral("image.hex")}},
+    Table table({"command", "seconds", "floor s", "seconds/floor", "round trips", "version queries",
+                 "result"});
+    struct Command {
+        QString name;
+        QStringList words;
+        Line line;
     };
-    for (const auto& [name, words] : commands) {
-        const Run run = runCli(words);
-        table.add({name, Seconds(run.seconds), Seconds(run.floor), Ratio(run.seconds / run.floor),
+    Line holdsOne;
+    holdsOne.rxFrames = 1;
+    const QList<Command> commands = {
+        {QStringLiteral("read-all, requests in flight"), {QStringLiteral("read")}, {}},
+        {QStringLiteral("read-all --no-overlap"),
+         {QStringLiteral("read"), QStringLiteral("--no-overlap")},
+         {}},
+        {QStringLiteral("read-all, a unit that holds one frame"),
+         {QStringLiteral("--no-history"), QStringLiteral("read")},
+         holdsOne},
+        {QStringLiteral("write-all, backup read first"),
+         {QStringLiteral("write"), QStringLiteral("unit.k57")},
+         {}},
+        {QStringLiteral("write-all --no-backup"),
+         {QStringLiteral("write"), QStringLiteral("--no-backup"), QStringLiteral("unit.k57")},
+         {}},
+        {QStringLiteral("firmware %1 KiB").arg(kib),
+         {QStringLiteral("firmware"), QStringLiteral("image.hex")},
+         {}},
+    };
+    for (const Command& command : commands) {
+        const Run run = runCli(command.words, command.line);
+        table.add({command.name, Seconds(run.seconds), Seconds(run.floor),
+                   Ratio(run.seconds / run.floor),
+                   QString::number((run.seconds - run.wire) * 1000.0 / kDelayMs, 'f', 1),
+                   QString::number(run.versionQueries),
                    run.exitCode == 0 ? QStringLiteral("ok")
                                      : QStringLiteral("FAILED (%1)").arg(run.exitCode)});
     }
     table.print();
-    Say(QStringLiteral("goal: within 1.3 x the floor"));
+    Say(QStringLiteral("goals: one at a time within 1.3 x the floor; requests in flight within "
+                       "5 round trips; a unit that holds one frame within 1.1 x one at a time; "
+                       "one version query per command (two for firmware)"));
     lateReplies(std::max(kib, 8));
     return 0;
 }

@@ -514,8 +514,9 @@ void CommandRunner::ExamineRound() {
 // The round's replies join the entries in request order (one 0x00 byte for
 // a reply that did not come).  All came: the next round, twice as many at
 // once.  One is missing at the time-out of a round of several: the run ends
-// here (its late replies are kept off the next send).  Asked one at a time,
-// a missing reply is only missing, as in Collect.
+// here, and the caller goes on at once (a late reply of the round names its
+// parameter, so it can stand for nothing else).  Asked one at a time, a
+// missing reply is only missing, as in Collect.
 void CommandRunner::EndRound() {
     const bool whole = m_awaitedParameters.isEmpty();
     for (int i = m_index; i < m_roundEnd; ++i)
@@ -523,8 +524,9 @@ void CommandRunner::EndRound() {
     m_index = m_roundEnd;
     if (!whole) {
         DropInvalidFrames();
-        SettleAfterwards();
         m_overlapBroken = m_round > 1;
+        if (!m_overlapBroken)
+            SettleAfterwards();
         if (!m_overlapBroken && m_clock.elapsed() - m_lastHeard >=
                                     kSilentTimeouts * qint64(m_settings.replyTimeoutMs())) {
             m_silent = true;
