@@ -304,6 +304,21 @@ bool CommandRunner::NextFrame(QByteArray& frame) {
     return bytes != -1;
 }
 
+// Collect and Overlap: the next whole frame taken that answers the read
+// requests' unit and command; the others are dropped, each with its reason.
+bool CommandRunner::NextReadReply(QByteArray& frame) {
+    const ReplyMatcher::Awaited step = awaited();
+    while (NextFrame(frame)) {
+        const ReplyMatcher::Judgement judgement = ReplyMatcher::Judge(frame, step, true);
+        if (judgement.verdict == ReplyMatcher::Verdict::Accepted)
+            return true;
+        Drop(judgement.verdict == ReplyMatcher::Verdict::Refused
+                 ? QStringLiteral("a unidade recusou a leitura")
+                 : judgement.reason);
+    }
+    return false;
+}
+
 // Acknowledge: examines the frames taken, in order; true when one decided
 // the step (its own reply, or its refusal).  Frames after the reply can only
 // be replies of nothing waited for.
@@ -362,23 +377,16 @@ bool CommandRunner::Decide(bool timedOut) {
 bool CommandRunner::DecideCollected(bool timedOut) {
     if (!m_read.data && !timedOut)
         return false;
-    const ReplyMatcher::Awaited step = awaited();
     QByteArray frame;
-    while (NextFrame(frame)) {
-        const ReplyMatcher::Judgement judgement = ReplyMatcher::Judge(frame, step, true);
-        if (judgement.verdict != ReplyMatcher::Verdict::Accepted) {
-            Drop(judgement.verdict == ReplyMatcher::Verdict::Refused
-                     ? QStringLiteral("a unidade recusou a leitura")
-                     : judgement.reason);
-            continue;
-        }
+    if (NextReadReply(frame)) {
+        const QByteArray reply = frame; // what follows it must not take its place
         while (NextFrame(frame))
             Drop(QStringLiteral("veio junto com a resposta do pedido"));
         DropInvalidFrames();
         if (timedOut)
             SettleAfterwards();
         m_counter = 0;
-        StoreReply(frame);
+        StoreReply(reply);
         return true;
     }
     if (!timedOut) {
@@ -482,16 +490,8 @@ void CommandRunner::SendRound() {
 // names, or of none: a second reply to a request, or one of a request not
 // asked in this round, is dropped.
 void CommandRunner::ExamineRound() {
-    const ReplyMatcher::Awaited step = awaited();
     QByteArray frame;
-    while (NextFrame(frame)) {
-        const ReplyMatcher::Judgement judgement = ReplyMatcher::Judge(frame, step, true);
-        if (judgement.verdict != ReplyMatcher::Verdict::Accepted) {
-            Drop(judgement.verdict == ReplyMatcher::Verdict::Refused
-                     ? QStringLiteral("a unidade recusou a leitura")
-                     : judgement.reason);
-            continue;
-        }
+    while (NextReadReply(frame)) {
         const auto asked = m_awaitedParameters.find(ReplyMatcher::NamedParameter(frame));
         if (asked == m_awaitedParameters.end()) {
             Drop(QStringLiteral("não responde a nenhum pedido em curso"));

@@ -126,6 +126,7 @@ private:
     void SendStep();
     bool Take();
     bool NextFrame(QByteArray& frame);
+    bool NextReadReply(QByteArray& frame);
     bool ExamineFrames();
     bool Decide(bool timedOut);
     bool DecideCollected(bool timedOut);
