@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -36,6 +37,7 @@ struct Read {
     QByteArray version;
     ReadBands bands;
     bool overlapBroken = false;
+    std::optional<int> roundTripMs; // the version query's, when the unit was asked
 };
 
 // Each decoder takes the value of its reply: the reply cut before what
@@ -268,6 +270,20 @@ void DecodeAnswered(Read& read, const Answered& answered) {
     }
 }
 
+// Replies of requests sent together follow one another: once none has come
+// for twice the unit's round trip (and a little more, for a busy computer),
+// the round's missing ones are lost; the reply time-out alone would make a
+// unit that cannot take them pay it in full.
+void SetOverlapQuiet(const Read& read) {
+    constexpr int kLeastQuietMs = 250;
+    CommandConnection* connection = CommandConnection::Active();
+    if (!connection || !read.roundTripMs)
+        return;
+    ConnectionSettings settings = connection->settings();
+    settings.overlapQuietMs = 2 * *read.roundTripMs + kLeastQuietMs;
+    connection->setSettings(settings);
+}
+
 // The unit lost a request sent with others: the rest of the command asks one
 // at a time, and says so in the error log.
 void FallBackToOneAtATime(Read& read, std::int16_t id) {
@@ -290,6 +306,8 @@ bool ReadPerParameter(Read& read, const ConnectionSettings& settings) {
     const RunnerPolicy policy = read.bands.matchByNumber && settings.pacing == Pacing::Events
                                     ? RunnerPolicy::Overlap
                                     : RunnerPolicy::Collect;
+    if (policy == RunnerPolicy::Overlap)
+        SetOverlapQuiet(read);
     Answered answered;
     int fruitless = 0;
     while (!requests.frames.isEmpty()) {
@@ -503,7 +521,8 @@ void RemoveRequest(int number, QList<QByteArray>& requests, QStringList& caption
 ReadOutcome ReadParameters(UnitParameters& p, CommandView& view) {
     const CommandConnection connection;
     const ConnectionSettings& settings = connection.settings();
-    Read read{p, view, {}, GetFirmwareVersion(p, view), {}};
+    const KeptVersion asked = AskFirmwareVersion(p, view);
+    Read read{p, view, {}, asked.reply, {}, false, asked.roundTripMs};
     ReadOutcome outcome;
     if (!settings.ignoreAnswer) {
         // Without its version the unit's answers cannot be placed: nothing is read.

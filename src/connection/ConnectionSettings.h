@@ -32,6 +32,10 @@ struct ConnectionSettings {
     // The per-parameter read of firmware whose replies name their parameter:
     // the most requests in flight at once (below 2: one at a time).
     int overlap = 0;
+    // A round of several requests whose replies stopped coming this long has
+    // lost the rest (0: the reply time-out); the read sets it from the round
+    // trip it measured.
+    int overlapQuietMs = 0;
     // Named directly on the command line instead of through the COM number.
     QString devicePath;
     // The number a modem dials without asking (the command line).

@@ -560,9 +560,13 @@ void CommandRunner::Finish(bool ok) {
 
 // Event pacing --------------------------------------------------------------
 
-// The reply time-out: from the send, or (Collect) from the last growth.
+// The reply time-out: from the send, or (Collect, Overlap) from the last
+// growth; for a round of several, no longer than its quiet time.
 void CommandRunner::StartReplyTimer() {
-    m_replyTimer.start(m_settings.replyTimeoutMs());
+    int ms = m_settings.replyTimeoutMs();
+    if (m_policy == RunnerPolicy::Overlap && m_round > 1 && m_settings.overlapQuietMs > 0)
+        ms = std::min(ms, m_settings.overlapQuietMs);
+    m_replyTimer.start(ms);
 }
 
 void CommandRunner::OnReadyRead() {
