@@ -1,3 +1,4 @@
+#include "connection/ConnectionSettings.h"
 #include "connection/frmProperties.h"
 #include "link/Frame.h"
 #include "platform/PortList.h"
@@ -160,6 +161,31 @@ private slots:
         QCOMPARE(again.cboParity->currentText(), QStringLiteral("Even"));
         QCOMPARE(again.cboPort->currentText(), QStringLiteral("COM3"));
         QCOMPARE(again.txtWait->text(), QStringLiteral("0.5"));
+    }
+
+    // Requests in flight: ticked as it comes, kept across runs, and only
+    // ever over the relay.
+    void overlapOnlyOverTheRelay_data() {
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<int>("overlap");
+        QTest::newRow("relay, ticked") << true << true << kRelayOverlap;
+        QTest::newRow("relay, unticked") << true << false << 0;
+        QTest::newRow("serial line, ticked") << false << true << 0;
+    }
+    void overlapOnlyOverTheRelay() {
+        QFETCH(bool, tcp);
+        QFETCH(bool, ticked);
+        QFETCH(int, overlap);
+        frmProperties& p = Properties();
+        QVERIFY(p.ckOverlap->isChecked());
+        (tcp ? p.ckEnableTCP : p.ckEnableSerial)->setChecked(true);
+        p.ckOverlap->setChecked(ticked);
+        p.cmdOK_Click();
+        settle();
+        QCOMPARE(stored("OverlapReads"), ticked ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(Properties().ckOverlap->isChecked(), ticked);
+        QCOMPARE(CurrentConnectionSettings().overlap, overlap);
     }
 
     void lineSettingsAreSplitFromTheText_data() {
