@@ -10,7 +10,7 @@
 JobResult WindowJobRunner::run(const QList<CommandStep>& steps, RunnerPolicy policy,
                                bool compareReplies) {
     return policy == RunnerPolicy::Acknowledge ? acknowledge(steps, compareReplies)
-                                               : collect(steps);
+                                               : collect(steps, policy);
 }
 
 JobResult WindowJobRunner::acknowledge(const QList<CommandStep>& steps, bool compareReplies) {
@@ -37,7 +37,7 @@ JobResult WindowJobRunner::acknowledge(const QList<CommandStep>& steps, bool com
 }
 
 // Every request goes out once and is not checked: no retries, no comparison.
-JobResult WindowJobRunner::collect(const QList<CommandStep>& requests) {
+JobResult WindowJobRunner::collect(const QList<CommandStep>& requests, RunnerPolicy policy) {
     m_bulk.dados_clean();
     m_bulk.resp_clean();
     m_bulk.string_clean();
@@ -47,6 +47,7 @@ JobResult WindowJobRunner::collect(const QList<CommandStep>& requests) {
     }
     m_bulk.i_timeout = static_cast<float>(RunSettings().waitSeconds);
     m_bulk.b_ComparaRespostas = false;
+    m_bulk.policy = policy;
     showModally(m_bulk);
     JobResult result = m_bulk.runner().result();
     result.ok = m_bulk.m_bOK;

@@ -22,7 +22,7 @@ public:
 
 private:
     JobResult acknowledge(const QList<CommandStep>& steps, bool compareReplies);
-    JobResult collect(const QList<CommandStep>& requests);
+    JobResult collect(const QList<CommandStep>& requests, RunnerPolicy policy);
     void showModally(QDialog& runner);
 
     QWidget& m_owner;

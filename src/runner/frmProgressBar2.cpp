@@ -108,8 +108,7 @@ void frmProgressBar2::StartRun() {
         if (!CommandConnection::Active() && m_channel->serialPort().isOpen())
             m_channel->serialPort().close();
     };
-    m_runner->start(QueuedSteps(col_dados, nullptr, col_strings), RunnerPolicy::Collect, false,
-                    settings, hooks);
+    m_runner->start(QueuedSteps(col_dados, nullptr, col_strings), policy, false, settings, hooks);
 }
 
 void frmProgressBar2::RunOpened(int steps) {
@@ -125,12 +124,17 @@ void frmProgressBar2::StepSent(int index, const QString& caption, double stepsDo
     ShowProgress(SendingCaption(RunnerPercentage(stepsDone, RunnerSteps(ProgressBar1))), stepsDone);
 }
 
+// Collect: each entry as its request ends.  Overlap: replies come in any
+// order, so the entries are taken whole at the end.
 void frmProgressBar2::StepDone(int index) {
-    resp_add(m_runner->collected().at(index));
+    if (policy == RunnerPolicy::Collect)
+        resp_add(m_runner->collected().at(index));
 }
 
 void frmProgressBar2::RunFinished() {
     m_bOK = m_runner->ok();
+    if (policy == RunnerPolicy::Overlap)
+        col_resp = m_runner->collected();
     if (m_runner->cancelled()) {
         if (CommandConnection* scope = CommandConnection::Active())
             scope->Release(*m_channel);

@@ -1,4 +1,6 @@
 #pragma once
+#include "CommandRunner.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QList>
@@ -58,6 +60,9 @@ public:
     float i_timeout = 0.0f;         // seconds; quiet ticks allowed are i_timeout × 50
     std::int16_t m_iRetries = 0;    // accepted, not used: every request goes out once
     bool b_ComparaRespostas = true; // accepted, not used: replies are not checked here
+    // Overlap: read requests whose replies name their parameter, several in
+    // flight as the settings allow; the entries come in request order all the same.
+    RunnerPolicy policy = RunnerPolicy::Collect;
     // Result: true once the last request has been handled, whatever the replies.
     bool m_bOK = false;
 

@@ -69,6 +69,24 @@ private slots:
         QCOMPARE(commands(events()), QStringList{"login failed"});
     }
 
+    // A unit that lost requests sent together is kept so, and the window
+    // reads it one request at a time from then on.
+    void unitThatLostOverlappingRequests() {
+        unit->faults().roundTripMs = 20;
+        unit->faults().rxFrames = 1;
+        ApplyLoggedInState(*w);
+        w->mnuLer->trigger();
+        const int unheard = unit->simulator().unheardCount();
+        QVERIFY(unheard > 0);
+        w->mnuLer->trigger();
+        QCOMPARE(unit->simulator().unheardCount(), unheard);
+        const QList<HistoryEvent> kept = events();
+        QCOMPARE(commands(kept), (QStringList{"read ok", "read ok"}));
+        QVERIFY(kept.at(1).oneAtATime);
+        QVERIFY(!kept.at(0).oneAtATime);
+        QCOMPARE(w->txtAPN->text(), QStringLiteral("apn.exemplo.com.br"));
+    }
+
     // Every command that reaches the unit keeps its event, newest first.
     void unitCommandsKept_data() {
         QTest::addColumn<QString>("item");
