@@ -302,10 +302,10 @@ bool ReadPerParameter(Read& read, const ConnectionSettings& settings) {
         read.p.availability.secondProfileFields = true;
     Requests requests = QueueRequests(id, read.bands);
     // Replies that name their parameter are matched by it, whatever their
-    // order: several requests go out at once where the settings allow.
-    const RunnerPolicy policy = read.bands.matchByNumber && settings.pacing == Pacing::Events
-                                    ? RunnerPolicy::Overlap
-                                    : RunnerPolicy::Collect;
+    // order: several requests go out at once where the settings allow (the
+    // runner takes them one at a time, by position, under tick pacing).
+    const RunnerPolicy policy =
+        read.bands.matchByNumber ? RunnerPolicy::Overlap : RunnerPolicy::Collect;
     if (policy == RunnerPolicy::Overlap)
         SetOverlapQuiet(read);
     Answered answered;

@@ -513,10 +513,12 @@ void CommandRunner::ExamineRound() {
 
 // The round's replies join the entries in request order (one 0x00 byte for
 // a reply that did not come).  All came: the next round, twice as many at
-// once.  One is missing at the time-out of a round of several: the run ends
-// here, and the caller goes on at once (a late reply of the round names its
-// parameter, so it can stand for nothing else).  Asked one at a time, a
-// missing reply is only missing, as in Collect.
+// once.  Some came but one is missing at the time-out of a round of several:
+// the unit lost requests, the run ends here, and the caller goes on at once
+// (a late reply of the round names its parameter, so it can stand for
+// nothing else).  A round that brought nothing at all tells nothing of the
+// unit (a line that dropped for a moment): its replies are only missing, as
+// one asked at a time is, and as in Collect.
 void CommandRunner::EndRound() {
     const bool whole = m_awaitedParameters.isEmpty();
     for (int i = m_index; i < m_roundEnd; ++i)
@@ -524,7 +526,7 @@ void CommandRunner::EndRound() {
     m_index = m_roundEnd;
     if (!whole) {
         DropInvalidFrames();
-        m_overlapBroken = m_round > 1;
+        m_overlapBroken = m_round > 1 && !m_roundReplies.isEmpty();
         if (!m_overlapBroken)
             SettleAfterwards();
         if (!m_overlapBroken && m_clock.elapsed() - m_lastHeard >=

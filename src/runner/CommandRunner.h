@@ -22,9 +22,10 @@ class Transport;
 // allows (4, then twice as many while every reply comes back whole, up to
 // that overlap), else one at a time; each reply is matched to its request by
 // the parameter it names, whatever its order or moment, so a late or second
-// reply never stands for another request.  A round of several that lost a
-// reply ends the run (overlapBroken): the caller asks the rest one at a
-// time; one at a time, a lost reply is handled as in Collect.  Collect: each request goes out once
+// reply never stands for another request.  A round of several that brought some
+// replies but lost one ends the run (overlapBroken): the caller asks the rest
+// one at a time; a round that brought none, or one request asked alone, has
+// its lost replies handled as in Collect.  Collect: each request goes out once
 // and its own reply is kept, escapes undone (one 0x00 byte when none came); three reply time-outs
 // in a row with nothing at all from the unit end the run.
 enum class RunnerPolicy { Acknowledge, Collect, Overlap };

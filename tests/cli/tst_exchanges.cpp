@@ -178,6 +178,13 @@ private slots:
                 << QList<sim::FrameFault>{{Kind::Corrupt, 2, kRead, 0, 0}} << -1 << true;
             row("a reply lost, the server's address")
                 << QList<sim::FrameFault>{{Kind::Dropped, 9, kRead, 0, 0}} << -1 << true;
+            // Nothing at all came for a whole round: the line, not the unit.
+            row("a first round with no reply at all")
+                << QList<sim::FrameFault>{{Kind::Dropped, 1, kRead, 0, 0},
+                                          {Kind::Dropped, 2, kRead, 0, 0},
+                                          {Kind::Dropped, 3, kRead, 0, 0},
+                                          {Kind::Dropped, 4, kRead, 0, 0}}
+                << -1 << false;
             row("a unit that holds one frame") << QList<sim::FrameFault>{} << 1 << true;
         }
     }
